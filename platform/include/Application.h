@@ -1,0 +1,50 @@
+// The process's application object.
+#ifndef _APPLICATION_H
+#define _APPLICATION_H
+
+#include <AppDefs.h>
+#include <Looper.h>
+#include <Messenger.h>
+
+struct app_info;
+class BWindow;
+
+class BApplication : public BLooper {
+public:
+	BApplication(const char* signature);
+	BApplication(const char* signature, status_t* error);
+	virtual ~BApplication();
+
+	status_t InitCheck() const;
+
+	// Runs the message loop in the calling thread until a quit request is
+	// accepted; messages posted before Run() are handled first.
+	virtual thread_id Run();
+	virtual void Quit();
+	virtual bool QuitRequested();
+	virtual void ReadyToRun();
+	virtual void ArgvReceived(int32 argc, char** argv);
+	virtual void RefsReceived(BMessage* message);
+	virtual void AboutRequested();
+	virtual void Pulse();
+	virtual void MessageReceived(BMessage* message);
+	virtual void DispatchMessage(BMessage* message, BHandler* handler);
+
+	void SetPulseRate(bigtime_t rate);
+	// Signature, executable file and thread of this application.
+	status_t GetAppInfo(app_info* info) const;
+	const char* Signature() const;
+
+	int32 CountWindows() const;
+	BWindow* WindowAt(int32 index) const;
+
+private:
+	status_t fInitStatus;
+	char* fSignature;
+	bigtime_t fPulseRate;
+};
+
+extern BApplication* be_app;
+extern BMessenger be_app_messenger;
+
+#endif

@@ -1,0 +1,43 @@
+// An address of a handler in a looper, checked at every delivery.
+#ifndef _MESSENGER_H
+#define _MESSENGER_H
+
+#include <SupportDefs.h>
+
+class BHandler;
+class BLooper;
+class BMessage;
+
+class BMessenger {
+public:
+	BMessenger();
+	// Aims at the handler in its looper; with a null handler, at the looper's
+	// preferred handler. A handler that belongs to no looper gives an
+	// invalid messenger and B_MISMATCHED_VALUES (or B_BAD_HANDLER).
+	BMessenger(const BHandler* handler, const BLooper* looper = NULL, status_t* result = NULL);
+	BMessenger(const BMessenger& other);
+	~BMessenger();
+	BMessenger& operator=(const BMessenger& other);
+	bool operator==(const BMessenger& other) const;
+
+	bool IsValid() const;
+	bool IsTargetLocal() const;
+	BHandler* Target(BLooper** looper) const;
+	bool LockTarget() const;
+
+	// Queues a copy of the message to the target's looper. Without a reply
+	// message it never waits for an answer.
+	status_t SendMessage(uint32 command, BHandler* replyTo = NULL) const;
+	status_t SendMessage(BMessage* message, BHandler* replyTo = NULL,
+		bigtime_t timeout = B_INFINITE_TIMEOUT) const;
+	status_t SendMessage(BMessage* message, BMessage* reply,
+		bigtime_t deliveryTimeout = B_INFINITE_TIMEOUT,
+		bigtime_t replyTimeout = B_INFINITE_TIMEOUT) const;
+
+private:
+	int32 fLooperToken;
+	int32 fHandlerToken;
+	team_id fTeam;
+};
+
+#endif

@@ -1,0 +1,63 @@
+// Nodes: what an entry names, opened. Attributes are Linux extended
+// attributes in the "user." namespace; the value bytes are stored as they
+// are, and the type code is kept beside them.
+#ifndef _NODE_H
+#define _NODE_H
+
+#include <Statable.h>
+#include <StorageDefs.h>
+#include <fs_attr.h>
+
+class BDirectory;
+class BEntry;
+struct entry_ref;
+
+class BNode : public BStatable {
+public:
+	BNode();
+	BNode(const entry_ref* ref);
+	BNode(const BEntry* entry);
+	BNode(const char* path);
+	BNode(const BDirectory* dir, const char* path);
+	BNode(const BNode& other);
+	virtual ~BNode();
+	BNode& operator=(const BNode& other);
+	bool operator==(const BNode& other) const; // the same node
+	bool operator!=(const BNode& other) const;
+
+	// Opens what the path names, following symbolic links.
+	status_t SetTo(const entry_ref* ref);
+	status_t SetTo(const BEntry* entry);
+	status_t SetTo(const char* path);
+	status_t SetTo(const BDirectory* dir, const char* path);
+	void Unset();
+	status_t InitCheck() const;
+
+	virtual status_t GetStat(struct stat* st) const;
+	status_t Sync();
+
+	// Byte counts, or a negative status: B_ENTRY_NOT_FOUND for a missing
+	// attribute, B_UNSUPPORTED on a file system without attributes.
+	ssize_t WriteAttr(const char* name, type_code type, off_t offset, const void* buffer,
+		size_t length);
+	ssize_t ReadAttr(const char* name, type_code type, off_t offset, void* buffer,
+		size_t length) const;
+	status_t RemoveAttr(const char* name);
+	status_t RenameAttr(const char* oldName, const char* newName);
+	status_t GetAttrInfo(const char* name, attr_info* info) const;
+	status_t GetNextAttrName(char* buffer); // buffer of B_ATTR_NAME_LENGTH + 1
+	status_t RewindAttrs();
+
+	// Linux: the open file descriptor, or -1.
+	int Dup() const;
+
+protected:
+	status_t _SetTo(int fd, const char* path);
+	virtual status_t _SetStat(const struct stat& st, uint32 what);
+	int fFd;
+	status_t fStatus;
+	char* fNodePath; // absolute path it was opened as
+	int32 fAttrCookie;
+};
+
+#endif

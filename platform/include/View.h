@@ -1,0 +1,113 @@
+// Views: a rectangle of a window, a node of the window's view tree, and the
+// target of the window's drawing and update hooks.
+#ifndef _VIEW_H
+#define _VIEW_H
+
+#include <Handler.h>
+#include <InterfaceDefs.h>
+#include <Rect.h>
+
+class BWindow;
+class BViewData;
+
+class BView : public BHandler {
+public:
+	BView(BRect frame, const char* name, uint32 resizingMode, uint32 flags);
+	BView(BMessage* archive);
+	// Deleting a view that is in a window requires the window to be locked
+	// and the view removed first or deleted as a child of a deleted view.
+	virtual ~BView();
+
+	static BArchivable* Instantiate(BMessage* archive);
+	virtual status_t Archive(BMessage* into, bool deep = true) const;
+
+	// Hooks, in their slot order.
+	virtual void AttachedToWindow();
+	virtual void AllAttached();
+	virtual void DetachedFromWindow();
+	virtual void AllDetached();
+	virtual void MessageReceived(BMessage* message);
+	virtual void Draw(BRect updateRect);
+	virtual void MouseDown(BPoint where);
+	virtual void MouseUp(BPoint where);
+	virtual void MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage);
+	virtual void WindowActivated(bool active);
+	virtual void KeyDown(const char* bytes, int32 numBytes);
+	virtual void KeyUp(const char* bytes, int32 numBytes);
+	virtual void Pulse();
+	virtual void FrameMoved(BPoint newPosition);
+	virtual void FrameResized(float newWidth, float newHeight);
+	virtual void Show();
+	virtual void Hide();
+
+	// The tree.
+	void AddChild(BView* child, BView* before = NULL);
+	bool RemoveChild(BView* child);
+	bool RemoveSelf();
+	int32 CountChildren() const;
+	BView* ChildAt(int32 index) const; // NULL past the last child
+	BView* NextSibling() const;
+	BView* PreviousSibling() const;
+	BView* Parent() const;
+	BView* FindView(const char* name) const;
+	BWindow* Window() const;
+
+	// Geometry. The frame is in the parent's coordinates, the bounds in the
+	// view's own (left, top at 0, 0 unless scrolled).
+	BRect Bounds() const;
+	BRect Frame() const;
+	void MoveTo(BPoint where);
+	void MoveTo(float x, float y);
+	void MoveBy(float dx, float dy);
+	void ResizeTo(float width, float height);
+	void ResizeBy(float dWidth, float dHeight);
+	void ConvertToParent(BPoint* point) const;
+	BPoint ConvertToParent(BPoint point) const;
+	void ConvertFromParent(BPoint* point) const;
+	BPoint ConvertFromParent(BPoint point) const;
+	BRect ConvertToParent(BRect rect) const;
+	BRect ConvertFromParent(BRect rect) const;
+
+	uint32 Flags() const;
+	virtual void SetFlags(uint32 flags);
+	uint32 ResizingMode() const;
+	virtual void SetResizingMode(uint32 mode);
+	bool IsHidden() const;
+
+	// Updates: the rectangle is collected and redrawn by the window's update
+	// cycle, filled with the view colour first.
+	void Invalidate(BRect invalRect);
+	void Invalidate();
+
+	// Colours and drawing state.
+	virtual void SetViewColor(rgb_color color);
+	void SetViewColor(uchar red, uchar green, uchar blue, uchar alpha = 255);
+	rgb_color ViewColor() const;
+	virtual void SetHighColor(rgb_color color);
+	void SetHighColor(uchar red, uchar green, uchar blue, uchar alpha = 255);
+	rgb_color HighColor() const;
+	virtual void SetLowColor(rgb_color color);
+	void SetLowColor(uchar red, uchar green, uchar blue, uchar alpha = 255);
+	rgb_color LowColor() const;
+	virtual void SetPenSize(float size);
+	float PenSize() const;
+	virtual void SetDrawingMode(drawing_mode mode);
+	drawing_mode DrawingMode() const;
+	void MovePenTo(BPoint point);
+	void MovePenTo(float x, float y);
+	BPoint PenLocation() const;
+
+	// Drawing, in the view's coordinates, clipped to the view. Lines include
+	// both end points.
+	void StrokeLine(BPoint toPoint, ::pattern p = B_SOLID_HIGH);
+	void StrokeLine(BPoint start, BPoint end, ::pattern p = B_SOLID_HIGH);
+	void StrokeRect(BRect rect, ::pattern p = B_SOLID_HIGH);
+	void FillRect(BRect rect, ::pattern p = B_SOLID_HIGH);
+
+private:
+	friend class BWindow;
+	friend class BViewData;
+	BViewData* fViewData;
+};
+
+#endif

@@ -1,0 +1,44 @@
+// The stand-in for the system browser's replicant: an archivable view with a
+// direct child named "HTMLAreaView" that shows the page. It opens the URL of
+// an open-URL message ('NPOP' with the string field "be:url"), handled in
+// its window's thread; "file://" URLs are read from disk.
+#ifndef _KIT_BROWSER_REPLICANT_H
+#define _KIT_BROWSER_REPLICANT_H
+
+#include <View.h>
+
+#define KIT_BROWSER_REPLICANT_CLASS "BrowserReplicant"
+#define KIT_OPEN_URL 0x4E504F50 // 'NPOP'
+
+class BrowserReplicantData;
+
+class BrowserReplicant : public BView {
+public:
+	BrowserReplicant(BRect frame);
+	BrowserReplicant(BMessage* archive);
+	virtual ~BrowserReplicant();
+
+	static BArchivable* Instantiate(BMessage* archive);
+	virtual status_t Archive(BMessage* into, bool deep = true) const;
+
+	virtual void MessageReceived(BMessage* message);
+	virtual void AttachedToWindow();
+	virtual void Draw(BRect updateRect);
+
+	// Opens the URL as the open-URL message does; B_BAD_VALUE for a malformed
+	// URL, B_UNSUPPORTED for a scheme other than "file", or the status of
+	// reading the file.
+	status_t OpenURL(const char* url);
+
+	// What the last open-URL message asked for and how it went. Safe to call
+	// from any thread.
+	void GetLastURL(char* buffer, size_t size) const;
+	status_t LastStatus() const;
+	int32 OpenCount() const;
+	size_t LoadedSize() const; // bytes read from the last file
+
+private:
+	BrowserReplicantData* fBrowserData;
+};
+
+#endif

@@ -1,0 +1,42 @@
+// The kit's inspection interface: what tests and tools need to observe and
+// drive of windows and views without reaching into anyone's private members.
+// Nothing here exists on the platform itself.
+#ifndef _KIT_INSPECT_H
+#define _KIT_INSPECT_H
+
+#include <vector>
+
+#include <GraphicsDefs.h>
+#include <Rect.h>
+
+class BMessage;
+class BView;
+class BWindow;
+
+// Runs one pulse in the window's thread, as the pulse timer does, and waits
+// until it and every message it queued have been handled.
+status_t kit_window_pulse(BWindow* window);
+// Waits until every message queued to the window so far has been handled.
+status_t kit_window_sync(BWindow* window);
+// Number of pulses delivered to the view since it was created.
+int32 kit_view_pulse_count(const BView* view);
+
+// The rectangles given to Invalidate() on the view since the last call,
+// in the view's coordinates; the record is then cleared.
+std::vector<BRect> kit_view_take_invalidations(BView* view);
+
+// The window's RGBA32 frame buffer: one uint32 per pixel, row by row, bytes
+// in memory order red, green, blue, alpha. Call with the window locked or
+// after kit_window_sync. Width and height are the window's bounds + 1.
+const uint8* kit_window_frame_buffer(BWindow* window, int32* width, int32* height,
+	int32* bytesPerRow);
+rgb_color kit_window_pixel(BWindow* window, int32 x, int32 y);
+// Writes the frame buffer as a PNG file (libpng).
+status_t kit_window_write_png(BWindow* window, const char* path);
+
+// Drops a copy of the message on the view at the point (view coordinates),
+// as a user does with the mouse: it is delivered in the view's window's
+// thread, marked as dropped, to the view.
+status_t kit_view_drop_message(BView* view, const BMessage* message, BPoint where);
+
+#endif

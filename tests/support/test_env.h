@@ -1,0 +1,36 @@
+// Every test program runs in a private temporary tree: the kit's folders
+// (settings, trash, runtime) and HOME point into it, so no test touches the
+// machine's real home, settings or trash. ctest runs each test in its own
+// process, so each test starts with a fresh tree.
+#ifndef TEST_ENV_H
+#define TEST_ENV_H
+
+#include <string>
+
+namespace testenv {
+
+// Absolute path of this process's temporary tree.
+const std::string& Root();
+// Root() + "/" + relative.
+std::string Path(const std::string& relative);
+// The folders that find_directory gives for the user and common settings.
+std::string UserSettings();
+std::string CommonSettings();
+
+void WriteFile(const std::string& path, const std::string& bytes);
+std::string ReadFile(const std::string& path);
+bool Exists(const std::string& path); // lstat: links are not followed
+void MakeDirs(const std::string& path);
+void RemoveTree(const std::string& path);
+
+// The built image and programs.
+std::string BuildPath(const std::string& relative);
+std::string SourcePath(const std::string& relative);
+
+// Runs a command through /bin/sh with the given standard input; returns the
+// exit status (or -1) and fills the standard output.
+int RunCommand(const std::string& command, const std::string& input, std::string* output);
+
+} // namespace testenv
+
+#endif

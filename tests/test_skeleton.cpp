@@ -1,0 +1,8 @@
+#include <gtest/gtest.h>
+
+#include "test_env.h"
+
+TEST(Skeleton, RunsInPrivateTree)
+{
+	EXPECT_NE(testenv::Root().find("/tmp/kit-test."), std::string::npos);
+}
