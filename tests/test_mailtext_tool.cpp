@@ -1,0 +1,148 @@
+// The mailtext command: modes, streaming of large bodies, and errors.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <string>
+
+#include "bench/mail_corpus.h"
+#include "test_env.h"
+#include "utils/reformat.h"
+
+namespace {
+
+// The build folder is compiled into this program (the support library's own
+// default is the working folder).
+std::string
+Tool()
+{
+	return std::string("'") + KIT_BUILD_DIR + "/mailtext'";
+}
+
+struct ToolRun {
+	int status;
+	std::string out;
+	std::string err;
+};
+
+ToolRun
+RunTool(const std::string& arguments, const std::string& input)
+{
+	std::string errPath = testenv::Path("tool-stderr");
+	ToolRun run;
+	run.status = testenv::RunCommand(Tool() + " " + arguments + " 2>'" + errPath + "'", input,
+		&run.out);
+	run.err = testenv::ReadFile(errPath);
+	return run;
+}
+
+TEST(MailtextTool, Modes)
+{
+	struct Case {
+		const char* arguments;
+		std::string input;
+		std::string expected;
+	};
+	const std::string mail = "Hello there,\nthis is a test.\n\nBye\n";
+	const Case cases[] = {
+		{"--join", "abc\ndef\n\n>x\ny", "abc def\n\n>x y"},
+		{"--wrap 5 10", "the quick brown fox jumps", "the quick\nbrown fox\njumps"},
+		{"--wrap 1 3", "ab\xC3\xA9" "cd", "ab\n\xC3\xA9" "c\nd"},
+		{"--quote", "abc\ndef\n", ">abc\n>def\n"},
+		{"--quote", "", ">"},
+		{"--reply", mail, ">Hello there, this is a test.\n>\n>Bye\n"},
+		{"--reply --no-wrap", mail, ">Hello there,\n>this is a test.\n>\n>Bye\n"},
+		{"--split-address '\"Doe, Jo\" <jdoe>'", "", "Doe, Jo\njdoe\n"},
+		{"--split-address 'jdoe (Jo Doe)'", "", "Jo Doe\njdoe\n"},
+		{"--make-address 'Doe, Jo' jdoe", "", "\"Doe, Jo\" <jdoe>\n"},
+		{"--make-address \"$(printf 'Jo\\r\\nBcc: x')\" jdoe", "", "Jo  Bcc: x <jdoe>\n"},
+	};
+	for (const Case& c : cases) {
+		ToolRun run = RunTool(c.arguments, c.input);
+		EXPECT_EQ(run.status, 0) << c.arguments << ": " << run.err;
+		EXPECT_EQ(run.out, c.expected) << c.arguments;
+		EXPECT_EQ(run.err, "") << c.arguments;
+	}
+	ToolRun help = RunTool("--help", "");
+	EXPECT_EQ(help.status, 0);
+	EXPECT_NE(help.out.find("--wrap MIN MAX"), std::string::npos);
+}
+
+TEST(MailtextTool, ErrorsGoToStandardError)
+{
+	struct Case {
+		const char* arguments;
+		int status;
+		const char* message;
+	};
+	const Case cases[] = {
+		{"", 2, "no mode"},
+		{"--frobnicate", 2, "unknown mode"},
+		{"--wrap 0 0", 2, "bad widths"},
+		{"--wrap -1 5", 2, "bad widths"},
+		{"--wrap 6 5", 2, "bad widths"},
+		{"--wrap x 5", 2, "whole numbers"},
+		{"--wrap 5 99999999999", 2, "whole numbers"},
+		{"--wrap 5", 2, "MIN and MAX"},
+		{"--quote extra", 2, "unexpected argument"},
+		{"--make-address onlyname", 2, "a name and an address"},
+		// A folder as input cannot be read.
+		{"--quote < /", 1, "cannot read the input"},
+	};
+	for (const Case& c : cases) {
+		ToolRun run = RunTool(c.arguments, "some text\n");
+		EXPECT_EQ(run.status, c.status) << c.arguments;
+		EXPECT_NE(run.err.find(c.message), std::string::npos) << c.arguments << ": " << run.err;
+		EXPECT_EQ(run.out, "") << c.arguments;
+	}
+}
+
+std::string
+InProcess(const std::string& mode, const std::string& body)
+{
+	int32 length = static_cast<int32>(body.size());
+	char* out = NULL;
+	if (mode == "--join")
+		out = utils_rm_single_returns(body.data(), &length);
+	else if (mode == "--wrap 5 30")
+		out = utils_wrap(body.data(), &length, 5, 30);
+	else if (mode == "--quote")
+		out = utils_quote(body.data(), &length);
+	else
+		out = utils_wrap_and_quote(body.data(), &length, true);
+	std::string result(out, static_cast<size_t>(length));
+	free(out);
+	return result;
+}
+
+TEST(MailtextTool, StreamedBodyMatchesWholeBody)
+{
+	// Bodies larger than the tool's pieces come out as if reshaped whole:
+	// mail text with many cut points, one paragraph with none, and runs of
+	// blank lines at every place around a piece's end.
+	// Odd runs of line feeds, where a cut after the run's last pair would
+	// differ from the whole.
+	std::string runs;
+	corpus::Random random(5);
+	const char* const texts[] = {"word", "two words ", ">q", " x"};
+	while (runs.size() < (9u << 20)) {
+		runs += texts[random.Below(4)];
+		runs += random.Below(2) ? "\n\n\n" : "\n\n\n\n\n";
+	}
+	const std::string bodies[] = {
+		corpus::MailBody(9u << 20, 3),
+		std::string(6u << 20, 'x') + " tail\nend",
+		runs,
+	};
+	for (const std::string& body : bodies) {
+		for (const char* mode : {"--reply", "--join", "--wrap 5 30", "--quote"}) {
+			ToolRun run = RunTool(mode, body);
+			ASSERT_EQ(run.status, 0) << mode << ": " << run.err;
+			std::string expected = InProcess(mode, body);
+			ASSERT_EQ(run.out.size(), expected.size()) << mode;
+			ASSERT_TRUE(run.out == expected) << mode;
+		}
+	}
+}
+
+} // namespace
