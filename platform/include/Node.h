@@ -48,8 +48,12 @@ public:
 	status_t GetNextAttrName(char* buffer); // buffer of B_ATTR_NAME_LENGTH + 1
 	status_t RewindAttrs();
 
-	// Linux: the open file descriptor, or -1.
+	// Linux: a duplicate of the open file descriptor, which the caller
+	// closes, or -1.
 	int Dup() const;
+	// Linux: the absolute path the node was opened as (the folders
+	// resolved, the leaf as given), or NULL.
+	const char* NodePath() const;
 
 protected:
 	status_t _SetTo(int fd, const char* path);

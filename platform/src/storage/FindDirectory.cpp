@@ -1,0 +1,213 @@
+#include <FindDirectory.h>
+
+#include <pwd.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <string>
+
+#include <Directory.h>
+#include <Path.h>
+#include <StorageDefs.h>
+
+#include "storage/PathUtil.h"
+
+using namespace kit_storage;
+
+namespace {
+
+// Where each folder lives on Linux (docs/storage.md). A base names the
+// variable part, the suffix is appended to it.
+enum Base {
+	kNone,     // no place by default; only the override gives one
+	kFixed,    // the suffix is the whole path
+	kHome,     // $HOME
+	kConfig,   // ${XDG_CONFIG_HOME:-$HOME/.config}
+	kData,     // ${XDG_DATA_HOME:-$HOME/.local/share}
+	kConfigDirs, // the first of ${XDG_CONFIG_DIRS:-/etc/xdg}
+	kTemp,     // ${TMPDIR:-/tmp}
+};
+
+struct Place {
+	directory_which which;
+	const char* name;
+	Base base;
+	const char* suffix;
+	mode_t mode;
+};
+
+#define PLACE(code, base, suffix) {code, #code, base, suffix, 0755}
+
+const Place kPlaces[] = {
+	PLACE(B_DESKTOP_DIRECTORY, kHome, "/Desktop"),
+	{B_TRASH_DIRECTORY, "B_TRASH_DIRECTORY", kData, "/Trash", 0700},
+
+	PLACE(B_SYSTEM_DIRECTORY, kFixed, "/usr/lib/kit"),
+	PLACE(B_SYSTEM_ADDONS_DIRECTORY, kFixed, "/usr/lib/kit/add-ons"),
+	PLACE(B_SYSTEM_SETTINGS_DIRECTORY, kFixed, "/etc"),
+	PLACE(B_SYSTEM_TEMP_DIRECTORY, kTemp, ""),
+
+	PLACE(B_COMMON_DIRECTORY, kFixed, "/usr/local"),
+	PLACE(B_COMMON_SYSTEM_DIRECTORY, kFixed, "/usr/local/lib/kit"),
+	PLACE(B_COMMON_ADDONS_DIRECTORY, kFixed, "/usr/local/lib/kit/add-ons"),
+	PLACE(B_COMMON_BOOT_DIRECTORY, kNone, ""),
+	PLACE(B_COMMON_FONTS_DIRECTORY, kFixed, "/usr/local/share/fonts"),
+	PLACE(B_COMMON_LIB_DIRECTORY, kFixed, "/usr/local/lib"),
+	PLACE(B_COMMON_SERVERS_DIRECTORY, kFixed, "/usr/local/lib/kit/servers"),
+	PLACE(B_COMMON_BIN_DIRECTORY, kFixed, "/usr/local/bin"),
+	PLACE(B_COMMON_ETC_DIRECTORY, kFixed, "/usr/local/etc"),
+	PLACE(B_COMMON_DOCUMENTATION_DIRECTORY, kFixed, "/usr/local/share/doc"),
+	PLACE(B_COMMON_SETTINGS_DIRECTORY, kConfigDirs, ""),
+	PLACE(B_COMMON_DEVELOP_DIRECTORY, kFixed, "/usr/local/include"),
+	PLACE(B_COMMON_LOG_DIRECTORY, kFixed, "/var/log"),
+	PLACE(B_COMMON_SPOOL_DIRECTORY, kFixed, "/var/spool"),
+	PLACE(B_COMMON_TEMP_DIRECTORY, kFixed, "/var/tmp"),
+	PLACE(B_COMMON_VAR_DIRECTORY, kFixed, "/var"),
+
+	PLACE(B_USER_DIRECTORY, kHome, ""),
+	PLACE(B_USER_CONFIG_DIRECTORY, kConfig, ""),
+	PLACE(B_USER_ADDONS_DIRECTORY, kData, "/kit/add-ons"),
+	PLACE(B_USER_BOOT_DIRECTORY, kNone, ""),
+	PLACE(B_USER_FONTS_DIRECTORY, kData, "/fonts"),
+	PLACE(B_USER_LIB_DIRECTORY, kHome, "/.local/lib"),
+	PLACE(B_USER_SETTINGS_DIRECTORY, kConfig, ""),
+	PLACE(B_USER_DESKBAR_DIRECTORY, kData, "/applications"),
+
+	PLACE(B_APPS_DIRECTORY, kFixed, "/usr/bin"),
+	PLACE(B_PREFERENCES_DIRECTORY, kNone, ""),
+	PLACE(B_UTILITIES_DIRECTORY, kFixed, "/usr/bin"),
+};
+
+#undef PLACE
+
+// Only absolute values count; relative ones are ignored, as the XDG rules
+// ask.
+bool absolute_variable(const char* name, std::string* value)
+{
+	const char* text = getenv(name);
+	if (text == NULL || text[0] != '/')
+		return false;
+	*value = text;
+	return true;
+}
+
+status_t home_folder(std::string* out)
+{
+	if (absolute_variable("HOME", out))
+		return B_OK;
+	struct passwd* entry = getpwuid(getuid());
+	if (entry == NULL || entry->pw_dir == NULL || entry->pw_dir[0] != '/')
+		return B_ENTRY_NOT_FOUND;
+	*out = entry->pw_dir;
+	return B_OK;
+}
+
+status_t base_folder(Base base, std::string* out)
+{
+	switch (base) {
+		case kNone:
+			return B_BAD_VALUE;
+		case kFixed:
+			out->clear();
+			return B_OK;
+		case kHome:
+			return home_folder(out);
+		case kConfig:
+			if (absolute_variable("XDG_CONFIG_HOME", out))
+				return B_OK;
+			if (home_folder(out) != B_OK)
+				return B_ENTRY_NOT_FOUND;
+			*out += "/.config";
+			return B_OK;
+		case kData:
+			if (absolute_variable("XDG_DATA_HOME", out))
+				return B_OK;
+			if (home_folder(out) != B_OK)
+				return B_ENTRY_NOT_FOUND;
+			*out += "/.local/share";
+			return B_OK;
+		case kConfigDirs: {
+			const char* dirs = getenv("XDG_CONFIG_DIRS");
+			std::string list = dirs != NULL ? dirs : "";
+			// The first absolute entry of the colon-separated list.
+			size_t start = 0;
+			while (start <= list.size()) {
+				size_t end = list.find(':', start);
+				if (end == std::string::npos)
+					end = list.size();
+				std::string entry = list.substr(start, end - start);
+				if (!entry.empty() && entry[0] == '/') {
+					*out = entry;
+					return B_OK;
+				}
+				start = end + 1;
+			}
+			*out = "/etc/xdg";
+			return B_OK;
+		}
+		case kTemp:
+			if (!absolute_variable("TMPDIR", out))
+				*out = "/tmp";
+			return B_OK;
+	}
+	return B_BAD_VALUE;
+}
+
+status_t folder_for(directory_which which, bool createIt, std::string* out)
+{
+	const Place* place = NULL;
+	for (const Place& candidate : kPlaces) {
+		if (candidate.which == which) {
+			place = &candidate;
+			break;
+		}
+	}
+	if (place == NULL)
+		return B_BAD_VALUE;
+
+	std::string raw;
+	if (!absolute_variable(place->name, &raw)) {
+		status_t status = base_folder(place->base, &raw);
+		if (status != B_OK)
+			return status;
+		raw += place->suffix;
+	}
+	std::string tidied;
+	status_t status = tidy_path(raw.c_str(), true, &tidied);
+	if (status == B_OK)
+		status = check_limits(tidied);
+	if (status == B_OK && createIt)
+		status = create_directory(tidied.c_str(), place->mode);
+	if (status == B_OK)
+		*out = tidied;
+	return status;
+}
+
+} // namespace
+
+status_t find_directory(directory_which which, BPath* path, bool createIt, BVolume* /*volume*/)
+{
+	if (path == NULL)
+		return B_BAD_VALUE;
+	std::string folder;
+	status_t status = folder_for(which, createIt, &folder);
+	if (status != B_OK)
+		return status;
+	return path->SetTo(folder.c_str());
+}
+
+status_t find_directory(directory_which which, dev_t /*volume*/, bool createIt,
+	char* returnedPath, int32 pathLength)
+{
+	if (returnedPath == NULL || pathLength <= 0)
+		return B_BAD_VALUE;
+	std::string folder;
+	status_t status = folder_for(which, createIt, &folder);
+	if (status != B_OK)
+		return status;
+	if (folder.size() >= (size_t)pathLength)
+		return B_NAME_TOO_LONG;
+	memcpy(returnedPath, folder.c_str(), folder.size() + 1);
+	return B_OK;
+}
