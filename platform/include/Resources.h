@@ -26,10 +26,13 @@ public:
 	status_t InitCheck() const;
 	const BFile& File() const;
 
+	// The resource's bytes, owned by this object and valid until the resource
+	// is changed or removed, or the object is unset.
 	const void* LoadResource(type_code type, int32 id, size_t* outSize);
 	const void* LoadResource(type_code type, const char* name, size_t* outSize);
 	status_t PreloadResourceType(type_code type = 0);
 
+	// Modifying a set opened from a read-only file gives B_NOT_ALLOWED.
 	status_t Sync();
 	status_t MergeFrom(BFile* fromFile);
 	status_t WriteTo(BFile* file);
@@ -51,9 +54,13 @@ public:
 	status_t RemoveResource(const void* resource);
 	status_t RemoveResource(type_code type, int32 id);
 
+	// Writes into an existing resource, growing it as needed.
+	// B_ENTRY_NOT_FOUND when there is no such resource.
 	status_t WriteResource(type_code type, int32 id, const void* data, off_t offset,
 		size_t length);
-	// Reads length bytes from offset of the resource; B_OK when all were read.
+	// Reads length bytes from offset of the resource; B_OK when all were read,
+	// B_BAD_VALUE (and nothing copied) when the range passes the end,
+	// B_ENTRY_NOT_FOUND when there is no such resource.
 	status_t ReadResource(type_code type, int32 id, void* data, off_t offset, size_t length);
 
 private:

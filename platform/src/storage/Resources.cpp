@@ -1,0 +1,749 @@
+#include <Resources.h>
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "storage/AttrUtil.h"
+#include "storage/PathUtil.h"
+
+using namespace kit_storage;
+
+namespace {
+
+// docs/resource-format.md
+const char kMagic[8] = {'K', 'I', 'T', 'R', 'S', 'R', 'C', 0x1a};
+const uint16 kVersion = 1;
+const size_t kHeaderSize = 40;
+const size_t kEntrySize = 32;
+const size_t kChecksumOffset = 32;
+const size_t kMaxNameLength = B_FILE_NAME_LENGTH - 1;
+
+struct CrcTable {
+	CrcTable()
+	{
+		for (uint32 n = 0; n < 256; n++) {
+			uint32 c = n;
+			for (int k = 0; k < 8; k++)
+				c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+			entries[n] = c;
+		}
+	}
+	uint32 entries[256];
+};
+
+uint32 crc_table(int index)
+{
+	static const CrcTable table; // built once, safely across threads
+	return table.entries[index];
+}
+
+// CRC-32 of the image with the checksum field counted as zero.
+uint32 image_checksum(const unsigned char* data, size_t size)
+{
+	uint32 crc = 0xFFFFFFFFu;
+	for (size_t i = 0; i < size; i++) {
+		unsigned char byte = (i >= kChecksumOffset && i < kChecksumOffset + 4) ? 0 : data[i];
+		crc = crc_table((crc ^ byte) & 0xFF) ^ (crc >> 8);
+	}
+	return crc ^ 0xFFFFFFFFu;
+}
+
+uint64 get_le(const unsigned char* p, int bytes)
+{
+	uint64 value = 0;
+	for (int i = bytes - 1; i >= 0; i--)
+		value = (value << 8) | p[i];
+	return value;
+}
+
+void put_le(unsigned char* p, uint64 value, int bytes)
+{
+	for (int i = 0; i < bytes; i++) {
+		p[i] = (unsigned char)value;
+		value >>= 8;
+	}
+}
+
+struct Item {
+	type_code type;
+	int32 id;
+	std::string name;
+	// Always at least one byte allocated, so that every resource has its own
+	// address for LoadResource and RemoveResource(const void*).
+	std::unique_ptr<char[]> data;
+	size_t size;
+};
+
+// Heap blocks of exactly size bytes (one at least), without throwing.
+std::unique_ptr<char[]> new_block(size_t size)
+{
+	return std::unique_ptr<char[]>(new (std::nothrow) char[size > 0 ? size : 1]);
+}
+
+status_t parse_image(const unsigned char* image, size_t size,
+	std::vector<std::unique_ptr<Item>>* items)
+{
+	items->clear();
+	if (size == 0)
+		return B_OK;
+	if (size < kHeaderSize || memcmp(image, kMagic, sizeof(kMagic)) != 0)
+		return B_BAD_DATA;
+	if (get_le(image + 8, 2) != kVersion || get_le(image + 10, 2) != kHeaderSize
+		|| get_le(image + 36, 4) != 0)
+		return B_BAD_DATA;
+	uint64 count = get_le(image + 12, 4);
+	uint64 total = get_le(image + 16, 8);
+	uint64 namesStart = get_le(image + 24, 8);
+	if (total != size)
+		return B_BAD_DATA;
+	if (count > (size - kHeaderSize) / kEntrySize)
+		return B_BAD_DATA;
+	if (namesStart != kHeaderSize + count * kEntrySize)
+		return B_BAD_DATA;
+	if ((uint32)get_le(image + kChecksumOffset, 4) != image_checksum(image, size))
+		return B_BAD_DATA;
+
+	for (uint64 i = 0; i < count; i++) {
+		const unsigned char* entry = image + kHeaderSize + i * kEntrySize;
+		std::unique_ptr<Item> item(new (std::nothrow) Item);
+		if (item == NULL)
+			return B_NO_MEMORY;
+		item->type = (type_code)get_le(entry, 4);
+		item->id = (int32)(uint32)get_le(entry + 4, 4);
+		uint64 dataOffset = get_le(entry + 8, 8);
+		uint64 dataSize = get_le(entry + 16, 8);
+		uint64 nameOffset = get_le(entry + 24, 4);
+		uint64 nameLength = get_le(entry + 28, 4);
+
+		// Everything lies after the index and inside the image; sizes are
+		// compared against what is left so that no sum can overflow.
+		if (dataOffset < namesStart || dataOffset > size || dataSize > size - dataOffset)
+			return B_BAD_DATA;
+		if (nameLength > kMaxNameLength || nameOffset > size - namesStart
+			|| nameLength > size - namesStart - nameOffset)
+			return B_BAD_DATA;
+		const char* name = (const char*)image + namesStart + nameOffset;
+		if (memchr(name, '\0', nameLength) != NULL)
+			return B_BAD_DATA;
+		for (const std::unique_ptr<Item>& other : *items) {
+			if (other->type == item->type && other->id == item->id)
+				return B_BAD_DATA;
+		}
+		try {
+			item->name.assign(name, nameLength);
+		} catch (const std::bad_alloc&) {
+			return B_NO_MEMORY;
+		}
+		item->size = dataSize;
+		item->data = new_block(dataSize);
+		if (item->data == NULL)
+			return B_NO_MEMORY;
+		memcpy(item->data.get(), image + dataOffset, dataSize);
+		items->push_back(std::move(item));
+	}
+	return B_OK;
+}
+
+status_t build_image(const std::vector<std::unique_ptr<Item>>& items, std::vector<char>* out)
+{
+	size_t namesStart = kHeaderSize + items.size() * kEntrySize;
+	size_t namesSize = 0;
+	for (const std::unique_ptr<Item>& item : items)
+		namesSize += item->name.size();
+	size_t total = namesStart + namesSize;
+	for (const std::unique_ptr<Item>& item : items)
+		total += item->size;
+	try {
+		out->assign(total, 0);
+	} catch (const std::bad_alloc&) {
+		return B_NO_MEMORY;
+	}
+	unsigned char* image = (unsigned char*)out->data();
+	memcpy(image, kMagic, sizeof(kMagic));
+	put_le(image + 8, kVersion, 2);
+	put_le(image + 10, kHeaderSize, 2);
+	put_le(image + 12, items.size(), 4);
+	put_le(image + 16, total, 8);
+	put_le(image + 24, namesStart, 8);
+
+	size_t nameOffset = 0;
+	size_t dataOffset = namesStart + namesSize;
+	for (size_t i = 0; i < items.size(); i++) {
+		const Item& item = *items[i];
+		unsigned char* entry = image + kHeaderSize + i * kEntrySize;
+		put_le(entry, item.type, 4);
+		put_le(entry + 4, (uint32)item.id, 4);
+		put_le(entry + 8, dataOffset, 8);
+		put_le(entry + 16, item.size, 8);
+		put_le(entry + 24, nameOffset, 4);
+		put_le(entry + 28, item.name.size(), 4);
+		memcpy(image + namesStart + nameOffset, item.name.data(), item.name.size());
+		memcpy(image + dataOffset, item.data.get(), item.size);
+		nameOffset += item.name.size();
+		dataOffset += item.size;
+	}
+	put_le(image + kChecksumOffset, image_checksum(image, total), 4);
+	return B_OK;
+}
+
+status_t read_whole(int fd, std::vector<unsigned char>* out)
+{
+	struct stat st;
+	if (fstat(fd, &st) != 0)
+		return errno_status();
+	if (!S_ISREG(st.st_mode))
+		return B_BAD_VALUE;
+	if ((uint64)st.st_size > (uint64)SIZE_MAX / 2)
+		return B_NO_MEMORY;
+	try {
+		out->resize((size_t)st.st_size);
+	} catch (const std::bad_alloc&) {
+		return B_NO_MEMORY;
+	}
+	size_t done = 0;
+	while (done < out->size()) {
+		ssize_t got = pread(fd, out->data() + done, out->size() - done, (off_t)done);
+		if (got < 0) {
+			if (errno == EINTR)
+				continue;
+			return errno_status();
+		}
+		// The file shrank under us: what is there no longer matches its size.
+		if (got == 0)
+			return B_BAD_DATA;
+		done += got;
+	}
+	return B_OK;
+}
+
+status_t write_whole(int fd, const std::vector<char>& image)
+{
+	size_t done = 0;
+	while (done < image.size()) {
+		ssize_t written = write(fd, image.data() + done, image.size() - done);
+		if (written < 0) {
+			if (errno == EINTR)
+				continue;
+			return errno_status();
+		}
+		done += written;
+	}
+	return B_OK;
+}
+
+} // namespace
+
+class BResourcesData {
+public:
+	BResourcesData()
+		: status(B_NO_INIT), readOnly(true), dirty(false)
+	{
+	}
+
+	Item* Find(type_code type, int32 id) const
+	{
+		for (const std::unique_ptr<Item>& item : items) {
+			if (item->type == type && item->id == id)
+				return item.get();
+		}
+		return NULL;
+	}
+
+	Item* FindNamed(type_code type, const char* name) const
+	{
+		if (name == NULL)
+			return NULL;
+		for (const std::unique_ptr<Item>& item : items) {
+			if (item->type == type && item->name == name)
+				return item.get();
+		}
+		return NULL;
+	}
+
+	Item* FindIndexOfType(type_code type, int32 index) const
+	{
+		if (index < 0)
+			return NULL;
+		for (const std::unique_ptr<Item>& item : items) {
+			if (item->type == type && index-- == 0)
+				return item.get();
+		}
+		return NULL;
+	}
+
+	// Replaces the resource of the same type and id, or adds one at the end.
+	status_t Put(type_code type, int32 id, const void* data, size_t length, const char* name)
+	{
+		std::unique_ptr<Item> item(new (std::nothrow) Item);
+		if (item == NULL)
+			return B_NO_MEMORY;
+		item->type = type;
+		item->id = id;
+		try {
+			item->name = name != NULL ? name : "";
+		} catch (const std::bad_alloc&) {
+			return B_NO_MEMORY;
+		}
+		item->size = length;
+		item->data = new_block(length);
+		if (item->data == NULL)
+			return B_NO_MEMORY;
+		if (length > 0)
+			memcpy(item->data.get(), data, length);
+		for (std::unique_ptr<Item>& existing : items) {
+			if (existing->type == type && existing->id == id) {
+				existing = std::move(item);
+				dirty = true;
+				return B_OK;
+			}
+		}
+		try {
+			items.push_back(std::move(item));
+		} catch (const std::bad_alloc&) {
+			return B_NO_MEMORY;
+		}
+		dirty = true;
+		return B_OK;
+	}
+
+	status_t Writable() const
+	{
+		if (status != B_OK)
+			return status;
+		return readOnly ? B_NOT_ALLOWED : B_OK;
+	}
+
+	status_t Load(const BFile& from)
+	{
+		int fd = from.Dup();
+		if (fd < 0)
+			return B_BAD_VALUE;
+		if (!from.IsReadable()) {
+			// Written-only: read the image through a descriptor of our own.
+			close(fd);
+			if (from.NodePath() == NULL)
+				return B_PERMISSION_DENIED;
+			fd = open(from.NodePath(), O_RDONLY | O_CLOEXEC);
+			if (fd < 0)
+				return errno_status();
+		}
+		std::vector<unsigned char> image;
+		status_t result = read_whole(fd, &image);
+		close(fd);
+		if (result != B_OK)
+			return result;
+		std::vector<std::unique_ptr<Item>> parsed;
+		result = parse_image(image.data(), image.size(), &parsed);
+		if (result != B_OK)
+			return result;
+		items.swap(parsed);
+		return B_OK;
+	}
+
+	status_t Write();
+
+	BFile file;
+	std::string path;
+	status_t status;
+	bool readOnly;
+	bool dirty;
+	std::vector<std::unique_ptr<Item>> items;
+};
+
+// Writes a new image beside the file and renames it over the file
+// (docs/resource-format.md), then reopens the file by its path.
+status_t BResourcesData::Write()
+{
+	std::vector<char> image;
+	status_t result = build_image(items, &image);
+	if (result != B_OK)
+		return result;
+
+	char* real = realpath(path.c_str(), NULL);
+	if (real == NULL)
+		return errno_status();
+	std::string target = real;
+	free(real);
+	std::string folder = parent_of(target);
+	std::string leaf = leaf_of(target);
+	if (leaf.size() > 200)
+		leaf.resize(200);
+	std::string temp = (folder == "/" ? std::string() : folder) + "/." + leaf + ".XXXXXX";
+	std::vector<char> name(temp.begin(), temp.end());
+	name.push_back('\0');
+	int fd = mkostemp(name.data(), O_CLOEXEC);
+	if (fd < 0)
+		return errno_status();
+
+	struct stat st;
+	int original = file.Dup();
+	if (original < 0 || fstat(original, &st) != 0)
+		result = original < 0 ? B_NO_INIT : errno_status();
+	if (result == B_OK)
+		result = attr_copy_all(original, fd);
+	if (result == B_OK) {
+		// Our own file keeps its owner anyway; another's may not be ours to
+		// give away, and then the new file stays ours.
+		if (fchown(fd, st.st_uid, st.st_gid) != 0 && errno != EPERM)
+			result = errno_status();
+	}
+	if (result == B_OK && fchmod(fd, st.st_mode & 07777) != 0)
+		result = errno_status();
+	if (original >= 0)
+		close(original);
+	if (result == B_OK)
+		result = write_whole(fd, image);
+	if (result == B_OK && fsync(fd) != 0)
+		result = errno_status();
+	if (close(fd) != 0 && result == B_OK)
+		result = errno_status();
+	if (result == B_OK && rename(name.data(), target.c_str()) != 0)
+		result = errno_status();
+	if (result != B_OK) {
+		unlink(name.data());
+		return result;
+	}
+	int folderFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	if (folderFd >= 0) {
+		fsync(folderFd);
+		close(folderFd);
+	}
+
+	dirty = false;
+	// The old descriptor names the replaced inode: follow the path.
+	BFile reopened(path.c_str(), B_READ_WRITE);
+	if (reopened.InitCheck() != B_OK)
+		return reopened.InitCheck();
+	file = reopened;
+	return file.InitCheck();
+}
+
+// #pragma mark - BResources
+
+BResources::BResources()
+	: fData(new BResourcesData)
+{
+}
+
+BResources::BResources(const BFile* file, bool clobber)
+	: fData(new BResourcesData)
+{
+	SetTo(file, clobber);
+}
+
+BResources::BResources(const char* path, bool clobber)
+	: fData(new BResourcesData)
+{
+	SetTo(path, clobber);
+}
+
+BResources::~BResources()
+{
+	Unset();
+	delete fData;
+}
+
+status_t BResources::SetTo(const BFile* file, bool clobber)
+{
+	Unset();
+	if (file == NULL || file->InitCheck() != B_OK) {
+		fData->status = B_BAD_VALUE;
+		return fData->status;
+	}
+	fData->file = *file;
+	status_t status = fData->file.InitCheck();
+	if (status == B_OK && file->NodePath() != NULL)
+		fData->path = file->NodePath();
+	fData->readOnly = !file->IsWritable();
+	if (status == B_OK) {
+		if (clobber) {
+			if (fData->readOnly)
+				status = B_NOT_ALLOWED;
+			else
+				fData->dirty = true;
+		} else
+			status = fData->Load(*file);
+	}
+	if (status != B_OK) {
+		fData->file.Unset();
+		fData->items.clear();
+		fData->dirty = false;
+	}
+	fData->status = status;
+	return status;
+}
+
+status_t BResources::SetTo(const char* path, bool clobber)
+{
+	if (path == NULL) {
+		Unset();
+		fData->status = B_BAD_VALUE;
+		return fData->status;
+	}
+	BFile file(path, B_READ_WRITE | (clobber ? B_CREATE_FILE : 0));
+	if (!clobber && (file.InitCheck() == B_PERMISSION_DENIED
+			|| file.InitCheck() == B_READ_ONLY_DEVICE))
+		file.SetTo(path, B_READ_ONLY);
+	if (file.InitCheck() != B_OK) {
+		Unset();
+		fData->status = file.InitCheck();
+		return fData->status;
+	}
+	return SetTo(&file, clobber);
+}
+
+void BResources::Unset()
+{
+	if (fData->status == B_OK)
+		Sync();
+	fData->file.Unset();
+	fData->path.clear();
+	fData->items.clear();
+	fData->dirty = false;
+	fData->readOnly = true;
+	fData->status = B_NO_INIT;
+}
+
+status_t BResources::InitCheck() const
+{
+	return fData->status;
+}
+
+const BFile& BResources::File() const
+{
+	return fData->file;
+}
+
+const void* BResources::LoadResource(type_code type, int32 id, size_t* outSize)
+{
+	Item* item = fData->status == B_OK ? fData->Find(type, id) : NULL;
+	if (item == NULL)
+		return NULL;
+	if (outSize != NULL)
+		*outSize = item->size;
+	return item->data.get();
+}
+
+const void* BResources::LoadResource(type_code type, const char* name, size_t* outSize)
+{
+	Item* item = fData->status == B_OK ? fData->FindNamed(type, name) : NULL;
+	if (item == NULL)
+		return NULL;
+	if (outSize != NULL)
+		*outSize = item->size;
+	return item->data.get();
+}
+
+status_t BResources::PreloadResourceType(type_code /*type*/)
+{
+	// Everything is read when the file is opened.
+	return fData->status;
+}
+
+status_t BResources::Sync()
+{
+	if (fData->status != B_OK)
+		return fData->status;
+	if (!fData->dirty)
+		return B_OK;
+	if (fData->readOnly)
+		return B_NOT_ALLOWED;
+	return fData->Write();
+}
+
+status_t BResources::MergeFrom(BFile* fromFile)
+{
+	status_t status = fData->Writable();
+	if (status != B_OK)
+		return status;
+	if (fromFile == NULL || fromFile->InitCheck() != B_OK)
+		return B_BAD_VALUE;
+	BResourcesData other;
+	status = other.Load(*fromFile);
+	if (status != B_OK)
+		return status;
+	for (const std::unique_ptr<Item>& item : other.items) {
+		status = fData->Put(item->type, item->id, item->data.get(), item->size,
+			item->name.c_str());
+		if (status != B_OK)
+			return status;
+	}
+	return B_OK;
+}
+
+status_t BResources::WriteTo(BFile* file)
+{
+	if (fData->status != B_OK)
+		return fData->status;
+	if (file == NULL || file->InitCheck() != B_OK || file->NodePath() == NULL)
+		return B_BAD_VALUE;
+	if (!file->IsWritable())
+		return B_NOT_ALLOWED;
+	// The resources move to the new file, which becomes ours.
+	fData->file = *file;
+	fData->path = file->NodePath();
+	fData->readOnly = false;
+	fData->dirty = true;
+	return Sync();
+}
+
+status_t BResources::AddResource(type_code type, int32 id, const void* data, size_t length,
+	const char* name)
+{
+	status_t status = fData->Writable();
+	if (status != B_OK)
+		return status;
+	if (data == NULL && length > 0)
+		return B_BAD_VALUE;
+	if (name != NULL && (strlen(name) > kMaxNameLength))
+		return B_NAME_TOO_LONG;
+	return fData->Put(type, id, data, length, name);
+}
+
+bool BResources::HasResource(type_code type, int32 id)
+{
+	return fData->status == B_OK && fData->Find(type, id) != NULL;
+}
+
+bool BResources::HasResource(type_code type, const char* name)
+{
+	return fData->status == B_OK && fData->FindNamed(type, name) != NULL;
+}
+
+static void report(const Item* item, type_code* type, int32* id, const char** name,
+	size_t* length)
+{
+	if (type != NULL)
+		*type = item->type;
+	if (id != NULL)
+		*id = item->id;
+	if (name != NULL)
+		*name = item->name.c_str();
+	if (length != NULL)
+		*length = item->size;
+}
+
+bool BResources::GetResourceInfo(int32 byIndex, type_code* typeFound, int32* idFound,
+	const char** nameFound, size_t* lengthFound)
+{
+	if (fData->status != B_OK || byIndex < 0 || (size_t)byIndex >= fData->items.size())
+		return false;
+	report(fData->items[byIndex].get(), typeFound, idFound, nameFound, lengthFound);
+	return true;
+}
+
+bool BResources::GetResourceInfo(type_code byType, int32 andIndex, int32* idFound,
+	const char** nameFound, size_t* lengthFound)
+{
+	Item* item = fData->status == B_OK ? fData->FindIndexOfType(byType, andIndex) : NULL;
+	if (item == NULL)
+		return false;
+	report(item, NULL, idFound, nameFound, lengthFound);
+	return true;
+}
+
+bool BResources::GetResourceInfo(type_code byType, int32 andId, const char** nameFound,
+	size_t* lengthFound)
+{
+	Item* item = fData->status == B_OK ? fData->Find(byType, andId) : NULL;
+	if (item == NULL)
+		return false;
+	report(item, NULL, NULL, nameFound, lengthFound);
+	return true;
+}
+
+bool BResources::GetResourceInfo(type_code byType, const char* andName, int32* idFound,
+	size_t* lengthFound)
+{
+	Item* item = fData->status == B_OK ? fData->FindNamed(byType, andName) : NULL;
+	if (item == NULL)
+		return false;
+	report(item, NULL, idFound, NULL, lengthFound);
+	return true;
+}
+
+status_t BResources::RemoveResource(const void* resource)
+{
+	status_t status = fData->Writable();
+	if (status != B_OK)
+		return status;
+	if (resource == NULL)
+		return B_BAD_VALUE;
+	for (size_t i = 0; i < fData->items.size(); i++) {
+		if (fData->items[i]->data.get() == resource) {
+			fData->items.erase(fData->items.begin() + i);
+			fData->dirty = true;
+			return B_OK;
+		}
+	}
+	return B_BAD_VALUE;
+}
+
+status_t BResources::RemoveResource(type_code type, int32 id)
+{
+	status_t status = fData->Writable();
+	if (status != B_OK)
+		return status;
+	for (size_t i = 0; i < fData->items.size(); i++) {
+		if (fData->items[i]->type == type && fData->items[i]->id == id) {
+			fData->items.erase(fData->items.begin() + i);
+			fData->dirty = true;
+			return B_OK;
+		}
+	}
+	return B_ENTRY_NOT_FOUND;
+}
+
+status_t BResources::WriteResource(type_code type, int32 id, const void* data, off_t offset,
+	size_t length)
+{
+	status_t status = fData->Writable();
+	if (status != B_OK)
+		return status;
+	Item* item = fData->Find(type, id);
+	if (item == NULL)
+		return B_ENTRY_NOT_FOUND;
+	if ((data == NULL && length > 0) || offset < 0 || (uint64)offset > SIZE_MAX / 2
+		|| length > SIZE_MAX / 2)
+		return B_BAD_VALUE;
+	size_t end = (size_t)offset + length;
+	if (end > item->size) {
+		// Grown resources get a new block; a gap before offset reads as zeros.
+		std::unique_ptr<char[]> grown = new_block(end);
+		if (grown == NULL)
+			return B_NO_MEMORY;
+		memcpy(grown.get(), item->data.get(), item->size);
+		memset(grown.get() + item->size, 0, end - item->size);
+		item->data = std::move(grown);
+		item->size = end;
+	}
+	if (length > 0)
+		memcpy(item->data.get() + offset, data, length);
+	fData->dirty = true;
+	return B_OK;
+}
+
+status_t BResources::ReadResource(type_code type, int32 id, void* data, off_t offset,
+	size_t length)
+{
+	if (fData->status != B_OK)
+		return fData->status;
+	Item* item = fData->Find(type, id);
+	if (item == NULL)
+		return B_ENTRY_NOT_FOUND;
+	if ((data == NULL && length > 0) || offset < 0 || (uint64)offset > item->size
+		|| length > item->size - (size_t)offset)
+		return B_BAD_VALUE;
+	if (length > 0)
+		memcpy(data, item->data.get() + offset, length);
+	return B_OK;
+}
