@@ -1,5 +1,6 @@
 // find_directory: the Linux layout, its overrides and its limits.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -112,6 +113,37 @@ TEST(StorageFindDirectory, BadCodesAndTheBufferForm)
 	EXPECT_EQ(find_directory(B_USER_SETTINGS_DIRECTORY, -1, false, NULL, 10), B_BAD_VALUE);
 	EXPECT_EQ(find_directory((directory_which)-5, -1, false, buffer, sizeof(buffer)),
 		B_BAD_VALUE);
+}
+
+TEST(StorageFindDirectory, TrashOfAnotherVolumeLiesAtItsMountPoint)
+{
+	char buffer[B_PATH_NAME_LENGTH];
+	struct stat home, shm;
+	ASSERT_EQ(stat(testenv::Root().c_str(), &home), 0);
+	// The home trash's own volume, and no volume, give the home trash.
+	ASSERT_EQ(find_directory(B_TRASH_DIRECTORY, home.st_dev, false, buffer, sizeof(buffer)),
+		B_OK);
+	EXPECT_EQ(std::string(buffer), testenv::Path("home/.local/share/Trash"));
+	ASSERT_EQ(find_directory(B_TRASH_DIRECTORY, (dev_t)-1, false, buffer, sizeof(buffer)),
+		B_OK);
+	EXPECT_EQ(std::string(buffer), testenv::Path("home/.local/share/Trash"));
+	// Other codes do not depend on the volume.
+	ASSERT_EQ(find_directory(B_USER_SETTINGS_DIRECTORY, (dev_t)12345, false, buffer,
+		sizeof(buffer)), B_OK);
+	EXPECT_EQ(std::string(buffer), testenv::UserSettings());
+	EXPECT_EQ(find_directory(B_TRASH_DIRECTORY, (dev_t)0x7FFFFFF0, false, buffer,
+		sizeof(buffer)), B_ENTRY_NOT_FOUND);
+
+	if (stat("/dev/shm", &shm) != 0 || shm.st_dev == home.st_dev)
+		GTEST_SKIP() << "no second volume at /dev/shm";
+	struct stat shared;
+	bool stickyShared = lstat("/dev/shm/.Trash", &shared) == 0 && S_ISDIR(shared.st_mode)
+		&& (shared.st_mode & S_ISVTX);
+	std::string uid = std::to_string(getuid());
+	ASSERT_EQ(find_directory(B_TRASH_DIRECTORY, shm.st_dev, false, buffer, sizeof(buffer)),
+		B_OK);
+	EXPECT_EQ(std::string(buffer),
+		stickyShared ? "/dev/shm/.Trash/" + uid : "/dev/shm/.Trash-" + uid);
 }
 
 } // namespace

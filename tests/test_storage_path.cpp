@@ -279,6 +279,38 @@ TEST_F(StorageEntry, RefAndPathRoundTrip)
 	EXPECT_EQ(root.GetParent(&parent), B_ENTRY_NOT_FOUND);
 }
 
+TEST_F(StorageEntry, RefsByNumberFindFoldersThisProcessHasMet)
+{
+	testenv::MakeDirs(P("seen"));
+	testenv::MakeDirs(P("unseen"));
+	testenv::WriteFile(P("seen/file"), "x");
+	struct stat seen, unseen;
+	ASSERT_EQ(stat(P("seen").c_str(), &seen), 0);
+	ASSERT_EQ(stat(P("unseen").c_str(), &unseen), 0);
+
+	entry_ref byNumber(seen.st_dev, seen.st_ino, "file");
+	entry_ref neverMet(unseen.st_dev, unseen.st_ino, "file");
+	BEntry entry;
+	EXPECT_EQ(entry.SetTo(&neverMet), B_ENTRY_NOT_FOUND);
+	EXPECT_EQ(entry.SetTo(&byNumber), B_ENTRY_NOT_FOUND);
+
+	BDirectory folder(P("seen").c_str());
+	ASSERT_EQ(folder.InitCheck(), B_OK);
+	ASSERT_EQ(entry.SetTo(&byNumber), B_OK);
+	EXPECT_TRUE(entry.IsFile());
+	BPath path(&byNumber);
+	EXPECT_EQ(std::string(path.Path()), P("seen/file"));
+	node_ref node(seen.st_dev, seen.st_ino);
+	BDirectory again(&node);
+	ASSERT_EQ(again.InitCheck(), B_OK);
+	EXPECT_EQ(std::string(again.DirectoryPath()), P("seen"));
+
+	// A folder that is gone is not found again under its old number.
+	testenv::RemoveTree(P("seen"));
+	EXPECT_EQ(entry.SetTo(&byNumber), B_ENTRY_NOT_FOUND);
+	EXPECT_EQ(entry.SetTo(&neverMet), B_ENTRY_NOT_FOUND);
+}
+
 TEST_F(StorageEntry, MoveToKeepsTheTargetUnlessClobbering)
 {
 	struct {

@@ -31,11 +31,18 @@ BDirectory::BDirectory(const entry_ref* ref)
 	SetTo(ref);
 }
 
-BDirectory::BDirectory(const node_ref* /*nref*/)
+BDirectory::BDirectory(const node_ref* nref)
 	: fDirStream(NULL)
 {
-	// Linux cannot open a folder by its node number without privileges.
-	fStatus = B_UNSUPPORTED;
+	// Linux cannot open a folder by its node number; one this process has
+	// met is found again by its path.
+	std::string path;
+	if (nref == NULL)
+		fStatus = B_BAD_VALUE;
+	else if (!recall_folder(nref->device, nref->node, &path))
+		fStatus = B_ENTRY_NOT_FOUND;
+	else
+		SetTo(path.c_str());
 }
 
 BDirectory::BDirectory(const BEntry* entry)
@@ -107,6 +114,9 @@ status_t BDirectory::SetTo(const char* path)
 		fStatus = status;
 		return status;
 	}
+	struct stat st;
+	if (fstat(fd, &st) == 0)
+		remember_folder(st.st_dev, st.st_ino, resolved);
 	return _SetTo(fd, resolved.c_str());
 }
 

@@ -211,15 +211,33 @@ status_t BEntry::SetTo(const char* path, bool traverse)
 	return status;
 }
 
+// The folder of a reference: its path, or the folder recalled by number.
+static status_t ref_folder(const entry_ref* ref, std::string* folder)
+{
+	if (ref == NULL || ref->name == NULL || ref->name[0] == '\0')
+		return B_BAD_VALUE;
+	if (ref->directory_path != NULL) {
+		*folder = ref->directory_path;
+		return B_OK;
+	}
+	if (!recall_folder(ref->device, ref->directory, folder))
+		return B_ENTRY_NOT_FOUND;
+	return B_OK;
+}
+
+status_t kit_storage::ref_path(const entry_ref* ref, std::string* path)
+{
+	std::string folder;
+	status_t status = ref_folder(ref, &folder);
+	if (status != B_OK)
+		return status;
+	return join_path(folder.c_str(), ref->name, path);
+}
+
 status_t BEntry::SetTo(const entry_ref* ref, bool traverse)
 {
-	if (ref == NULL || ref->name == NULL || ref->directory_path == NULL) {
-		Unset();
-		fStatus = B_BAD_VALUE;
-		return fStatus;
-	}
 	std::string full;
-	status_t status = join_path(ref->directory_path, ref->name, &full);
+	status_t status = ref_path(ref, &full);
 	if (status != B_OK) {
 		Unset();
 		fStatus = status;
@@ -304,6 +322,7 @@ status_t BEntry::GetRef(entry_ref* ref) const
 	ref->directory = st.st_ino;
 	if (ref->set_name(leaf.c_str()) != B_OK || ref->set_directory_path(folder.c_str()) != B_OK)
 		return B_NO_MEMORY;
+	remember_folder(st.st_dev, st.st_ino, folder);
 	return B_OK;
 }
 

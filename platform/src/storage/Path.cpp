@@ -105,12 +105,14 @@ status_t BPath::SetTo(const char* path, const char* leaf, bool normalize)
 
 status_t BPath::SetTo(const entry_ref* ref)
 {
-	if (ref == NULL || ref->name == NULL || ref->directory_path == NULL) {
+	std::string full;
+	status_t status = ref_path(ref, &full);
+	if (status != B_OK) {
 		Unset();
-		fStatus = B_BAD_VALUE;
-		return fStatus;
+		fStatus = status;
+		return status;
 	}
-	return SetTo(ref->directory_path, ref->name, false);
+	return SetTo(full.c_str());
 }
 
 status_t BPath::SetTo(const BEntry* entry)

@@ -7,6 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <map>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 #include <StorageDefs.h>
@@ -178,6 +181,45 @@ status_t entry_path(const char* path, std::string* out)
 		return status;
 	*out = resolved;
 	return B_OK;
+}
+
+namespace {
+
+std::mutex sFoldersLock;
+std::map<std::pair<dev_t, ino_t>, std::string> sFolders;
+// Enough for every folder a mail program walks; forgetting is harmless.
+const size_t kMaxRememberedFolders = 4096;
+
+} // namespace
+
+void remember_folder(dev_t device, ino_t node, const std::string& path)
+{
+	std::lock_guard<std::mutex> lock(sFoldersLock);
+	try {
+		if (sFolders.size() >= kMaxRememberedFolders)
+			sFolders.clear();
+		sFolders[std::make_pair(device, node)] = path;
+	} catch (const std::bad_alloc&) {
+		sFolders.clear();
+	}
+}
+
+bool recall_folder(dev_t device, ino_t node, std::string* path)
+{
+	std::string found;
+	{
+		std::lock_guard<std::mutex> lock(sFoldersLock);
+		auto it = sFolders.find(std::make_pair(device, node));
+		if (it == sFolders.end())
+			return false;
+		found = it->second;
+	}
+	struct stat st;
+	if (stat(found.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_dev != device
+		|| st.st_ino != node)
+		return false;
+	*path = found;
+	return true;
 }
 
 } // namespace kit_storage

@@ -4,9 +4,13 @@
 #ifndef KIT_STORAGE_PATH_UTIL_H
 #define KIT_STORAGE_PATH_UTIL_H
 
+#include <sys/types.h>
+
 #include <string>
 
 #include <SupportDefs.h>
+
+struct entry_ref;
 
 namespace kit_storage {
 
@@ -34,6 +38,15 @@ status_t resolve_folder(const std::string& tidied, std::string* out);
 
 // Tidy, resolve the folder, check the limits.
 status_t entry_path(const char* path, std::string* out);
+
+// Folders this process has met, by device and node, so that a reference or
+// node reference built from numbers alone can still be opened. A recalled
+// path is checked to still name that node.
+void remember_folder(dev_t device, ino_t node, const std::string& path);
+bool recall_folder(dev_t device, ino_t node, std::string* path);
+
+// The absolute path a reference names (before any tidying).
+status_t ref_path(const ::entry_ref* ref, std::string* path);
 
 std::string parent_of(const std::string& absolute); // "/" for "/x" and "/"
 std::string leaf_of(const std::string& absolute);   // "" for "/"
