@@ -229,6 +229,16 @@ TEST_F(StorageEntry, LinksAreSeenAsLinksUnlessTraversed)
 	ASSERT_EQ(followed.GetPath(&path), B_OK);
 	EXPECT_EQ(std::string(path.Path()), P("gone"));
 
+	// A link's own mode cannot be set on Linux; what it names is left alone.
+	struct stat before, after;
+	ASSERT_EQ(stat(P("dir").c_str(), &before), 0);
+	EXPECT_EQ(link.SetPermissions(0700), B_UNSUPPORTED);
+	ASSERT_EQ(stat(P("dir").c_str(), &after), 0);
+	EXPECT_EQ(after.st_mode, before.st_mode);
+	ASSERT_EQ(traversed.SetPermissions(0700), B_OK);
+	ASSERT_EQ(stat(P("dir").c_str(), &after), 0);
+	EXPECT_EQ(after.st_mode & 07777, 0700u);
+
 	ASSERT_EQ(symlink("loop-b", P("loop-a").c_str()), 0);
 	ASSERT_EQ(symlink("loop-a", P("loop-b").c_str()), 0);
 	BEntry loop(P("loop-a").c_str(), true);

@@ -9,6 +9,8 @@
 
 #include <memory>
 #include <new>
+#include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -112,6 +114,7 @@ status_t parse_image(const unsigned char* image, size_t size,
 	if ((uint32)get_le(image + kChecksumOffset, 4) != image_checksum(image, size))
 		return B_BAD_DATA;
 
+	std::set<std::pair<type_code, int32>> seen;
 	for (uint64 i = 0; i < count; i++) {
 		const unsigned char* entry = image + kHeaderSize + i * kEntrySize;
 		std::unique_ptr<Item> item(new (std::nothrow) Item);
@@ -134,11 +137,9 @@ status_t parse_image(const unsigned char* image, size_t size,
 		const char* name = (const char*)image + namesStart + nameOffset;
 		if (memchr(name, '\0', nameLength) != NULL)
 			return B_BAD_DATA;
-		for (const std::unique_ptr<Item>& other : *items) {
-			if (other->type == item->type && other->id == item->id)
-				return B_BAD_DATA;
-		}
 		try {
+			if (!seen.insert(std::make_pair(item->type, item->id)).second)
+				return B_BAD_DATA;
 			item->name.assign(name, nameLength);
 		} catch (const std::bad_alloc&) {
 			return B_NO_MEMORY;
@@ -148,7 +149,11 @@ status_t parse_image(const unsigned char* image, size_t size,
 		if (item->data == NULL)
 			return B_NO_MEMORY;
 		memcpy(item->data.get(), image + dataOffset, dataSize);
-		items->push_back(std::move(item));
+		try {
+			items->push_back(std::move(item));
+		} catch (const std::bad_alloc&) {
+			return B_NO_MEMORY;
+		}
 	}
 	return B_OK;
 }

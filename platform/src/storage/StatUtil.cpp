@@ -20,7 +20,10 @@ status_t apply_stat(int fd, const char* path, const struct stat& st, uint32 what
 			return errno_status();
 	}
 	if (what & kStatPermissions) {
-		int result = fd >= 0 ? fchmod(fd, st.st_mode & 07777) : chmod(path, st.st_mode & 07777);
+		// A link's own mode cannot be set on Linux: refused (B_UNSUPPORTED)
+		// rather than passed on to what it names.
+		int result = fd >= 0 ? fchmod(fd, st.st_mode & 07777)
+			: fchmodat(AT_FDCWD, path, st.st_mode & 07777, AT_SYMLINK_NOFOLLOW);
 		if (result != 0)
 			return errno_status();
 	}

@@ -16,8 +16,7 @@ enum {
 	kStatAccessTime = 16,
 };
 
-// fd >= 0 works on the descriptor; otherwise on path, links not followed
-// (a link's own mode cannot be changed on Linux, so permissions follow it).
+// fd >= 0 works on the descriptor; otherwise on path, links not followed.
 status_t apply_stat(int fd, const char* path, const struct stat& st, uint32 what);
 
 } // namespace kit_storage

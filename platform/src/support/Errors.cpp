@@ -20,7 +20,8 @@ int kit_status_from_errno(int error)
 		case ENAMETOOLONG: return B_NAME_TOO_LONG;
 		case ENOTDIR: return B_NOT_A_DIRECTORY;
 		case ENOTEMPTY: return B_DIRECTORY_NOT_EMPTY;
-		case ENOSPC: return B_DEVICE_FULL;
+		case ENOSPC:
+		case EDQUOT: return B_DEVICE_FULL;
 		case EROFS: return B_READ_ONLY_DEVICE;
 		case EISDIR: return B_IS_A_DIRECTORY;
 		case EMFILE:
@@ -28,7 +29,9 @@ int kit_status_from_errno(int error)
 		case EXDEV: return B_CROSS_DEVICE_LINK;
 		case ELOOP: return B_LINK_LIMIT;
 		case EPIPE: return B_BUSTED_PIPE;
-		case ENOTSUP: return B_UNSUPPORTED;
+		case ENOTSUP:
+		case ENOSYS: return B_UNSUPPORTED;
+		case EBADF: return B_FILE_ERROR;
 		case ENODATA: return B_ENTRY_NOT_FOUND;
 		case E2BIG:
 		case ERANGE: return B_BAD_VALUE;
