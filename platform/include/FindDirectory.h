@@ -1,5 +1,5 @@
-// Standard folders. On Linux each code maps to a documented place (see the
-// kit's README), and each can be overridden by an environment variable named
+// Standard folders. On Linux each code maps to a documented place (see
+// docs/storage.md), and each can be overridden by an environment variable named
 // after the constant, e.g. B_USER_SETTINGS_DIRECTORY=/some/folder.
 #ifndef _FIND_DIRECTORY_H
 #define _FIND_DIRECTORY_H

@@ -37,7 +37,9 @@ public:
 	status_t Sync();
 
 	// Byte counts, or a negative status: B_ENTRY_NOT_FOUND for a missing
-	// attribute, B_UNSUPPORTED on a file system without attributes.
+	// attribute, B_UNSUPPORTED on a file system without attributes. Writing
+	// at offset 0 replaces the value. Reading finds the value by name; the
+	// type given is not checked (GetAttrInfo tells the stored one).
 	ssize_t WriteAttr(const char* name, type_code type, off_t offset, const void* buffer,
 		size_t length);
 	ssize_t ReadAttr(const char* name, type_code type, off_t offset, void* buffer,

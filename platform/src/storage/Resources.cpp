@@ -48,14 +48,24 @@ uint32 crc_table(int index)
 	return table.entries[index];
 }
 
+uint32 crc_update(uint32 crc, const unsigned char* data, size_t size)
+{
+	for (size_t i = 0; i < size; i++)
+		crc = crc_table((crc ^ data[i]) & 0xFF) ^ (crc >> 8);
+	return crc;
+}
+
 // CRC-32 of the image with the checksum field counted as zero.
 uint32 image_checksum(const unsigned char* data, size_t size)
 {
+	static const unsigned char kZero[4] = {0, 0, 0, 0};
 	uint32 crc = 0xFFFFFFFFu;
-	for (size_t i = 0; i < size; i++) {
-		unsigned char byte = (i >= kChecksumOffset && i < kChecksumOffset + 4) ? 0 : data[i];
-		crc = crc_table((crc ^ byte) & 0xFF) ^ (crc >> 8);
-	}
+	if (size <= kChecksumOffset)
+		return crc_update(crc, data, size) ^ 0xFFFFFFFFu;
+	crc = crc_update(crc, data, kChecksumOffset);
+	size_t field = min_c(size - kChecksumOffset, (size_t)4);
+	crc = crc_update(crc, kZero, field);
+	crc = crc_update(crc, data + kChecksumOffset + field, size - kChecksumOffset - field);
 	return crc ^ 0xFFFFFFFFu;
 }
 
