@@ -16,6 +16,7 @@ enum {
 	B_MESSAGE_NOT_UNDERSTOOD = 0x5F4E5455, // '_NTU'
 	B_SIMPLE_DATA = 0x44415441,       // 'DATA'
 	B_CANCEL = 0x5F434E43,            // '_CNC'
+	B_REPLY = 0x5F525059,             // '_RPY'
 };
 
 #endif

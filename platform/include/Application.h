@@ -38,10 +38,19 @@ public:
 	int32 CountWindows() const;
 	BWindow* WindowAt(int32 index) const;
 
+protected:
+	// Pulses come from the loop's idle and after-dispatch passes.
+	virtual bigtime_t _IdleTimeout();
+	virtual void _Idle();
+	virtual void _AfterDispatch();
+
 private:
+	void _PulseIfDue();
+
 	status_t fInitStatus;
 	char* fSignature;
-	bigtime_t fPulseRate;
+	bigtime_t fPulseRate; // 0: no pulses (the default)
+	bigtime_t fNextPulse;
 };
 
 extern BApplication* be_app;

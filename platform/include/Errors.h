@@ -89,6 +89,9 @@ enum {
 	B_PARTITION_TOO_SMALL,
 };
 
+// A buffer too small for what was to be written into it.
+#define B_BUFFER_OVERFLOW (B_POSIX_ERROR_BASE + 41)
+
 #ifdef __cplusplus
 extern "C" {
 #endif

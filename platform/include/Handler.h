@@ -30,6 +30,7 @@ public:
 
 private:
 	friend class BLooper;
+	friend struct KitHandlerAccess;
 	char* fName;
 	BLooper* fLooper;
 	BHandler* fNextHandler;

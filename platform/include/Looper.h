@@ -57,6 +57,24 @@ public:
 	thread_id Thread() const;
 
 protected:
+	// Hooks for subclasses (windows, the application) that need work done in
+	// the looper's thread between messages. All run in that thread with the
+	// looper locked.
+	//
+	// Called before each wait for the next message: how long to wait, in
+	// microseconds (B_INFINITE_TIMEOUT, the default, waits until a message
+	// comes; 0 or less does not wait).
+	virtual bigtime_t _IdleTimeout();
+	// Called when that wait ended without a message.
+	virtual void _Idle();
+	// Called after each message has been dispatched, unless the looper is
+	// quitting; a message posted and waited for (kit_looper_post_and_wait)
+	// counts as handled only after this pass.
+	virtual void _AfterDispatch();
+	// Called once when the loop has ended for good, before the looper is
+	// deleted; not called for a looper that never ran.
+	virtual void _LoopEnded();
+
 	friend class BLooperData;
 	BLooperData* fLooperData;
 };

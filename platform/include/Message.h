@@ -88,6 +88,13 @@ public:
 	status_t ReplaceInt32(const char* name, int32 index, int32 value);
 	status_t ReplaceBool(const char* name, bool value);
 	status_t ReplaceMessage(const char* name, const BMessage* message);
+	status_t ReplaceInt64(const char* name, int64 value);
+	status_t ReplacePoint(const char* name, BPoint point);
+	status_t ReplaceRect(const char* name, BRect rect);
+	// The item must keep the field's type (and size, for a fixed-size field).
+	status_t ReplaceData(const char* name, type_code type, const void* data, ssize_t numBytes);
+	status_t ReplaceData(const char* name, type_code type, int32 index, const void* data,
+		ssize_t numBytes);
 
 	bool HasData(const char* name, type_code type, int32 index = 0) const;
 	bool HasString(const char* name, int32 index = 0) const;
@@ -96,6 +103,9 @@ public:
 	bool HasBool(const char* name, int32 index = 0) const;
 	bool HasMessage(const char* name, int32 index = 0) const;
 	bool HasRef(const char* name, int32 index = 0) const;
+	bool HasPoint(const char* name, int32 index = 0) const;
+	bool HasRect(const char* name, int32 index = 0) const;
+	bool HasPointer(const char* name, int32 index = 0) const;
 
 	// Flattened form: self-delimiting, so a reader of a stream knows where a
 	// message ends. Unflatten refuses truncated or malformed bytes.

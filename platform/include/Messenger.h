@@ -35,6 +35,7 @@ public:
 		bigtime_t replyTimeout = B_INFINITE_TIMEOUT) const;
 
 private:
+	friend struct KitMessengerAccess;
 	int32 fLooperToken;
 	int32 fHandlerToken;
 	team_id fTeam;

@@ -1,0 +1,351 @@
+#include "app/ApplicationPrivate.h"
+#include "app/LooperPrivate.h"
+#include "app/MessagePrivate.h"
+
+#include <Application.h>
+#include <Mime.h>
+#include <OS.h>
+#include <Window.h>
+
+#include <stdlib.h>
+#include <string.h>
+#include <strings.h>
+
+#include <algorithm>
+#include <vector>
+
+BApplication* be_app = NULL;
+BMessenger be_app_messenger;
+
+// Wakes the loop so that it looks at a new pulse rate; handled as nothing.
+#define KIT_WAKE_UP 0x5F4B574B // '_KWK'
+
+namespace {
+
+struct WindowEntry {
+	BWindow* window;
+	int32 token;
+};
+
+struct WindowList {
+	std::mutex mutex;
+	std::vector<WindowEntry> windows;
+};
+
+WindowList& window_list()
+{
+	static WindowList* sList = new WindowList;
+	return *sList;
+}
+
+std::vector<WindowEntry> windows_snapshot()
+{
+	WindowList& list = window_list();
+	std::lock_guard<std::mutex> guard(list.mutex);
+	return list.windows;
+}
+
+bool window_listed(BWindow* window)
+{
+	WindowList& list = window_list();
+	std::lock_guard<std::mutex> guard(list.mutex);
+	for (const WindowEntry& entry : list.windows) {
+		if (entry.window == window)
+			return true;
+	}
+	return false;
+}
+
+// Locks a listed window through its token, so that a window deleted by
+// another thread meanwhile is skipped instead of touched.
+bool lock_window(const WindowEntry& entry)
+{
+	KitCoreRef core = kit_find_looper(entry.token);
+	if (!core || kit_core_lock(core, B_INFINITE_TIMEOUT) != B_OK)
+		return false;
+	if (!window_listed(entry.window)) {
+		kit_core_unlock(core);
+		return false;
+	}
+	return true;
+}
+
+bool valid_signature(const char* signature)
+{
+	if (signature == NULL || strncasecmp(signature, "application/", 12) != 0)
+		return false;
+	size_t length = strlen(signature);
+	if (length <= 12 || length >= B_MIME_TYPE_LENGTH)
+		return false;
+	for (size_t i = 12; i < length; i++) {
+		unsigned char c = (unsigned char)signature[i];
+		if (c <= ' ' || c >= 0x7f || strchr("()<>@,;:\\\"/[]?=", c) != NULL)
+			return false;
+	}
+	return true;
+}
+
+} // namespace
+
+void kit_app_add_window(BWindow* window)
+{
+	if (window == NULL)
+		return;
+	BLooper* looper = window;
+	WindowList& list = window_list();
+	std::lock_guard<std::mutex> guard(list.mutex);
+	list.windows.push_back(WindowEntry{window, KitHandlerAccess::Token(looper)});
+}
+
+void kit_app_remove_window(BWindow* window)
+{
+	WindowList& list = window_list();
+	std::lock_guard<std::mutex> guard(list.mutex);
+	list.windows.erase(std::remove_if(list.windows.begin(), list.windows.end(),
+						   [&](const WindowEntry& e) { return e.window == window; }),
+		list.windows.end());
+}
+
+// #pragma mark - BApplication
+
+BApplication::BApplication(const char* signature)
+	: BApplication(signature, NULL)
+{
+}
+
+BApplication::BApplication(const char* signature, status_t* error)
+	: BLooper("application"),
+	  fInitStatus(B_OK),
+	  fSignature(NULL),
+	  fPulseRate(0),
+	  fNextPulse(0)
+{
+	if (!valid_signature(signature))
+		fInitStatus = B_BAD_VALUE;
+	else if (be_app != NULL)
+		fInitStatus = B_NOT_ALLOWED; // one application object per process
+	else {
+		fSignature = strdup(signature);
+		be_app = this;
+		be_app_messenger = BMessenger(this);
+	}
+	if (error != NULL)
+		*error = fInitStatus;
+}
+
+BApplication::~BApplication()
+{
+	// Windows still open end with the application, as on the platform.
+	for (const WindowEntry& entry : windows_snapshot()) {
+		if (lock_window(entry)) {
+			BLooper* looper = entry.window;
+			looper->Quit();
+		}
+	}
+	if (be_app == this) {
+		be_app = NULL;
+		be_app_messenger = BMessenger();
+	}
+	free(fSignature);
+}
+
+status_t BApplication::InitCheck() const
+{
+	return fInitStatus;
+}
+
+thread_id BApplication::Run()
+{
+	BLooperData* d = BLooperData::Of(this);
+	KitCoreRef core = d->core;
+	thread_id me = kit_current_thread();
+	bool quitEarly;
+	{
+		std::lock_guard<std::mutex> guard(core->mutex);
+		if (core->running)
+			return B_BAD_THREAD_STATE;
+		core->running = true;
+		core->thread = me;
+		quitEarly = core->quitAsked;
+	}
+	// The loop takes the lock per message; the constructor's lock goes.
+	kit_core_release_all(core);
+	if (!quitEarly) {
+		BMessage* ready = new BMessage(B_READY_TO_RUN);
+		kit_core_enqueue(core, ready, true);
+	}
+	fNextPulse = system_time() + fPulseRate;
+
+	d->RunLoop();
+	_LoopEnded();
+	kit_core_release_all(core);
+
+	std::lock_guard<std::mutex> guard(core->mutex);
+	core->running = false;
+	core->quitAsked = false;
+	core->quitInLoop = false;
+	core->loopEnded.notify_all();
+	return me;
+}
+
+void BApplication::Quit()
+{
+	KitCoreRef core = BLooperData::Of(this)->core;
+	{
+		std::lock_guard<std::mutex> guard(core->mutex);
+		if (!core->running) {
+			// Before Run(): the loop ends as soon as it starts.
+			core->quitAsked = true;
+			return;
+		}
+		if (core->thread == kit_current_thread()) {
+			core->quitInLoop = true;
+			return;
+		}
+		core->quitAsked = true;
+		core->queueMoved.notify_all();
+	}
+	// From another thread: wait until Run() has come back.
+	int32 held = kit_core_release_all(core);
+	{
+		std::unique_lock<std::mutex> guard(core->mutex);
+		core->loopEnded.wait(guard, [&] { return !core->running; });
+	}
+	kit_core_relock(core, held);
+}
+
+bool BApplication::QuitRequested()
+{
+	// Every window is asked; one that refuses keeps the application going.
+	for (const WindowEntry& entry : windows_snapshot()) {
+		if (!lock_window(entry))
+			continue;
+		BLooper* looper = entry.window;
+		if (!looper->QuitRequested()) {
+			looper->Unlock();
+			return false;
+		}
+		looper->Quit();
+	}
+	return true;
+}
+
+void BApplication::ReadyToRun()
+{
+}
+
+void BApplication::ArgvReceived(int32 /*argc*/, char** /*argv*/)
+{
+}
+
+void BApplication::RefsReceived(BMessage* /*message*/)
+{
+}
+
+void BApplication::AboutRequested()
+{
+}
+
+void BApplication::Pulse()
+{
+}
+
+void BApplication::MessageReceived(BMessage* message)
+{
+	BLooper::MessageReceived(message);
+}
+
+void BApplication::DispatchMessage(BMessage* message, BHandler* handler)
+{
+	if (message == NULL || handler != this) {
+		BLooper::DispatchMessage(message, handler);
+		return;
+	}
+	switch (message->what) {
+		case B_READY_TO_RUN:
+			ReadyToRun();
+			break;
+		case B_ARGV_RECEIVED: {
+			std::vector<char*> argv;
+			const char* arg;
+			for (int32 i = 0; message->FindString("argv", i, &arg) == B_OK; i++)
+				argv.push_back(const_cast<char*>(arg));
+			argv.push_back(NULL);
+			ArgvReceived((int32)argv.size() - 1, argv.data());
+			break;
+		}
+		case B_REFS_RECEIVED:
+			RefsReceived(message);
+			break;
+		case B_ABOUT_REQUESTED:
+			AboutRequested();
+			break;
+		case B_PULSE:
+			Pulse();
+			break;
+		case KIT_WAKE_UP:
+			break;
+		default:
+			BLooper::DispatchMessage(message, handler);
+			break;
+	}
+}
+
+void BApplication::SetPulseRate(bigtime_t rate)
+{
+	fPulseRate = rate > 0 ? rate : 0;
+	fNextPulse = system_time() + fPulseRate;
+	PostMessage(KIT_WAKE_UP);
+}
+
+const char* BApplication::Signature() const
+{
+	return fSignature;
+}
+
+int32 BApplication::CountWindows() const
+{
+	WindowList& list = window_list();
+	std::lock_guard<std::mutex> guard(list.mutex);
+	return (int32)list.windows.size();
+}
+
+BWindow* BApplication::WindowAt(int32 index) const
+{
+	WindowList& list = window_list();
+	std::lock_guard<std::mutex> guard(list.mutex);
+	if (index < 0 || (size_t)index >= list.windows.size())
+		return NULL;
+	return list.windows[(size_t)index].window;
+}
+
+bigtime_t BApplication::_IdleTimeout()
+{
+	if (fPulseRate <= 0)
+		return B_INFINITE_TIMEOUT;
+	bigtime_t wait = fNextPulse - system_time();
+	return wait > 0 ? wait : 0;
+}
+
+void BApplication::_Idle()
+{
+	_PulseIfDue();
+}
+
+void BApplication::_AfterDispatch()
+{
+	// Also here, so that a steady stream of messages does not starve pulses.
+	_PulseIfDue();
+}
+
+void BApplication::_PulseIfDue()
+{
+	if (fPulseRate <= 0)
+		return;
+	bigtime_t now = system_time();
+	if (now < fNextPulse)
+		return;
+	fNextPulse = now + fPulseRate;
+	BMessage pulse(B_PULSE);
+	DispatchMessage(&pulse, this);
+}

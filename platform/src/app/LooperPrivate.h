@@ -1,0 +1,113 @@
+// Kit-private machinery of loopers: the process-wide token registry that
+// lets messengers tell whether their target still exists, the lock and queue
+// state shared with them, and the helpers other kit sources (windows) use.
+#ifndef _KIT_LOOPER_PRIVATE_H
+#define _KIT_LOOPER_PRIVATE_H
+
+#include <Looper.h>
+
+#include <condition_variable>
+#include <deque>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// The part of a looper that outlives it: whoever holds a reference can try
+// to lock it or queue a message and learns that the looper is gone instead
+// of touching freed memory.
+struct KitLooperCore {
+	std::mutex mutex;                   // guards everything below
+	std::condition_variable lockFree;   // the looper lock was released
+	std::condition_variable queueMoved; // a message arrived or the loop must end
+	std::condition_variable loopEnded;
+
+	BLooper* looper = NULL;
+	int32 token = -1;
+	bool alive = true;
+
+	thread_id owner = -1; // holder of the looper lock
+	int32 count = 0;      // its recursion count
+
+	std::deque<BMessage*> queue;
+	thread_id thread = -1; // the thread running the loop, once there is one
+	bool running = false;  // the loop is going
+	bool quitAsked = false;  // another thread wants the loop to end
+	bool quitInLoop = false; // Quit() was called in the loop's own thread
+};
+
+typedef std::shared_ptr<KitLooperCore> KitCoreRef;
+
+class BLooperData {
+public:
+	KitCoreRef core;
+	std::thread thread;
+	bool threadStarted = false;
+	BMessage* current = NULL;
+	bool currentDetached = false;
+	std::vector<BHandler*> handlers;
+	BHandler* preferred = NULL;
+
+	static BLooperData* Of(const BLooper* looper) { return looper->fLooperData; }
+
+	enum LoopEnd { kQuitInLoop, kQuitAsked };
+	// Runs the message loop in the calling thread until Quit; returns with
+	// the looper locked by this thread.
+	LoopEnd RunLoop();
+	// Body of a looper's own thread.
+	static void ThreadMain(KitCoreRef core, std::promise<thread_id>* started);
+};
+
+// Calling thread's id, cached per thread.
+thread_id kit_current_thread();
+
+// The looper lock on a core. B_BAD_VALUE once the looper is gone.
+status_t kit_core_lock(const KitCoreRef& core, bigtime_t timeout);
+void kit_core_unlock(const KitCoreRef& core);
+// Releases every lock the calling thread holds and returns how many.
+int32 kit_core_release_all(const KitCoreRef& core);
+// Takes the lock count times (after kit_core_release_all).
+void kit_core_relock(const KitCoreRef& core, int32 count);
+
+// Queues the message (the queue takes it) at the end, or at the front.
+// B_BAD_PORT_ID, and the message deleted, when the looper is gone.
+status_t kit_core_enqueue(const KitCoreRef& core, BMessage* message, bool atFront = false);
+
+struct KitReplySlot;
+struct KitCompletion;
+// Queues a copy of the message for the handler with the token, with the
+// return address of replyTo and the optional reply slot and completion.
+status_t kit_post_copy(const KitCoreRef& core, const BMessage* message, int32 targetToken,
+	BHandler* replyTo, const std::shared_ptr<KitReplySlot>& slot,
+	const std::shared_ptr<KitCompletion>& completion);
+
+// Token registry.
+struct KitHandlerAccess {
+	static int32 Token(const BHandler* handler) { return handler->fToken; }
+	static void SetLooper(BHandler* handler, BLooper* looper) { handler->fLooper = looper; }
+};
+int32 kit_register_handler(BHandler* handler);
+void kit_unregister_handler(int32 token);
+void kit_set_handler_looper(int32 handlerToken, int32 looperToken);
+// Token of the looper the handler belongs to, or -1.
+int32 kit_handler_looper(int32 handlerToken);
+void kit_register_looper(int32 token, const KitCoreRef& core);
+void kit_unregister_looper(int32 token);
+KitCoreRef kit_find_looper(int32 token);
+// The handler with the token when it belongs to the looper with that token;
+// KIT_PREFERRED_TOKEN stands for the looper's preferred handler.
+status_t kit_resolve_target(int32 looperToken, int32 handlerToken, KitCoreRef* core,
+	BHandler** handler);
+
+// Queues a copy of the message to the handler (NULL: the looper itself) in
+// the looper's thread and waits until it has been handled, including the
+// looper's after-dispatch pass, or thrown away because the looper quit.
+// B_OK when it was handled, B_CANCELED when the looper quit first,
+// B_TIMED_OUT, B_WOULD_BLOCK when called from the looper's thread or by a
+// thread that holds the looper's lock (the loop could never take it),
+// B_NO_INIT when the looper's loop is not running.
+status_t kit_looper_post_and_wait(BLooper* looper, const BMessage* message,
+	BHandler* handler = NULL, bigtime_t timeout = B_INFINITE_TIMEOUT);
+
+#endif

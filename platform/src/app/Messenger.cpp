@@ -1,0 +1,237 @@
+// Messengers, and the reply side of messages that travel through them.
+#include "app/LooperPrivate.h"
+#include "app/MessagePrivate.h"
+
+#include <AppDefs.h>
+#include <Application.h>
+#include <Handler.h>
+#include <Looper.h>
+#include <Message.h>
+#include <Messenger.h>
+
+#include <unistd.h>
+
+#include <chrono>
+
+struct KitMessengerAccess {
+	static BMessenger Make(int32 looperToken, int32 handlerToken)
+	{
+		BMessenger messenger;
+		messenger.fLooperToken = looperToken;
+		messenger.fHandlerToken = handlerToken;
+		messenger.fTeam = getpid();
+		return messenger;
+	}
+	static int32 LooperToken(const BMessenger& m) { return m.fLooperToken; }
+	static int32 HandlerToken(const BMessenger& m) { return m.fHandlerToken; }
+};
+
+BMessenger::BMessenger()
+	: fLooperToken(KIT_NO_TOKEN), fHandlerToken(KIT_NO_TOKEN), fTeam(-1)
+{
+}
+
+BMessenger::BMessenger(const BHandler* handler, const BLooper* looper, status_t* result)
+	: fLooperToken(KIT_NO_TOKEN), fHandlerToken(KIT_NO_TOKEN), fTeam(-1)
+{
+	status_t status = B_OK;
+	if (handler == NULL && looper == NULL)
+		status = B_BAD_VALUE;
+	else if (handler != NULL) {
+		BLooper* owner = handler->Looper();
+		if (owner == NULL || (looper != NULL && looper != owner))
+			status = B_MISMATCHED_VALUES;
+		else {
+			fLooperToken = KitHandlerAccess::Token(owner);
+			fHandlerToken = KitHandlerAccess::Token(handler);
+		}
+	} else {
+		fLooperToken = KitHandlerAccess::Token(looper);
+		fHandlerToken = KIT_PREFERRED_TOKEN;
+	}
+	if (status == B_OK)
+		fTeam = getpid();
+	if (result != NULL)
+		*result = status;
+}
+
+BMessenger::BMessenger(const BMessenger& other)
+	: fLooperToken(other.fLooperToken), fHandlerToken(other.fHandlerToken), fTeam(other.fTeam)
+{
+}
+
+BMessenger::~BMessenger()
+{
+}
+
+BMessenger& BMessenger::operator=(const BMessenger& other)
+{
+	fLooperToken = other.fLooperToken;
+	fHandlerToken = other.fHandlerToken;
+	fTeam = other.fTeam;
+	return *this;
+}
+
+bool BMessenger::operator==(const BMessenger& other) const
+{
+	return fLooperToken == other.fLooperToken && fHandlerToken == other.fHandlerToken
+		&& fTeam == other.fTeam;
+}
+
+bool BMessenger::IsValid() const
+{
+	KitCoreRef core;
+	if (kit_resolve_target(fLooperToken, fHandlerToken, &core, NULL) != B_OK)
+		return false;
+	std::lock_guard<std::mutex> guard(core->mutex);
+	return core->alive;
+}
+
+bool BMessenger::IsTargetLocal() const
+{
+	return fTeam == getpid();
+}
+
+BHandler* BMessenger::Target(BLooper** looper) const
+{
+	KitCoreRef core;
+	BHandler* handler = NULL;
+	if (kit_resolve_target(fLooperToken, fHandlerToken, &core, &handler) != B_OK) {
+		if (looper != NULL)
+			*looper = NULL;
+		return NULL;
+	}
+	if (looper != NULL)
+		*looper = core->looper;
+	return handler;
+}
+
+bool BMessenger::LockTarget() const
+{
+	KitCoreRef core;
+	if (kit_resolve_target(fLooperToken, fHandlerToken, &core, NULL) != B_OK)
+		return false;
+	if (kit_core_lock(core, B_INFINITE_TIMEOUT) != B_OK)
+		return false;
+	if (kit_resolve_target(fLooperToken, fHandlerToken, NULL, NULL) != B_OK) {
+		kit_core_unlock(core);
+		return false;
+	}
+	return true;
+}
+
+status_t BMessenger::SendMessage(uint32 command, BHandler* replyTo) const
+{
+	BMessage message(command);
+	return SendMessage(&message, replyTo);
+}
+
+status_t BMessenger::SendMessage(BMessage* message, BHandler* replyTo,
+	bigtime_t /*timeout*/) const
+{
+	// The queue has no bound, so delivery never waits and the time-out has
+	// nothing to limit.
+	if (message == NULL)
+		return B_BAD_VALUE;
+	KitCoreRef core;
+	status_t status = kit_resolve_target(fLooperToken, fHandlerToken, &core, NULL);
+	if (status != B_OK)
+		return status;
+	return kit_post_copy(core, message, fHandlerToken, replyTo, NULL, NULL);
+}
+
+status_t BMessenger::SendMessage(BMessage* message, BMessage* reply,
+	bigtime_t /*deliveryTimeout*/, bigtime_t replyTimeout) const
+{
+	if (message == NULL || reply == NULL)
+		return B_BAD_VALUE;
+	KitCoreRef core;
+	status_t status = kit_resolve_target(fLooperToken, fHandlerToken, &core, NULL);
+	if (status != B_OK)
+		return status;
+	{
+		// Waiting on our own loop, or on a loop that needs a lock we hold,
+		// would never end.
+		std::lock_guard<std::mutex> guard(core->mutex);
+		thread_id me = kit_current_thread();
+		if (core->thread == me || core->owner == me)
+			return B_WOULD_BLOCK;
+	}
+	auto slot = std::make_shared<KitReplySlot>();
+	status = kit_post_copy(core, message, fHandlerToken, NULL, slot, NULL);
+	if (status != B_OK)
+		return status;
+	std::unique_lock<std::mutex> guard(slot->lock);
+	auto replied = [&] { return slot->replied; };
+	if (replyTimeout == B_INFINITE_TIMEOUT)
+		slot->done.wait(guard, replied);
+	else if (!slot->done.wait_for(guard,
+				 std::chrono::microseconds(replyTimeout > 0 ? replyTimeout : 0), replied))
+		return B_TIMED_OUT;
+	*reply = slot->reply;
+	BMessageData* from = BMessageData::Of(&slot->reply);
+	BMessageData* to = BMessageData::Of(reply);
+	to->replyLooperToken = from->replyLooperToken;
+	to->replyHandlerToken = from->replyHandlerToken;
+	to->delivered = true;
+	return B_OK;
+}
+
+// #pragma mark - replies
+
+status_t BMessage::SendReply(uint32 command, BHandler* replyTo)
+{
+	BMessage reply(command);
+	return SendReply(&reply, replyTo);
+}
+
+status_t BMessage::SendReply(BMessage* reply, BHandler* replyTo, bigtime_t timeout)
+{
+	if (reply == NULL)
+		return B_BAD_VALUE;
+	if (fData->replySlot) {
+		if (fData->replySent)
+			return B_DUPLICATE_REPLY;
+		std::lock_guard<std::mutex> guard(fData->replySlot->lock);
+		KitReplySlot* slot = fData->replySlot.get();
+		slot->reply = *reply;
+		BMessageData* answer = BMessageData::Of(&slot->reply);
+		if (replyTo != NULL && replyTo->Looper() != NULL) {
+			answer->replyLooperToken = KitHandlerAccess::Token(replyTo->Looper());
+			answer->replyHandlerToken = KitHandlerAccess::Token(replyTo);
+		}
+		slot->replied = true;
+		slot->done.notify_all();
+		fData->replySent = true;
+		return B_OK;
+	}
+	BMessenger to = ReturnAddress();
+	if (!to.IsValid())
+		return B_BAD_REPLY;
+	return to.SendMessage(reply, replyTo, timeout);
+}
+
+bool BMessage::IsSourceWaiting() const
+{
+	return fData->replySlot && !fData->replySent;
+}
+
+bool BMessage::IsSourceRemote() const
+{
+	return false;
+}
+
+bool BMessage::WasDelivered() const
+{
+	return fData->delivered;
+}
+
+BMessenger BMessage::ReturnAddress() const
+{
+	if (fData->replyLooperToken != KIT_NO_TOKEN)
+		return KitMessengerAccess::Make(fData->replyLooperToken, fData->replyHandlerToken);
+	// A message sent without a reply handler is answered to the application.
+	if (fData->delivered && be_app != NULL)
+		return be_app_messenger;
+	return BMessenger();
+}
