@@ -5,11 +5,14 @@
 #include <Application.h>
 #include <Mime.h>
 #include <OS.h>
+#include <Roster.h>
 #include <Window.h>
 
+#include <limits.h>
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <vector>
@@ -296,6 +299,30 @@ void BApplication::SetPulseRate(bigtime_t rate)
 	fPulseRate = rate > 0 ? rate : 0;
 	fNextPulse = system_time() + fPulseRate;
 	PostMessage(KIT_WAKE_UP);
+}
+
+status_t BApplication::GetAppInfo(app_info* info) const
+{
+	if (info == NULL)
+		return B_BAD_VALUE;
+	if (fInitStatus != B_OK)
+		return fInitStatus;
+	KitCoreRef core = BLooperData::Of(this)->core;
+	{
+		std::lock_guard<std::mutex> guard(core->mutex);
+		info->thread = core->thread >= 0 ? core->thread : (thread_id)getpid();
+	}
+	info->team = (team_id)getpid();
+	info->port = core->token;
+	info->flags = 0;
+	strncpy(info->signature, fSignature, sizeof(info->signature) - 1);
+	info->signature[sizeof(info->signature) - 1] = '\0';
+	char path[PATH_MAX];
+	ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
+	if (length < 0)
+		return B_ENTRY_NOT_FOUND;
+	path[length] = '\0';
+	return get_ref_for_path(path, &info->ref);
 }
 
 const char* BApplication::Signature() const

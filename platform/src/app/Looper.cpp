@@ -95,8 +95,22 @@ BLooperData::LoopEnd BLooperData::RunLoop()
 			}
 		}
 		kit_core_relock(core, held);
-		if (quit)
+		if (!quit) {
+			// A Quit() from another thread may have come while we waited
+			// for the lock; the message then stays for the destructor.
+			std::lock_guard<std::mutex> guard(core->mutex);
+			if (core->quitAsked) {
+				quit = true;
+				if (message != NULL && core->alive) {
+					core->queue.push_front(message);
+					message = NULL;
+				}
+			}
+		}
+		if (quit) {
+			delete message;
 			return kQuitAsked;
+		}
 
 		if (message == NULL) {
 			looper->_Idle();

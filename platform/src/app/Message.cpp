@@ -1,6 +1,7 @@
 #include "app/MessagePrivate.h"
 
 #include <AppDefs.h>
+#include <Entry.h>
 #include <Message.h>
 #include <Point.h>
 #include <Rect.h>
@@ -45,6 +46,7 @@ size_t kit_fixed_type_size(type_code type)
 	}
 }
 
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "items are kept little-endian");
 static_assert(sizeof(void*) == 8, "pointer fields are flattened as 8 bytes");
 static_assert(sizeof(BPoint) == 8 && sizeof(BRect) == 16, "point and rect layout");
 
@@ -399,6 +401,8 @@ static status_t check_item(type_code type, const void* data, size_t size, int* d
 		if (size == 0 || ((const char*)data)[size - 1] != '\0')
 			return B_BAD_VALUE;
 	}
+	if (type == B_REF_TYPE && !kit_ref_item_valid((const char*)data, size))
+		return B_BAD_VALUE;
 	if (type == B_MESSAGE_TYPE) {
 		status_t status = kit_message_parse((const char*)data, size, 1, NULL, depth);
 		if (status != B_OK)
@@ -411,11 +415,11 @@ static status_t check_item(type_code type, const void* data, size_t size, int* d
 static status_t add_item(BMessageData* data, const char* name, type_code type,
 	const void* bytes, size_t size, bool isFixedSize, int depth)
 {
-	// Known fixed-size types are always fixed; strings and messages never
+	// Known fixed-size types are always fixed; strings, refs and messages never
 	// are, since every item of theirs is checked on its own.
 	if (kit_fixed_type_size(type) != 0)
 		isFixedSize = true;
-	if (type == B_STRING_TYPE || type == B_MESSAGE_TYPE)
+	if (type == B_STRING_TYPE || type == B_MESSAGE_TYPE || type == B_REF_TYPE)
 		isFixedSize = false;
 	if (isFixedSize && (size == 0 || size > UINT32_MAX))
 		return B_BAD_VALUE;
@@ -523,6 +527,87 @@ status_t BMessage::AddPoint(const char* name, BPoint point)
 status_t BMessage::AddRect(const char* name, BRect rect)
 {
 	return AddData(name, B_RECT_TYPE, &rect, sizeof(rect));
+}
+
+// A reference item: device and folder node (8 bytes each), a byte telling
+// which of name and folder path are present, then both texts with their NUL
+// (empty when absent).
+enum { kRefHasName = 1, kRefHasPath = 2, kRefHeader = 17 };
+
+bool kit_ref_item_valid(const char* data, size_t size)
+{
+	if (size < kRefHeader + 2)
+		return false;
+	uint8 flags = (uint8)data[16];
+	if ((flags & ~(kRefHasName | kRefHasPath)) != 0)
+		return false;
+	const char* name = data + kRefHeader;
+	const char* end = data + size;
+	const char* nameEnd = (const char*)memchr(name, '\0', (size_t)(end - name));
+	if (nameEnd == NULL || nameEnd + 1 >= end)
+		return false;
+	const char* path = nameEnd + 1;
+	const char* pathEnd = (const char*)memchr(path, '\0', (size_t)(end - path));
+	if (pathEnd != end - 1)
+		return false;
+	if ((!(flags & kRefHasName) && nameEnd != name) || (!(flags & kRefHasPath) && pathEnd != path))
+		return false;
+	return true;
+}
+
+status_t BMessage::AddRef(const char* name, const entry_ref* ref)
+{
+	if (ref == NULL)
+		return B_BAD_VALUE;
+	std::string bytes;
+	try {
+		int64 device = (int64)ref->device;
+		int64 directory = (int64)ref->directory;
+		bytes.append((const char*)&device, 8);
+		bytes.append((const char*)&directory, 8);
+		bytes.push_back((char)((ref->name != NULL ? kRefHasName : 0)
+			| (ref->directory_path != NULL ? kRefHasPath : 0)));
+		bytes.append(ref->name != NULL ? ref->name : "");
+		bytes.push_back('\0');
+		bytes.append(ref->directory_path != NULL ? ref->directory_path : "");
+		bytes.push_back('\0');
+	} catch (const std::bad_alloc&) {
+		return B_NO_MEMORY;
+	}
+	return AddData(name, B_REF_TYPE, bytes.data(), (ssize_t)bytes.size(), false);
+}
+
+status_t BMessage::FindRef(const char* name, entry_ref* ref) const
+{
+	return FindRef(name, 0, ref);
+}
+
+status_t BMessage::FindRef(const char* name, int32 index, entry_ref* ref) const
+{
+	if (ref == NULL)
+		return B_BAD_VALUE;
+	const void* data;
+	ssize_t size;
+	status_t status = FindData(name, B_REF_TYPE, index, &data, &size);
+	if (status != B_OK)
+		return status;
+	const char* bytes = (const char*)data;
+	if (!kit_ref_item_valid(bytes, (size_t)size))
+		return B_BAD_DATA;
+	int64 device;
+	int64 directory;
+	memcpy(&device, bytes, 8);
+	memcpy(&directory, bytes + 8, 8);
+	uint8 flags = (uint8)bytes[16];
+	const char* leaf = bytes + kRefHeader;
+	const char* path = leaf + strlen(leaf) + 1;
+	entry_ref found((dev_t)device, (ino_t)directory, (flags & kRefHasName) ? leaf : NULL);
+	if ((flags & kRefHasName) && found.name == NULL)
+		return B_NO_MEMORY;
+	if (found.set_directory_path((flags & kRefHasPath) ? path : NULL) != B_OK)
+		return B_NO_MEMORY;
+	*ref = found;
+	return B_OK;
 }
 
 status_t BMessage::AddMessage(const char* name, const BMessage* message)

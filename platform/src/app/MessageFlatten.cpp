@@ -213,7 +213,8 @@ status_t kit_message_parse(const char* buffer, size_t size, int level, BMessage*
 			size_t knownSize = kit_fixed_type_size(type);
 			if ((flags & ~kFieldFixedSize) != 0 || count == 0 || nameLength == 0
 				|| type == B_ANY_TYPE || (knownSize != 0 && !fixedSize)
-				|| (fixedSize && (type == B_STRING_TYPE || type == B_MESSAGE_TYPE))) {
+				|| (fixedSize
+					&& (type == B_STRING_TYPE || type == B_MESSAGE_TYPE || type == B_REF_TYPE))) {
 				status = B_BAD_DATA;
 				break;
 			}
@@ -281,7 +282,8 @@ status_t kit_message_parse(const char* buffer, size_t size, int level, BMessage*
 					break;
 				}
 				int itemDepth = 0;
-				if (type == B_STRING_TYPE && (length == 0 || in[length - 1] != '\0')) {
+				if ((type == B_STRING_TYPE && (length == 0 || in[length - 1] != '\0'))
+					|| (type == B_REF_TYPE && !kit_ref_item_valid(in, length))) {
 					status = B_BAD_DATA;
 					break;
 				}

@@ -92,6 +92,9 @@ public:
 // Size in bytes of an item of a fixed-size type, or 0 when the type has none.
 size_t kit_fixed_type_size(type_code type);
 
+// Whether the bytes are a well-formed entry_ref item (see docs/message-format.md).
+bool kit_ref_item_valid(const char* data, size_t size);
+
 // Checks flattened bytes of a message, and fills the message when given;
 // the depth of the message (1 for one without nested messages) is returned
 // through depth. The message is left empty on failure.
