@@ -1,7 +1,9 @@
 // Resource files: round trips through the file, safe rewrites, and refusal
 // of damaged files.
 #include <dirent.h>
+#include <signal.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -206,6 +208,67 @@ TEST_F(Resources, RewriteKeepsAttributesModeAndLinks)
 	EXPECT_EQ(ReadWhole(again, kText, 1002), "-0000|hallo\n");
 	EXPECT_EQ(ReadWhole(again, kText, 1003), "more");
 	EXPECT_EQ(ReadWhole(again, kText, 1000), "English:1001\nDeutsch:1002");
+}
+
+TEST_F(Resources, AFailedRewriteLeavesTheFileAsItWas)
+{
+	WriteSample();
+	const std::string before = testenv::ReadFile(fPath);
+	BResources resources(fPath.c_str());
+	ASSERT_EQ(resources.AddResource(kText, 1002, std::string(4096, 'z').c_str(), 4096), B_OK);
+
+	// No file may grow past the old image's size: the new image cannot be
+	// written out.
+	struct rlimit old;
+	ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+	signal(SIGXFSZ, SIG_IGN);
+	struct rlimit small = old;
+	small.rlim_cur = before.size();
+	ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+	status_t status = resources.Sync();
+	ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
+	EXPECT_LT(status, 0);
+
+	EXPECT_EQ(testenv::ReadFile(fPath), before);
+	EXPECT_EQ(Listing(), (std::set<std::string>{"OrvetLanguage.data"}));
+	BResources reader(fPath.c_str());
+	EXPECT_EQ(ReadWhole(reader, kText, 1000), "English:1001\nDeutsch:1002");
+	EXPECT_FALSE(reader.HasResource(kText, 1002));
+
+	// The change is still pending, and goes out once it can.
+	ASSERT_EQ(resources.Sync(), B_OK);
+	BResources after(fPath.c_str());
+	EXPECT_EQ(ReadWhole(after, kText, 1002), std::string(4096, 'z'));
+}
+
+TEST_F(Resources, MergeFromAndWriteTo)
+{
+	WriteSample();
+	std::string other = fRoot + "/other.data";
+	{
+		BResources source(other.c_str(), true); // clobbering makes the file
+		ASSERT_EQ(source.InitCheck(), B_OK);
+		ASSERT_EQ(source.AddResource(kText, 1001, "from other", 10, "Other"), B_OK);
+		ASSERT_EQ(source.AddResource(kText, 3000, "new", 3), B_OK);
+	}
+	BResources resources(fPath.c_str());
+	BFile from(other.c_str(), B_READ_ONLY);
+	ASSERT_EQ(resources.MergeFrom(&from), B_OK);
+	EXPECT_EQ(ReadWhole(resources, kText, 1001), "from other");
+	EXPECT_EQ(ReadWhole(resources, kText, 3000), "new");
+	EXPECT_EQ(ReadWhole(resources, kText, 1000), "English:1001\nDeutsch:1002");
+
+	std::string copyPath = fRoot + "/copy.data";
+	BFile copy(copyPath.c_str(), B_READ_WRITE | B_CREATE_FILE);
+	ASSERT_EQ(resources.WriteTo(&copy), B_OK);
+	BResources written(copyPath.c_str());
+	EXPECT_EQ(ReadWhole(written, kText, 3000), "new");
+	EXPECT_EQ(ReadWhole(written, kText, 1000), "English:1001\nDeutsch:1002");
+	// The merge went to the new file only.
+	BResources original(fPath.c_str());
+	EXPECT_FALSE(original.HasResource(kText, 3000));
+	BFile readOnly(copyPath.c_str(), B_READ_ONLY);
+	EXPECT_EQ(resources.WriteTo(&readOnly), B_NOT_ALLOWED);
 }
 
 // The format's checksum, so that a damaged entry can be made to pass it
