@@ -95,7 +95,7 @@ TEST(StorageFindDirectory, CreatesTheChainOnRequest)
 TEST(StorageFindDirectory, BadCodesAndTheBufferForm)
 {
 	BPath path;
-	EXPECT_EQ(find_directory((directory_which)12345, &path), B_BAD_VALUE);
+	EXPECT_EQ(find_directory((directory_which)3999, &path), B_BAD_VALUE);
 	EXPECT_EQ(find_directory(B_USER_SETTINGS_DIRECTORY, (BPath*)NULL), B_BAD_VALUE);
 
 	std::string expected = testenv::UserSettings();
@@ -111,7 +111,7 @@ TEST(StorageFindDirectory, BadCodesAndTheBufferForm)
 		(int32)expected.size()), B_NAME_TOO_LONG);
 	EXPECT_EQ(exact[expected.size()], 'z');
 	EXPECT_EQ(find_directory(B_USER_SETTINGS_DIRECTORY, -1, false, NULL, 10), B_BAD_VALUE);
-	EXPECT_EQ(find_directory((directory_which)-5, -1, false, buffer, sizeof(buffer)),
+	EXPECT_EQ(find_directory((directory_which)5, -1, false, buffer, sizeof(buffer)),
 		B_BAD_VALUE);
 }
 
