@@ -284,10 +284,12 @@ TEST(Messenger, AsynchronousRepliesGoToTheReturnAddress)
 	ASSERT_TRUE(replies->Lock());
 	EXPECT_EQ((std::vector<uint32>{'ANSR', 'TWIC'}), collector->fLog);
 	EXPECT_TRUE(collector->fReturn == BMessenger(f.echo)) << "the answerer named itself";
-	EXPECT_EQ(B_OK, f.echo->fSecondReply) << "asynchronous replies are not limited to one";
 	replies->RemoveHandler(collector);
 	replies->Quit();
 	delete collector;
+	ASSERT_TRUE(f.looper->Lock());
+	EXPECT_EQ(B_OK, f.echo->fSecondReply) << "asynchronous replies are not limited to one";
+	f.looper->Unlock();
 
 	// A message without a return address (and no application) cannot be
 	// answered.
