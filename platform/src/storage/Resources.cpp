@@ -210,23 +210,11 @@ status_t build_image(const std::vector<std::unique_ptr<Item>>& items, std::vecto
 	return B_OK;
 }
 
-status_t read_whole(int fd, std::vector<unsigned char>* out)
+status_t read_fully(int fd, off_t offset, unsigned char* buffer, size_t size)
 {
-	struct stat st;
-	if (fstat(fd, &st) != 0)
-		return errno_status();
-	if (!S_ISREG(st.st_mode))
-		return B_BAD_VALUE;
-	if ((uint64)st.st_size > (uint64)SIZE_MAX / 2)
-		return B_NO_MEMORY;
-	try {
-		out->resize((size_t)st.st_size);
-	} catch (const std::bad_alloc&) {
-		return B_NO_MEMORY;
-	}
 	size_t done = 0;
-	while (done < out->size()) {
-		ssize_t got = pread(fd, out->data() + done, out->size() - done, (off_t)done);
+	while (done < size) {
+		ssize_t got = pread(fd, buffer + done, size - done, offset + (off_t)done);
 		if (got < 0) {
 			if (errno == EINTR)
 				continue;
@@ -238,6 +226,34 @@ status_t read_whole(int fd, std::vector<unsigned char>* out)
 		done += got;
 	}
 	return B_OK;
+}
+
+status_t read_whole(int fd, std::vector<unsigned char>* out)
+{
+	struct stat st;
+	if (fstat(fd, &st) != 0)
+		return errno_status();
+	if (!S_ISREG(st.st_mode))
+		return B_BAD_VALUE;
+	// Look at the header before taking the whole file into memory, so that
+	// a large file of another kind is refused at once.
+	if ((uint64)st.st_size >= kHeaderSize) {
+		unsigned char header[kHeaderSize];
+		status_t status = read_fully(fd, 0, header, sizeof(header));
+		if (status != B_OK)
+			return status;
+		if (memcmp(header, kMagic, sizeof(kMagic)) != 0
+			|| get_le(header + 16, 8) != (uint64)st.st_size)
+			return B_BAD_DATA;
+	}
+	if ((uint64)st.st_size > (uint64)SIZE_MAX / 2)
+		return B_NO_MEMORY;
+	try {
+		out->resize((size_t)st.st_size);
+	} catch (const std::bad_alloc&) {
+		return B_NO_MEMORY;
+	}
+	return read_fully(fd, 0, out->data(), out->size());
 }
 
 status_t write_whole(int fd, const std::vector<char>& image)
