@@ -433,6 +433,8 @@ TEST_F(StorageNode, FindContainsAndCreate)
 		{"sub/file", B_FILE_NODE, true},
 		{"missing", B_ANY_NODE, false},
 		{"/etc", B_ANY_NODE, false},
+		{"../", B_ANY_NODE, false},
+		{"sub/../sub/file", B_FILE_NODE, true},
 	};
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.path);

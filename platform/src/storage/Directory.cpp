@@ -235,14 +235,12 @@ bool BDirectory::Contains(const char* path, int32 nodeFlags) const
 	std::string full;
 	if (fFd < 0 || child_path(this, path, &full) != B_OK)
 		return false;
-	if (path[0] == '/') {
-		// An absolute path counts when it lies below this folder.
-		std::string prefix = fNodePath;
-		if (prefix != "/")
-			prefix += '/';
-		if (full.compare(0, prefix.size(), prefix) != 0)
-			return false;
-	}
+	// What the path names must lie below this folder ("../x" does not).
+	std::string prefix = fNodePath;
+	if (prefix != "/")
+		prefix += '/';
+	if (full.compare(0, prefix.size(), prefix) != 0)
+		return false;
 	struct stat st;
 	return lstat(full.c_str(), &st) == 0 && has_flavor(st, nodeFlags);
 }
