@@ -363,8 +363,9 @@ TEST(Message, CopiesAndAssignmentsAreIndependent)
 	EXPECT_EQ(before, Flat(assigned));
 	original.MakeEmpty();
 	EXPECT_EQ(before, Flat(assigned)) << "emptying the original leaves the assigned one";
-	assigned = assigned;
-	EXPECT_EQ(before, Flat(assigned));
+	BMessage& same = assigned;
+	assigned = same;
+	EXPECT_EQ(before, Flat(assigned)) << "assignment to itself";
 }
 
 TEST(Message, NestedMessagesAreCopiesAndNestingIsBounded)

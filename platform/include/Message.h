@@ -32,6 +32,10 @@ public:
 	status_t MakeEmpty();
 	void PrintToStream() const;
 
+	// Adding to a field of another type gives B_BAD_TYPE. Items must be
+	// readable back: fixed-size types keep their size, strings end with their
+	// NUL, nested messages and references are well-formed (B_BAD_VALUE).
+	// AddMessage stores a copy of the message as it is now.
 	status_t AddData(const char* name, type_code type, const void* data, ssize_t numBytes,
 		bool isFixedSize = true, int32 count = 1);
 	status_t AddString(const char* name, const char* string);
@@ -51,6 +55,9 @@ public:
 	status_t RemoveData(const char* name, int32 index = 0);
 	status_t RemoveName(const char* name);
 
+	// B_NAME_NOT_FOUND, B_BAD_TYPE (B_ANY_TYPE matches any) or B_BAD_INDEX;
+	// the outputs are left alone on failure. Data and strings point into the
+	// message and stay valid until the field changes.
 	status_t FindData(const char* name, type_code type, int32 index, const void** data,
 		ssize_t* numBytes) const;
 	status_t FindData(const char* name, type_code type, const void** data,
@@ -107,8 +114,10 @@ public:
 	bool HasRect(const char* name, int32 index = 0) const;
 	bool HasPointer(const char* name, int32 index = 0) const;
 
-	// Flattened form: self-delimiting, so a reader of a stream knows where a
-	// message ends. Unflatten refuses truncated or malformed bytes.
+	// Flattened form (docs/message-format.md): self-delimiting, so a reader
+	// of a stream takes exactly one message. Unflatten refuses truncated or
+	// malformed bytes (B_NOT_A_MESSAGE, B_BAD_DATA) and leaves the message
+	// empty then. Flatten into a short buffer gives B_BUFFER_OVERFLOW.
 	ssize_t FlattenedSize() const;
 	status_t Flatten(char* buffer, ssize_t size) const;
 	status_t Flatten(BDataIO* stream, ssize_t* size = NULL) const;

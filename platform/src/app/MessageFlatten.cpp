@@ -196,9 +196,15 @@ status_t kit_message_parse(const char* buffer, size_t size, int level, BMessage*
 		return B_BAD_DATA;
 
 	int deepest = 0;
+	// Names are checked for repeats against a set only when there are many;
+	// typical messages have a handful of fields.
+	const uint32 kLinearNames = 16;
 	std::unordered_set<std::string_view> names;
+	std::string_view firstNames[kLinearNames];
 	status = B_OK;
 	try {
+		if (data != NULL)
+			data->fields.reserve(fieldCount < 64 ? fieldCount : 64);
 		for (uint32 f = 0; f < fieldCount && status == B_OK; f++) {
 			if ((size_t)(end - in) < kFieldHeaderSize) {
 				status = B_BAD_DATA;
@@ -238,7 +244,14 @@ status_t kit_message_parse(const char* buffer, size_t size, int level, BMessage*
 			}
 			std::string_view name(in, nameLength - 1u);
 			in += nameLength;
-			if (!names.insert(name).second) {
+			bool repeated = false;
+			if (fieldCount <= kLinearNames) {
+				for (uint32 i = 0; i < f && !repeated; i++)
+					repeated = firstNames[i] == name;
+				firstNames[f] = name;
+			} else
+				repeated = !names.insert(name).second;
+			if (repeated) {
 				status = B_BAD_DATA;
 				break;
 			}
