@@ -26,6 +26,12 @@ struct rgb_color {
 	bool operator!=(const rgb_color& other) const { return !(*this == other); }
 };
 
+// The colour that means "not drawn": a view with this view colour is not
+// filled before its Draw.
+extern const rgb_color B_TRANSPARENT_COLOR;
+#define B_TRANSPARENT_32_BIT B_TRANSPARENT_COLOR
+extern const uint8 B_TRANSPARENT_8_BIT;
+
 inline rgb_color make_color(uint8 red, uint8 green, uint8 blue, uint8 alpha = 255)
 {
 	rgb_color color = {red, green, blue, alpha};

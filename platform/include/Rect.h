@@ -48,7 +48,8 @@ struct BRect {
 		return left == r.left && top == r.top && right == r.right && bottom == r.bottom;
 	}
 	bool operator!=(const BRect& r) const { return !(*this == r); }
-	// Intersection and union.
+	// Intersection (invalid when the two do not meet) and union (an invalid
+	// operand counts as nothing).
 	BRect operator&(const BRect& r) const;
 	BRect operator|(const BRect& r) const;
 

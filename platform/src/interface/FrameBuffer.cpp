@@ -1,0 +1,320 @@
+#include "FrameBuffer.h"
+
+#include <errno.h>
+#include <png.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace kit {
+
+void
+FrameBuffer::Resize(int32 width, int32 height)
+{
+	if (width < 0)
+		width = 0;
+	if (height < 0)
+		height = 0;
+	if (width == fWidth && height == fHeight)
+		return;
+	std::vector<uint8> pixels((size_t)width * height * 4, 255);
+	int32 keepWidth = width < fWidth ? width : fWidth;
+	int32 keepHeight = height < fHeight ? height : fHeight;
+	for (int32 y = 0; y < keepHeight; y++)
+		memcpy(&pixels[(size_t)y * width * 4], &fPixels[(size_t)y * fWidth * 4], keepWidth * 4);
+	fPixels.swap(pixels);
+	fWidth = width;
+	fHeight = height;
+}
+
+rgb_color
+FrameBuffer::Pixel(int32 x, int32 y) const
+{
+	if (x < 0 || y < 0 || x >= fWidth || y >= fHeight)
+		return make_color(0, 0, 0, 0);
+	const uint8* p = &fPixels[((size_t)y * fWidth + x) * 4];
+	return make_color(p[0], p[1], p[2], p[3]);
+}
+
+namespace {
+
+struct PngFile {
+	FILE* file = NULL;
+	png_structp png = NULL;
+	png_infop info = NULL;
+
+	~PngFile()
+	{
+		if (png != NULL)
+			png_destroy_write_struct(&png, info != NULL ? &info : NULL);
+		if (file != NULL)
+			fclose(file);
+	}
+};
+
+} // namespace
+
+// Written beside the target and renamed over it, so that a failed write never
+// leaves a partial image under the requested name.
+status_t
+FrameBuffer::WritePNG(const char* path) const
+{
+	if (path == NULL || path[0] == '\0')
+		return B_BAD_VALUE;
+	if (fWidth <= 0 || fHeight <= 0)
+		return B_NO_INIT;
+
+	std::string temporary = std::string(path) + ".partial";
+	status_t status = B_OK;
+	{
+		PngFile out;
+		out.file = fopen(temporary.c_str(), "wb");
+		if (out.file == NULL)
+			return errno == EACCES ? (status_t)B_PERMISSION_DENIED : (status_t)B_ENTRY_NOT_FOUND;
+		out.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, NULL, NULL, NULL);
+		if (out.png == NULL)
+			status = B_NO_MEMORY;
+		if (status == B_OK) {
+			out.info = png_create_info_struct(out.png);
+			if (out.info == NULL)
+				status = B_NO_MEMORY;
+		}
+		if (status == B_OK) {
+			std::vector<png_bytep> rows(fHeight);
+			for (int32 y = 0; y < fHeight; y++)
+				rows[y] = (png_bytep)&fPixels[(size_t)y * fWidth * 4];
+			if (setjmp(png_jmpbuf(out.png))) {
+				status = B_IO_ERROR;
+			} else {
+				png_init_io(out.png, out.file);
+				png_set_IHDR(out.png, out.info, fWidth, fHeight, 8, PNG_COLOR_TYPE_RGBA,
+					PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+				png_write_info(out.png, out.info);
+				png_write_image(out.png, rows.data());
+				png_write_end(out.png, NULL);
+			}
+		}
+		if (status == B_OK && fflush(out.file) != 0)
+			status = B_IO_ERROR;
+		if (out.file != NULL && fclose(out.file) != 0 && status == B_OK)
+			status = B_IO_ERROR;
+		out.file = NULL;
+	}
+	if (status == B_OK && rename(temporary.c_str(), path) != 0)
+		status = B_IO_ERROR;
+	if (status != B_OK)
+		unlink(temporary.c_str());
+	return status;
+}
+
+// #pragma mark - Painter
+
+Painter::Painter(FrameBuffer& buffer, const Region& clip, const PaintState& state)
+	:
+	fBuffer(buffer),
+	fClip(clip),
+	fState(state)
+{
+	fClip.IntersectWith(buffer.Frame());
+}
+
+static inline uint8
+clamp_channel(int value)
+{
+	return value < 0 ? 0 : (value > 255 ? 255 : (uint8)value);
+}
+
+void
+Painter::PaintSpan(int32 y, int32 left, int32 right)
+{
+	const rgb_color high = fState.high;
+	const rgb_color low = fState.low;
+	const uint8 row = fState.pat.data[y & 7];
+	for (int32 x = left; x <= right; x++) {
+		bool useHigh = (row >> (7 - (x & 7))) & 1;
+		rgb_color source = useHigh ? high : low;
+		uint8* p = fBuffer.PixelAt(x, y);
+		switch (fState.mode) {
+			case B_OP_COPY:
+				p[0] = source.red;
+				p[1] = source.green;
+				p[2] = source.blue;
+				break;
+			case B_OP_OVER:
+				if (!useHigh || high == B_TRANSPARENT_COLOR)
+					continue;
+				p[0] = source.red;
+				p[1] = source.green;
+				p[2] = source.blue;
+				break;
+			case B_OP_ERASE:
+				if (!useHigh)
+					continue;
+				p[0] = low.red;
+				p[1] = low.green;
+				p[2] = low.blue;
+				break;
+			case B_OP_INVERT:
+				if (!useHigh)
+					continue;
+				p[0] = 255 - p[0];
+				p[1] = 255 - p[1];
+				p[2] = 255 - p[2];
+				break;
+			case B_OP_ADD:
+				p[0] = clamp_channel(p[0] + source.red);
+				p[1] = clamp_channel(p[1] + source.green);
+				p[2] = clamp_channel(p[2] + source.blue);
+				break;
+			case B_OP_SUBTRACT:
+				p[0] = clamp_channel(p[0] - source.red);
+				p[1] = clamp_channel(p[1] - source.green);
+				p[2] = clamp_channel(p[2] - source.blue);
+				break;
+			case B_OP_BLEND:
+				p[0] = (p[0] + source.red) / 2;
+				p[1] = (p[1] + source.green) / 2;
+				p[2] = (p[2] + source.blue) / 2;
+				break;
+			case B_OP_MIN:
+				p[0] = p[0] < source.red ? p[0] : source.red;
+				p[1] = p[1] < source.green ? p[1] : source.green;
+				p[2] = p[2] < source.blue ? p[2] : source.blue;
+				break;
+			case B_OP_MAX:
+				p[0] = p[0] > source.red ? p[0] : source.red;
+				p[1] = p[1] > source.green ? p[1] : source.green;
+				p[2] = p[2] > source.blue ? p[2] : source.blue;
+				break;
+			case B_OP_SELECT:
+			{
+				rgb_color here = make_color(p[0], p[1], p[2]);
+				rgb_color h = make_color(high.red, high.green, high.blue);
+				rgb_color l = make_color(low.red, low.green, low.blue);
+				if (here == h) {
+					p[0] = low.red;
+					p[1] = low.green;
+					p[2] = low.blue;
+				} else if (here == l) {
+					p[0] = high.red;
+					p[1] = high.green;
+					p[2] = high.blue;
+				}
+				break;
+			}
+			case B_OP_ALPHA:
+			{
+				if (!useHigh)
+					continue;
+				int a = source.alpha;
+				p[0] = (uint8)((source.red * a + p[0] * (255 - a) + 127) / 255);
+				p[1] = (uint8)((source.green * a + p[1] * (255 - a) + 127) / 255);
+				p[2] = (uint8)((source.blue * a + p[2] * (255 - a) + 127) / 255);
+				break;
+			}
+		}
+		p[3] = 255;
+	}
+}
+
+void
+Painter::FillRegion(const Region& region)
+{
+	for (const IntRect& shape : region.Rects()) {
+		for (const IntRect& allowed : fClip.Rects()) {
+			IntRect part = shape & allowed;
+			if (!part.IsValid())
+				continue;
+			for (int32 y = part.top; y <= part.bottom; y++)
+				PaintSpan(y, part.left, part.right);
+		}
+	}
+}
+
+void
+Painter::FillRect(const IntRect& rect)
+{
+	FillRegion(Region(rect));
+}
+
+static int32
+pen_width(float penSize)
+{
+	int32 width = round_coordinate(penSize);
+	return width < 1 ? 1 : (width > 4096 ? 4096 : width);
+}
+
+void
+Painter::AddLine(Region& region, int32 x0, int32 y0, int32 x1, int32 y1) const
+{
+	int32 width = pen_width(fState.penSize);
+	int32 before = (width - 1) / 2;
+	int32 after = width - 1 - before;
+	IntRect reach = fClip.Frame();
+	if (!reach.IsValid())
+		return;
+	if (x0 == x1 || y0 == y1) {
+		IntRect shape((x0 < x1 ? x0 : x1) - before, (y0 < y1 ? y0 : y1) - before,
+			(x0 > x1 ? x0 : x1) + after, (y0 > y1 ? y0 : y1) + after);
+		region.Include(shape & reach);
+		return;
+	}
+	// Bresenham. Only the points whose pen square can touch the clip are
+	// kept, and the walk ends once the line has left it again (a line never
+	// comes back into a rectangle it has left).
+	IntRect near(reach.left - after, reach.top - after, reach.right + before,
+		reach.bottom + before);
+	int64 dx = x1 > x0 ? (int64)x1 - x0 : (int64)x0 - x1;
+	int64 dy = y1 > y0 ? (int64)y1 - y0 : (int64)y0 - y1;
+	int32 sx = x0 < x1 ? 1 : -1;
+	int32 sy = y0 < y1 ? 1 : -1;
+	int64 error = dx - dy;
+	int32 x = x0;
+	int32 y = y0;
+	bool entered = false;
+	while (true) {
+		if (near.Contains(x, y)) {
+			entered = true;
+			region.Include(IntRect(x - before, y - before, x + after, y + after));
+		} else if (entered) {
+			break;
+		}
+		if (x == x1 && y == y1)
+			break;
+		int64 twice = 2 * error;
+		if (twice > -dy) {
+			error -= dy;
+			x += sx;
+		}
+		if (twice < dx) {
+			error += dx;
+			y += sy;
+		}
+	}
+}
+
+void
+Painter::StrokeLine(int32 x0, int32 y0, int32 x1, int32 y1)
+{
+	Region shape;
+	AddLine(shape, x0, y0, x1, y1);
+	FillRegion(shape);
+}
+
+void
+Painter::StrokeRect(const IntRect& rect)
+{
+	if (!rect.IsValid())
+		return;
+	Region shape;
+	AddLine(shape, rect.left, rect.top, rect.right, rect.top);
+	AddLine(shape, rect.left, rect.bottom, rect.right, rect.bottom);
+	AddLine(shape, rect.left, rect.top, rect.left, rect.bottom);
+	AddLine(shape, rect.right, rect.top, rect.right, rect.bottom);
+	FillRegion(shape);
+}
+
+} // namespace kit

@@ -1,0 +1,70 @@
+// A window's pixels: RGBA32, row by row, bytes in memory order red, green,
+// blue, alpha, and the painter that writes them. The screen has no alpha, so
+// every written pixel is opaque.
+#ifndef KIT_INTERFACE_FRAME_BUFFER_H
+#define KIT_INTERFACE_FRAME_BUFFER_H
+
+#include <vector>
+
+#include <GraphicsDefs.h>
+
+#include "Region.h"
+
+namespace kit {
+
+class FrameBuffer {
+public:
+	FrameBuffer() : fWidth(0), fHeight(0) {}
+
+	// Keeps what lies inside both sizes; new pixels are white.
+	void Resize(int32 width, int32 height);
+	int32 Width() const { return fWidth; }
+	int32 Height() const { return fHeight; }
+	int32 BytesPerRow() const { return fWidth * 4; }
+	IntRect Frame() const { return IntRect(0, 0, fWidth - 1, fHeight - 1); }
+	const uint8* Bits() const { return fPixels.empty() ? NULL : fPixels.data(); }
+	uint8* PixelAt(int32 x, int32 y) { return &fPixels[((size_t)y * fWidth + x) * 4]; }
+	rgb_color Pixel(int32 x, int32 y) const;
+
+	status_t WritePNG(const char* path) const;
+
+private:
+	int32 fWidth;
+	int32 fHeight;
+	std::vector<uint8> fPixels;
+};
+
+// How a shape is put on the pixels: the pattern picks the high or the low
+// colour per pixel, the drawing mode combines it with what is there.
+struct PaintState {
+	rgb_color high;
+	rgb_color low;
+	drawing_mode mode;
+	pattern pat;
+	float penSize;
+};
+
+class Painter {
+public:
+	// Draws into `buffer`, never outside `clip` (window coordinates).
+	Painter(FrameBuffer& buffer, const Region& clip, const PaintState& state);
+
+	void FillRect(const IntRect& rect);
+	void FillRegion(const Region& region);
+	// Both end points are drawn; a pen wider than one pixel is a square
+	// around each point of the line.
+	void StrokeLine(int32 x0, int32 y0, int32 x1, int32 y1);
+	void StrokeRect(const IntRect& rect);
+
+private:
+	void PaintSpan(int32 y, int32 left, int32 right);
+	void AddLine(Region& region, int32 x0, int32 y0, int32 x1, int32 y1) const;
+
+	FrameBuffer& fBuffer;
+	Region fClip;
+	PaintState fState;
+};
+
+} // namespace kit
+
+#endif

@@ -1,0 +1,141 @@
+#include <kit/Inspect.h>
+
+#include <algorithm>
+
+#include <Message.h>
+#include <Window.h>
+
+#include "InterfacePrivate.h"
+#include "app/MessagePrivate.h"
+
+namespace {
+
+std::mutex sWindowListLock;
+std::vector<BWindow*> sWindows;
+
+} // namespace
+
+namespace kit {
+
+void
+window_register(BWindow* window)
+{
+	std::lock_guard<std::mutex> guard(sWindowListLock);
+	sWindows.push_back(window);
+}
+
+void
+window_unregister(BWindow* window)
+{
+	std::lock_guard<std::mutex> guard(sWindowListLock);
+	sWindows.erase(std::remove(sWindows.begin(), sWindows.end(), window), sWindows.end());
+}
+
+int32
+count_windows()
+{
+	std::lock_guard<std::mutex> guard(sWindowListLock);
+	return (int32)sWindows.size();
+}
+
+BWindow*
+window_at(int32 index)
+{
+	std::lock_guard<std::mutex> guard(sWindowListLock);
+	if (index < 0 || index >= (int32)sWindows.size())
+		return NULL;
+	return sWindows[index];
+}
+
+} // namespace kit
+
+status_t
+kit_window_pulse(BWindow* window)
+{
+	if (window == NULL)
+		return B_BAD_VALUE;
+	return kit::window_post_and_wait(window, KIT_MSG_PULSE_SYNC);
+}
+
+status_t
+kit_window_sync(BWindow* window)
+{
+	if (window == NULL)
+		return B_BAD_VALUE;
+	return kit::window_post_and_wait(window, KIT_MSG_SYNC);
+}
+
+int32
+kit_view_pulse_count(const BView* view)
+{
+	if (view == NULL)
+		return 0;
+	return BViewData::Of(view)->pulseCount.load();
+}
+
+std::vector<BRect>
+kit_view_take_invalidations(BView* view)
+{
+	std::vector<BRect> taken;
+	if (view == NULL)
+		return taken;
+	BViewData* data = BViewData::Of(view);
+	std::lock_guard<std::mutex> guard(data->invalidationLock);
+	taken.swap(data->invalidations);
+	return taken;
+}
+
+const uint8*
+kit_window_frame_buffer(BWindow* window, int32* width, int32* height, int32* bytesPerRow)
+{
+	if (window == NULL)
+		return NULL;
+	kit::WindowLocker locker(window);
+	const kit::FrameBuffer& buffer = BWindowData::Of(window)->buffer;
+	if (width != NULL)
+		*width = buffer.Width();
+	if (height != NULL)
+		*height = buffer.Height();
+	if (bytesPerRow != NULL)
+		*bytesPerRow = buffer.BytesPerRow();
+	return buffer.Bits();
+}
+
+rgb_color
+kit_window_pixel(BWindow* window, int32 x, int32 y)
+{
+	if (window == NULL)
+		return make_color(0, 0, 0, 0);
+	kit::WindowLocker locker(window);
+	return BWindowData::Of(window)->buffer.Pixel(x, y);
+}
+
+status_t
+kit_window_write_png(BWindow* window, const char* path)
+{
+	if (window == NULL)
+		return B_BAD_VALUE;
+	kit::WindowLocker locker(window);
+	return BWindowData::Of(window)->buffer.WritePNG(path);
+}
+
+status_t
+kit_view_drop_message(BView* view, const BMessage* message, BPoint where)
+{
+	if (view == NULL || message == NULL)
+		return B_BAD_VALUE;
+	BWindow* window = view->Window();
+	if (window == NULL)
+		return B_BAD_VALUE;
+	BMessage dropped(*message);
+	BPoint screen;
+	{
+		kit::WindowLocker locker(window);
+		// Drop points are on the screen, as the platform gives them.
+		screen = BViewData::Of(view)->WindowOrigin() + where + window->Frame().LeftTop();
+	}
+	status_t status = kit_message_set_dropped(&dropped, screen, BPoint(0, 0));
+	if (status != B_OK)
+		return status;
+	return window->PostMessage(&dropped, view);
+}

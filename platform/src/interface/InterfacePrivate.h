@@ -1,0 +1,197 @@
+// Kit-private state of views and windows, shared by the interface kit's
+// sources only.
+#ifndef KIT_INTERFACE_PRIVATE_H
+#define KIT_INTERFACE_PRIVATE_H
+
+#include <atomic>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <Shelf.h>
+#include <View.h>
+#include <Window.h>
+
+#include "FrameBuffer.h"
+#include "Region.h"
+
+// Message codes the window uses for its own work; nobody else sends them.
+enum {
+	KIT_MSG_SYNC = 0x6b5f7379,          // 'k_sy': wake a waiter
+	KIT_MSG_PULSE_SYNC = 0x6b5f7073,    // 'k_ps': one pulse, then a sync
+	KIT_MSG_NOTIFY = 0x6b5f6e74,        // 'k_nt': deliver frame notifications
+	KIT_MSG_DELETE_VIEWS = 0x6b5f6476,  // 'k_dv': delete the views, then wake
+};
+#define KIT_WAITER_FIELD "_kit_waiter_"
+
+class BViewData {
+public:
+	explicit BViewData(BView* view);
+
+	static BViewData* Of(const BView* view) { return view->fViewData; }
+
+	BView* view;
+	uint64 serial; // tells a live view from a later one at the same address
+	BRect frame;
+	uint32 resizingMode;
+	uint32 flags;
+	int32 hideLevel = 0;
+	rgb_color viewColor;
+	rgb_color highColor;
+	rgb_color lowColor;
+	float penSize = 1;
+	drawing_mode drawingMode = B_OP_COPY;
+	BPoint penLocation;
+
+	BView* parent = NULL; // for views at the top of a window: its root view
+	std::vector<BView*> children;
+	BWindow* window = NULL;
+	bool hooksAttached = false; // AttachedToWindow ran, DetachedFromWindow not yet
+
+	std::atomic<int32> pulseCount{0};
+	std::mutex invalidationLock;
+	std::vector<BRect> invalidations;
+
+	// Set while the window runs this view's Draw: drawing is clipped to it.
+	bool drawing = false;
+	kit::Region drawClip;
+
+	BShelf* containerOf = NULL; // the shelf whose container this view is
+	BShelf* replicantOf = NULL; // the shelf that holds this view as a replicant
+
+	// Window coordinates of the view's (0, 0).
+	BPoint WindowOrigin() const;
+	// Pixels of the window the view may cover: its frame within its
+	// ancestors', nothing when it or an ancestor is hidden.
+	kit::IntRect VisibleFrame() const;
+	// Where its drawing lands: the visible frame less its visible children.
+	kit::Region ClipRegion() const;
+	bool HiddenInTree() const;
+	// Window pixels of a rectangle in the view's coordinates.
+	kit::IntRect ToWindowPixels(const BRect& rect) const;
+};
+
+struct KitWaiter {
+	std::mutex lock;
+	std::condition_variable done;
+	bool finished = false;
+	status_t status = B_OK;
+};
+
+struct KitFrameNotice {
+	enum Kind { kViewMoved, kViewResized, kWindowMoved, kWindowResized };
+	Kind kind;
+	BView* view;
+	uint64 serial;
+	float a;
+	float b;
+};
+
+class BWindowData {
+public:
+	explicit BWindowData(BWindow* window);
+
+	static BWindowData* Of(const BWindow* window) { return window->fWindowData; }
+
+	BWindow* window;
+	BView* root = NULL;
+	std::string title;
+	window_type type;
+	uint32 flags;
+	BRect frame; // on the screen
+	bool hidden = true;
+	bool started = false;
+	bool quitting = false;
+	bool viewsDeleted = false;
+
+	kit::FrameBuffer buffer;
+	kit::Region invalid; // window pixels waiting for the update pass
+
+	std::vector<KitFrameNotice> notices;
+	bool noticePosted = false;
+
+	std::map<const BView*, uint64> attached; // every view in the window, root included
+
+	std::mutex pulseLock;
+	std::condition_variable pulseChanged;
+	bigtime_t pulseRate = 500000;
+	bool pulseStop = false;
+	std::thread pulseThread;
+	std::atomic<bool> pulsePending{false};
+
+	std::mutex waiterLock;
+	std::map<int64, std::shared_ptr<KitWaiter>> waiters;
+	int64 nextWaiter = 1;
+
+	bool InWindowThread() const;
+	bool IsAlive(const BView* view, uint64 serial) const;
+	void InvalidatePixels(const kit::IntRect& rect);
+	void Notify(const KitFrameNotice& notice);
+	void DeliverNotices();
+	void UpdatePass();
+	void PulseViews();
+	void DeleteViews();
+	void StartPulses();
+	void StopPulses();
+
+	// Waiters: one posts a message carrying the id and blocks on it.
+	std::shared_ptr<KitWaiter> NewWaiter(int64* id);
+	void Wake(int64 id, status_t status);
+	void WakeAll(status_t status);
+	static status_t Wait(const std::shared_ptr<KitWaiter>& waiter);
+};
+
+namespace kit {
+
+// Holds the window's lock for changes made to views in a window; the lock
+// is recursive, so hooks and callers that hold it already are served too.
+class WindowLocker {
+public:
+	explicit WindowLocker(BWindow* window) : fWindow(window), fLocked(false)
+	{
+		if (fWindow != NULL)
+			fLocked = fWindow->Lock();
+	}
+	~WindowLocker()
+	{
+		if (fLocked)
+			fWindow->Unlock();
+	}
+
+private:
+	WindowLocker(const WindowLocker&) = delete;
+	WindowLocker& operator=(const WindowLocker&) = delete;
+
+	BWindow* fWindow;
+	bool fLocked;
+};
+
+// Pre-order walk of a subtree, with each view's serial for alive checks.
+void collect_views(BView* top, std::vector<std::pair<BView*, uint64>>& out);
+
+// Posts one of the window's own messages and waits until its thread has
+// handled it; B_NO_INIT before the window runs, B_WOULD_BLOCK from the
+// window's own thread.
+status_t window_post_and_wait(BWindow* window, uint32 what);
+
+// The process's list of windows, in the order they were made.
+void window_register(BWindow* window);
+void window_unregister(BWindow* window);
+int32 count_windows();
+BWindow* window_at(int32 index);
+
+// The shelf's side of what happens to its views.
+void shelf_container_gone(BShelf* shelf);
+void shelf_replicant_gone(BShelf* shelf, BView* replicant);
+// Takes a dropped message aimed at the container when it carries a
+// replicant; false to let the container handle it.
+bool shelf_take_drop(BShelf* shelf, BMessage* message);
+
+} // namespace kit
+
+#endif

@@ -1,0 +1,627 @@
+#include <Window.h>
+
+#include <stdio.h>
+#include <string.h>
+
+#include <chrono>
+
+#include <AppDefs.h>
+#include <Message.h>
+#include <OS.h>
+#include <View.h>
+
+#include "InterfacePrivate.h"
+
+using kit::IntRect;
+using kit::Region;
+using kit::WindowLocker;
+
+static int32
+pixel_count(float extent)
+{
+	int32 count = kit::round_coordinate(extent) + 1;
+	return count < 0 ? 0 : count;
+}
+
+// #pragma mark - BWindowData
+
+BWindowData::BWindowData(BWindow* window)
+	:
+	window(window),
+	type(B_TITLED_WINDOW),
+	flags(0)
+{
+}
+
+bool
+BWindowData::InWindowThread() const
+{
+	return started && window->Thread() == find_thread(NULL);
+}
+
+bool
+BWindowData::IsAlive(const BView* view, uint64 serial) const
+{
+	auto found = attached.find(view);
+	return found != attached.end() && found->second == serial;
+}
+
+void
+BWindowData::InvalidatePixels(const IntRect& rect)
+{
+	IntRect inside = rect & buffer.Frame();
+	if (!inside.IsValid())
+		return;
+	invalid.Include(inside);
+	// The update pass runs after each message; another thread's change
+	// needs a message to get there.
+	if (!InWindowThread() && !noticePosted && !quitting) {
+		noticePosted = true;
+		if (window->PostMessage(KIT_MSG_NOTIFY) != B_OK)
+			noticePosted = false;
+	}
+}
+
+void
+BWindowData::Notify(const KitFrameNotice& notice)
+{
+	notices.push_back(notice);
+	if (!InWindowThread() && !noticePosted && !quitting) {
+		noticePosted = true;
+		if (window->PostMessage(KIT_MSG_NOTIFY) != B_OK)
+			noticePosted = false;
+	}
+}
+
+void
+BWindowData::DeliverNotices()
+{
+	// Hooks may change frames again; those notices are delivered in the next
+	// round. The bound keeps two views that resize each other from hanging
+	// the window.
+	for (int round = 0; round < 64 && !notices.empty() && !viewsDeleted; round++) {
+		std::vector<KitFrameNotice> pending;
+		pending.swap(notices);
+		for (const KitFrameNotice& notice : pending) {
+			switch (notice.kind) {
+				case KitFrameNotice::kViewMoved:
+					if (notice.view != NULL && IsAlive(notice.view, notice.serial))
+						notice.view->FrameMoved(BPoint(notice.a, notice.b));
+					break;
+				case KitFrameNotice::kViewResized:
+					if (notice.view != NULL && IsAlive(notice.view, notice.serial))
+						notice.view->FrameResized(notice.a, notice.b);
+					break;
+				case KitFrameNotice::kWindowMoved:
+					window->FrameMoved(BPoint(notice.a, notice.b));
+					break;
+				case KitFrameNotice::kWindowResized:
+					window->FrameResized(notice.a, notice.b);
+					break;
+			}
+			if (viewsDeleted)
+				break;
+		}
+	}
+}
+
+void
+BWindowData::UpdatePass()
+{
+	if (invalid.IsEmpty() || root == NULL)
+		return;
+	Region dirty = invalid;
+	invalid.MakeEmpty();
+
+	std::vector<std::pair<BView*, uint64>> views;
+	kit::collect_views(root, views);
+	for (auto& entry : views) {
+		BView* view = entry.first;
+		if (!IsAlive(view, entry.second))
+			continue;
+		BViewData* data = BViewData::Of(view);
+		if ((data->flags & B_WILL_DRAW) == 0 || data->HiddenInTree())
+			continue;
+		Region clip = data->ClipRegion();
+		clip.IntersectWith(dirty);
+		if (clip.IsEmpty())
+			continue;
+		if (data->viewColor != B_TRANSPARENT_COLOR) {
+			kit::PaintState state;
+			state.high = data->viewColor;
+			state.low = data->viewColor;
+			state.mode = B_OP_COPY;
+			state.pat = B_SOLID_HIGH;
+			state.penSize = 1;
+			kit::Painter(buffer, clip, state).FillRegion(clip);
+		}
+		BPoint origin = data->WindowOrigin();
+		IntRect area = clip.Frame();
+		BRect updateRect(area.left - origin.x, area.top - origin.y, area.right - origin.x,
+			area.bottom - origin.y);
+		data->drawing = true;
+		data->drawClip = clip;
+		view->Draw(updateRect);
+		if (IsAlive(view, entry.second)) {
+			data->drawing = false;
+			data->drawClip.MakeEmpty();
+		}
+		if (viewsDeleted)
+			return;
+	}
+}
+
+void
+BWindowData::PulseViews()
+{
+	if (root == NULL)
+		return;
+	std::vector<std::pair<BView*, uint64>> views;
+	kit::collect_views(root, views);
+	for (auto& entry : views) {
+		if (viewsDeleted)
+			return;
+		if (!IsAlive(entry.first, entry.second))
+			continue;
+		BViewData* data = BViewData::Of(entry.first);
+		if ((data->flags & B_PULSE_NEEDED) == 0)
+			continue;
+		data->pulseCount++;
+		entry.first->Pulse();
+	}
+}
+
+void
+BWindowData::DeleteViews()
+{
+	if (viewsDeleted || root == NULL)
+		return;
+	BViewData* rootData = BViewData::Of(root);
+	while (!rootData->children.empty()) {
+		BView* child = rootData->children.back();
+		delete child; // detaches itself first, with its hooks
+	}
+	viewsDeleted = true;
+	attached.erase(root);
+	window->RemoveHandler(root);
+	rootData->window = NULL;
+	delete root;
+	root = NULL;
+	notices.clear();
+	invalid.MakeEmpty();
+}
+
+void
+BWindowData::StartPulses()
+{
+	if (pulseThread.joinable())
+		return;
+	pulseThread = std::thread([this]() {
+		std::unique_lock<std::mutex> guard(pulseLock);
+		while (!pulseStop) {
+			bigtime_t rate = pulseRate;
+			if (rate <= 0) {
+				pulseChanged.wait(guard);
+				continue;
+			}
+			if (pulseChanged.wait_for(guard, std::chrono::microseconds(rate))
+				== std::cv_status::no_timeout)
+				continue; // the rate changed or the window ends
+			if (pulseStop)
+				break;
+			// One pulse waits in the queue at most: a busy window skips
+			// beats instead of piling them up.
+			if (!pulsePending.exchange(true)) {
+				guard.unlock();
+				if (window->PostMessage(B_PULSE) != B_OK)
+					pulsePending = false;
+				guard.lock();
+			}
+		}
+	});
+}
+
+void
+BWindowData::StopPulses()
+{
+	{
+		std::lock_guard<std::mutex> guard(pulseLock);
+		pulseStop = true;
+	}
+	pulseChanged.notify_all();
+	if (pulseThread.joinable() && pulseThread.get_id() != std::this_thread::get_id())
+		pulseThread.join();
+}
+
+std::shared_ptr<KitWaiter>
+BWindowData::NewWaiter(int64* id)
+{
+	std::lock_guard<std::mutex> guard(waiterLock);
+	auto waiter = std::make_shared<KitWaiter>();
+	*id = nextWaiter++;
+	waiters[*id] = waiter;
+	return waiter;
+}
+
+void
+BWindowData::Wake(int64 id, status_t status)
+{
+	std::shared_ptr<KitWaiter> waiter;
+	{
+		std::lock_guard<std::mutex> guard(waiterLock);
+		auto found = waiters.find(id);
+		if (found == waiters.end())
+			return;
+		waiter = found->second;
+		waiters.erase(found);
+	}
+	std::lock_guard<std::mutex> guard(waiter->lock);
+	waiter->finished = true;
+	waiter->status = status;
+	waiter->done.notify_all();
+}
+
+void
+BWindowData::WakeAll(status_t status)
+{
+	std::map<int64, std::shared_ptr<KitWaiter>> all;
+	{
+		std::lock_guard<std::mutex> guard(waiterLock);
+		all.swap(waiters);
+	}
+	for (auto& entry : all) {
+		std::lock_guard<std::mutex> guard(entry.second->lock);
+		entry.second->finished = true;
+		entry.second->status = status;
+		entry.second->done.notify_all();
+	}
+}
+
+status_t
+BWindowData::Wait(const std::shared_ptr<KitWaiter>& waiter)
+{
+	std::unique_lock<std::mutex> guard(waiter->lock);
+	waiter->done.wait(guard, [&]() { return waiter->finished; });
+	return waiter->status;
+}
+
+namespace kit {
+
+// Posts a message of the window's own to it and waits until the window's
+// thread has handled it. The caller's hold on the window's lock is let go
+// meanwhile, or the window's thread could never get to the message.
+status_t
+window_post_and_wait(BWindow* window, uint32 what)
+{
+	BWindowData* data = BWindowData::Of(window);
+	if (!data->started)
+		return B_NO_INIT;
+	if (data->InWindowThread())
+		return B_WOULD_BLOCK;
+	int64 id;
+	std::shared_ptr<KitWaiter> waiter = data->NewWaiter(&id);
+	BMessage message(what);
+	message.AddInt64(KIT_WAITER_FIELD, id);
+	status_t status = window->PostMessage(&message);
+	if (status != B_OK) {
+		data->Wake(id, status);
+		return status;
+	}
+	int32 held = 0;
+	if (window->LockingThread() == find_thread(NULL)) {
+		held = window->CountLocks();
+		for (int32 i = 0; i < held; i++)
+			window->Unlock();
+	}
+	status = BWindowData::Wait(waiter);
+	for (int32 i = 0; i < held; i++)
+		window->Lock();
+	return status;
+}
+
+} // namespace kit
+
+// #pragma mark - BWindow
+
+BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags,
+	uint32 /*workspace*/)
+	:
+	BLooper(title, B_DISPLAY_PRIORITY),
+	fWindowData(new BWindowData(this))
+{
+	BWindowData* data = fWindowData;
+	data->title = title != NULL ? title : "";
+	data->type = type;
+	data->flags = flags;
+	data->frame = frame;
+	data->buffer.Resize(pixel_count(frame.Width()), pixel_count(frame.Height()));
+
+	// The root view is the window's: it clears what no view covers, and
+	// views added to the window are its children.
+	data->root = new BView(Bounds(), "_top_", B_FOLLOW_ALL, B_WILL_DRAW);
+	BViewData* rootData = BViewData::Of(data->root);
+	rootData->window = this;
+	data->attached[data->root] = rootData->serial;
+	AddHandler(data->root);
+	data->root->SetNextHandler(this);
+	kit::window_register(this);
+}
+
+BWindow::~BWindow()
+{
+	BWindowData* data = fWindowData;
+	data->StopPulses();
+	data->DeleteViews();
+	data->WakeAll(B_CANCELED);
+	kit::window_unregister(this);
+	delete data;
+	fWindowData = NULL;
+}
+
+void
+BWindow::Quit()
+{
+	BWindowData* data = fWindowData;
+	if (data->started && !data->InWindowThread() && !data->quitting) {
+		// The views are deleted in the window's thread, where their hooks run.
+		kit::window_post_and_wait(this, KIT_MSG_DELETE_VIEWS);
+	} else {
+		data->DeleteViews();
+	}
+	data->StopPulses();
+	data->quitting = true;
+	BLooper::Quit();
+}
+
+bool
+BWindow::QuitRequested()
+{
+	return true;
+}
+
+void
+BWindow::DispatchMessage(BMessage* message, BHandler* handler)
+{
+	BWindowData* data = fWindowData;
+	int64 waiter = 0;
+	switch (message->what) {
+		case B_PULSE:
+			data->pulsePending = false;
+			data->PulseViews();
+			break;
+		case KIT_MSG_PULSE_SYNC:
+			data->PulseViews();
+			if (message->FindInt64(KIT_WAITER_FIELD, &waiter) == B_OK) {
+				// Handled after whatever the pulse queued.
+				BMessage sync(KIT_MSG_SYNC);
+				sync.AddInt64(KIT_WAITER_FIELD, waiter);
+				if (PostMessage(&sync) != B_OK)
+					data->Wake(waiter, B_ERROR);
+			}
+			break;
+		case KIT_MSG_SYNC:
+			if (message->FindInt64(KIT_WAITER_FIELD, &waiter) == B_OK)
+				data->Wake(waiter, B_OK);
+			break;
+		case KIT_MSG_NOTIFY:
+			data->noticePosted = false;
+			break;
+		case KIT_MSG_DELETE_VIEWS:
+			data->DeleteViews();
+			if (message->FindInt64(KIT_WAITER_FIELD, &waiter) == B_OK)
+				data->Wake(waiter, B_OK);
+			break;
+		default:
+		{
+			BView* view = dynamic_cast<BView*>(handler);
+			if (view != NULL && message->WasDropped() && data->IsAlive(view,
+					BViewData::Of(view)->serial)) {
+				BShelf* shelf = BViewData::Of(view)->containerOf;
+				if (shelf != NULL && kit::shelf_take_drop(shelf, message))
+					break;
+			}
+			BLooper::DispatchMessage(message, handler);
+			if (data->quitting)
+				return;
+			break;
+		}
+	}
+	if (data->quitting || data->viewsDeleted)
+		return;
+	data->DeliverNotices();
+	data->UpdatePass();
+}
+
+void
+BWindow::MessageReceived(BMessage* message)
+{
+	BLooper::MessageReceived(message);
+}
+
+void BWindow::FrameResized(float, float) {}
+void BWindow::FrameMoved(BPoint) {}
+void BWindow::WindowActivated(bool) {}
+
+void
+BWindow::Show()
+{
+	BWindowData* data = fWindowData;
+	if (!data->started) {
+		// Run() takes over the lock the window was created with.
+		data->started = true;
+		data->hidden = false;
+		data->InvalidatePixels(data->buffer.Frame());
+		data->StartPulses();
+		Run();
+		return;
+	}
+	WindowLocker locker(this);
+	if (data->hidden) {
+		data->hidden = false;
+		data->InvalidatePixels(data->buffer.Frame());
+	}
+}
+
+void
+BWindow::Hide()
+{
+	WindowLocker locker(this);
+	fWindowData->hidden = true;
+}
+
+bool
+BWindow::IsHidden() const
+{
+	return fWindowData->hidden;
+}
+
+void
+BWindow::AddChild(BView* child, BView* before)
+{
+	WindowLocker locker(this);
+	if (fWindowData->root != NULL)
+		fWindowData->root->AddChild(child, before);
+}
+
+bool
+BWindow::RemoveChild(BView* child)
+{
+	WindowLocker locker(this);
+	return fWindowData->root != NULL && fWindowData->root->RemoveChild(child);
+}
+
+int32
+BWindow::CountChildren() const
+{
+	return fWindowData->root != NULL ? fWindowData->root->CountChildren() : 0;
+}
+
+BView*
+BWindow::ChildAt(int32 index) const
+{
+	return fWindowData->root != NULL ? fWindowData->root->ChildAt(index) : NULL;
+}
+
+BView*
+BWindow::FindView(const char* name) const
+{
+	if (fWindowData->root == NULL)
+		return NULL;
+	for (int32 i = 0; BView* child = fWindowData->root->ChildAt(i); i++) {
+		BView* found = child->FindView(name);
+		if (found != NULL)
+			return found;
+	}
+	return NULL;
+}
+
+void
+BWindow::SetPulseRate(bigtime_t rate)
+{
+	BWindowData* data = fWindowData;
+	{
+		std::lock_guard<std::mutex> guard(data->pulseLock);
+		data->pulseRate = rate < 0 ? 0 : rate;
+	}
+	data->pulseChanged.notify_all();
+}
+
+bigtime_t
+BWindow::PulseRate() const
+{
+	std::lock_guard<std::mutex> guard(fWindowData->pulseLock);
+	return fWindowData->pulseRate;
+}
+
+BRect
+BWindow::Bounds() const
+{
+	return BRect(0, 0, fWindowData->frame.Width(), fWindowData->frame.Height());
+}
+
+BRect
+BWindow::Frame() const
+{
+	return fWindowData->frame;
+}
+
+void
+BWindow::MoveTo(BPoint point)
+{
+	MoveTo(point.x, point.y);
+}
+
+void
+BWindow::MoveTo(float x, float y)
+{
+	WindowLocker locker(this);
+	BWindowData* data = fWindowData;
+	if (data->frame.left == x && data->frame.top == y)
+		return;
+	data->frame.OffsetTo(x, y);
+	data->Notify(KitFrameNotice{KitFrameNotice::kWindowMoved, NULL, 0, x, y});
+}
+
+void
+BWindow::ResizeTo(float width, float height)
+{
+	WindowLocker locker(this);
+	BWindowData* data = fWindowData;
+	if (width < 0)
+		width = 0;
+	if (height < 0)
+		height = 0;
+	if (data->frame.Width() == width && data->frame.Height() == height)
+		return;
+	IntRect before = data->buffer.Frame();
+	data->frame.right = data->frame.left + width;
+	data->frame.bottom = data->frame.top + height;
+	data->buffer.Resize(pixel_count(width), pixel_count(height));
+	if (data->root != NULL)
+		data->root->ResizeTo(width, height);
+	Region exposed(data->buffer.Frame());
+	exposed.Exclude(before);
+	for (const IntRect& r : exposed.Rects())
+		data->InvalidatePixels(r);
+	data->Notify(KitFrameNotice{KitFrameNotice::kWindowResized, NULL, 0, width, height});
+}
+
+void
+BWindow::ResizeBy(float dWidth, float dHeight)
+{
+	ResizeTo(fWindowData->frame.Width() + dWidth, fWindowData->frame.Height() + dHeight);
+}
+
+const char*
+BWindow::Title() const
+{
+	return fWindowData->title.c_str();
+}
+
+void
+BWindow::SetTitle(const char* title)
+{
+	WindowLocker locker(this);
+	fWindowData->title = title != NULL ? title : "";
+	SetName(fWindowData->title.c_str());
+}
+
+window_type
+BWindow::Type() const
+{
+	return fWindowData->type;
+}
+
+void
+BWindow::UpdateIfNeeded()
+{
+	WindowLocker locker(this);
+	BWindowData* data = fWindowData;
+	if (data->quitting || data->viewsDeleted)
+		return;
+	// Frame hooks belong to the window's thread; drawing may happen in the
+	// thread that holds the lock.
+	if (data->InWindowThread())
+		data->DeliverNotices();
+	data->UpdatePass();
+}
