@@ -185,6 +185,9 @@ void window_unregister(BWindow* window);
 int32 count_windows();
 BWindow* window_at(int32 index);
 
+// Puts the class name into the archive's "class" field, most derived first.
+status_t archive_add_class(BMessage* into, const char* className);
+
 // The shelf's side of what happens to its views.
 void shelf_container_gone(BShelf* shelf);
 void shelf_replicant_gone(BShelf* shelf, BView* replicant);

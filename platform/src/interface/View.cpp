@@ -303,6 +303,8 @@ BView::Archive(BMessage* into, bool deep) const
 	if (into == NULL)
 		return B_BAD_VALUE;
 	status_t status = BHandler::Archive(into, deep);
+	if (status == B_OK)
+		status = kit::archive_add_class(into, "BView");
 	if (status != B_OK)
 		return status;
 	const BViewData* data = fViewData;

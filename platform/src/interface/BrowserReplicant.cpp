@@ -1,0 +1,240 @@
+#include <kit/BrowserReplicant.h>
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <string.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <mutex>
+#include <string>
+
+#include <Message.h>
+
+#include "InterfacePrivate.h"
+
+namespace {
+
+const char* kPageViewName = "HTMLAreaView";
+const float kToolbarHeight = 28;
+const size_t kMaxPageSize = 64 * 1024 * 1024;
+const size_t kMaxPathLength = 4096;
+
+// "file://" URLs name a local file literally: what follows the authority
+// is the path, blanks and parentheses included, nothing unescaped.
+status_t
+parse_file_url(const char* url, std::string* path)
+{
+	if (url == NULL)
+		return B_BAD_VALUE;
+	const char* colon = strchr(url, ':');
+	if (colon == NULL || colon == url)
+		return B_BAD_VALUE;
+	for (const char* c = url; c < colon; c++) {
+		bool letter = (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z');
+		bool other = (*c >= '0' && *c <= '9') || *c == '+' || *c == '-' || *c == '.';
+		if (!letter && !(c > url && other))
+			return B_BAD_VALUE;
+	}
+	if (colon - url != 4 || strncasecmp(url, "file", 4) != 0)
+		return B_UNSUPPORTED;
+	const char* rest = colon + 1;
+	if (strncmp(rest, "//", 2) != 0)
+		return B_BAD_VALUE;
+	rest += 2;
+	if (strncasecmp(rest, "localhost/", 10) == 0)
+		rest += 9;
+	if (rest[0] != '/')
+		return B_BAD_VALUE; // another host, or a relative path
+	if (strlen(rest) > kMaxPathLength)
+		return B_NAME_TOO_LONG;
+	path->assign(rest);
+	return B_OK;
+}
+
+status_t
+read_page(const std::string& path, std::string* bytes)
+{
+	int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+	if (fd < 0)
+		return kit_status_from_errno(errno);
+	struct stat info;
+	status_t status = B_OK;
+	if (fstat(fd, &info) != 0)
+		status = kit_status_from_errno(errno);
+	else if (S_ISDIR(info.st_mode))
+		status = B_IS_A_DIRECTORY;
+	else if (info.st_size > (off_t)kMaxPageSize)
+		status = B_NO_MEMORY;
+	std::string content;
+	while (status == B_OK) {
+		char chunk[65536];
+		ssize_t got = read(fd, chunk, sizeof(chunk));
+		if (got < 0) {
+			if (errno == EINTR)
+				continue;
+			status = kit_status_from_errno(errno);
+		} else if (got == 0) {
+			break;
+		} else if (content.size() + (size_t)got > kMaxPageSize) {
+			status = B_NO_MEMORY; // grew past the limit while being read
+		} else {
+			content.append(chunk, got);
+		}
+	}
+	close(fd);
+	if (status == B_OK)
+		bytes->swap(content);
+	return status;
+}
+
+} // namespace
+
+class BrowserReplicantData {
+public:
+	mutable std::mutex lock;
+	std::string url;
+	status_t status = B_NO_INIT;
+	int32 openCount = 0;
+	std::string page;
+};
+
+static void
+add_page_view(BrowserReplicant* replicant)
+{
+	for (int32 i = 0; BView* child = replicant->ChildAt(i); i++) {
+		if (child->Name() != NULL && strcmp(child->Name(), kPageViewName) == 0)
+			return;
+	}
+	BRect bounds = replicant->Bounds();
+	BView* page = new BView(BRect(0, kToolbarHeight, bounds.right, bounds.bottom),
+		kPageViewName, B_FOLLOW_ALL, B_WILL_DRAW | B_FRAME_EVENTS);
+	page->SetViewColor(255, 255, 255);
+	replicant->AddChild(page);
+}
+
+BrowserReplicant::BrowserReplicant(BRect frame)
+	:
+	BView(frame, KIT_BROWSER_REPLICANT_CLASS, B_FOLLOW_ALL, B_WILL_DRAW | B_FRAME_EVENTS),
+	fBrowserData(new BrowserReplicantData)
+{
+	SetViewColor(216, 216, 216);
+	add_page_view(this);
+}
+
+BrowserReplicant::BrowserReplicant(BMessage* archive)
+	:
+	BView(archive),
+	fBrowserData(new BrowserReplicantData)
+{
+	add_page_view(this);
+}
+
+BrowserReplicant::~BrowserReplicant()
+{
+	delete fBrowserData;
+}
+
+BArchivable*
+BrowserReplicant::Instantiate(BMessage* archive)
+{
+	if (!validate_instantiation(archive, KIT_BROWSER_REPLICANT_CLASS))
+		return NULL;
+	return new BrowserReplicant(archive);
+}
+
+status_t
+BrowserReplicant::Archive(BMessage* into, bool /*deep*/) const
+{
+	// The page view is made again by the constructor.
+	status_t status = BView::Archive(into, false);
+	if (status == B_OK)
+		status = kit::archive_add_class(into, KIT_BROWSER_REPLICANT_CLASS);
+	return status;
+}
+
+void
+BrowserReplicant::MessageReceived(BMessage* message)
+{
+	if (message->what != KIT_OPEN_URL) {
+		BView::MessageReceived(message);
+		return;
+	}
+	const char* url = NULL;
+	if (message->FindString("be:url", &url) != B_OK) {
+		std::lock_guard<std::mutex> guard(fBrowserData->lock);
+		fBrowserData->url.clear();
+		fBrowserData->status = B_BAD_VALUE;
+		fBrowserData->openCount++;
+		return;
+	}
+	OpenURL(url);
+}
+
+void
+BrowserReplicant::AttachedToWindow()
+{
+	BView::AttachedToWindow();
+}
+
+void
+BrowserReplicant::Draw(BRect updateRect)
+{
+	BView::Draw(updateRect);
+}
+
+status_t
+BrowserReplicant::OpenURL(const char* url)
+{
+	std::string path;
+	status_t status = parse_file_url(url, &path);
+	std::string page;
+	if (status == B_OK)
+		status = read_page(path, &page);
+
+	std::lock_guard<std::mutex> guard(fBrowserData->lock);
+	fBrowserData->url = url != NULL ? url : "";
+	fBrowserData->status = status;
+	fBrowserData->openCount++;
+	if (status == B_OK)
+		fBrowserData->page.swap(page);
+	else
+		fBrowserData->page.clear();
+	return status;
+}
+
+void
+BrowserReplicant::GetLastURL(char* buffer, size_t size) const
+{
+	if (buffer == NULL || size == 0)
+		return;
+	std::lock_guard<std::mutex> guard(fBrowserData->lock);
+	size_t length = fBrowserData->url.size();
+	if (length > size - 1)
+		length = size - 1;
+	memcpy(buffer, fBrowserData->url.data(), length);
+	buffer[length] = '\0';
+}
+
+status_t
+BrowserReplicant::LastStatus() const
+{
+	std::lock_guard<std::mutex> guard(fBrowserData->lock);
+	return fBrowserData->status;
+}
+
+int32
+BrowserReplicant::OpenCount() const
+{
+	std::lock_guard<std::mutex> guard(fBrowserData->lock);
+	return fBrowserData->openCount;
+}
+
+size_t
+BrowserReplicant::LoadedSize() const
+{
+	std::lock_guard<std::mutex> guard(fBrowserData->lock);
+	return fBrowserData->page.size();
+}

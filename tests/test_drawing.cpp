@@ -1,0 +1,331 @@
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <View.h>
+#include <Window.h>
+#include <kit/Inspect.h>
+
+#include "test_env.h"
+
+namespace {
+
+const rgb_color kWhite = {255, 255, 255, 255};
+const rgb_color kRed = {200, 0, 0, 255};
+const rgb_color kBlue = {0, 0, 180, 255};
+
+// A window that is never shown: the test thread holds its lock from its
+// construction on, so drawing goes straight into the frame buffer.
+class Canvas {
+public:
+	Canvas(float width = 199, float height = 99)
+	{
+		fWindow = new BWindow(BRect(0, 0, width, height), "canvas", B_TITLED_WINDOW, 0);
+		fView = new BView(BRect(0, 0, width, height), "canvas", B_FOLLOW_ALL, B_WILL_DRAW);
+		fWindow->AddChild(fView);
+	}
+	~Canvas() { fWindow->Quit(); }
+
+	BWindow* Window() const { return fWindow; }
+	BView* View() const { return fView; }
+
+private:
+	BWindow* fWindow;
+	BView* fView;
+};
+
+typedef std::function<bool(int32 x, int32 y)> Shape;
+
+// Every pixel of the window is the shape's colour where the shape is and
+// untouched white elsewhere; reports the first few mismatches.
+void
+ExpectPixels(BWindow* window, const Shape& shape, rgb_color color)
+{
+	int32 width, height, bytesPerRow;
+	const uint8* bits = kit_window_frame_buffer(window, &width, &height, &bytesPerRow);
+	ASSERT_NE(bits, nullptr);
+	int mismatches = 0;
+	for (int32 y = 0; y < height; y++) {
+		for (int32 x = 0; x < width; x++) {
+			const uint8* p = bits + y * bytesPerRow + x * 4;
+			rgb_color got = make_color(p[0], p[1], p[2], p[3]);
+			rgb_color want = shape(x, y) ? color : kWhite;
+			if (got != want && mismatches++ < 5) {
+				ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << int(got.red) << ","
+							  << int(got.green) << "," << int(got.blue) << "," << int(got.alpha)
+							  << " instead of " << int(want.red) << "," << int(want.green)
+							  << "," << int(want.blue) << "," << int(want.alpha);
+			}
+		}
+	}
+}
+
+bool
+In(int32 x, int32 y, int32 l, int32 t, int32 r, int32 b)
+{
+	return x >= l && x <= r && y >= t && y <= b;
+}
+
+TEST(Drawing, StrokesAndFillsArePixelExact)
+{
+	const struct {
+		const char* name;
+		std::function<void(BView*)> draw;
+		Shape shape;
+	} cases[] = {
+		{"horizontal line includes both ends",
+			[](BView* v) { v->StrokeLine(BPoint(10, 10), BPoint(20, 10)); },
+			[](int32 x, int32 y) { return y == 10 && x >= 10 && x <= 20; }},
+		{"line drawn backwards", [](BView* v) { v->StrokeLine(BPoint(20, 10), BPoint(10, 10)); },
+			[](int32 x, int32 y) { return y == 10 && x >= 10 && x <= 20; }},
+		{"vertical line", [](BView* v) { v->StrokeLine(BPoint(5, 3), BPoint(5, 8)); },
+			[](int32 x, int32 y) { return x == 5 && y >= 3 && y <= 8; }},
+		{"diagonal", [](BView* v) { v->StrokeLine(BPoint(0, 0), BPoint(4, 4)); },
+			[](int32 x, int32 y) { return x == y && x <= 4; }},
+		{"single point", [](BView* v) { v->StrokeLine(BPoint(7, 7), BPoint(7, 7)); },
+			[](int32 x, int32 y) { return x == 7 && y == 7; }},
+		{"line from the pen location",
+			[](BView* v) {
+				v->MovePenTo(30, 40);
+				v->StrokeLine(BPoint(30, 45));
+			},
+			[](int32 x, int32 y) { return x == 30 && y >= 40 && y <= 45; }},
+		{"stroke rect touches all four edges",
+			[](BView* v) { v->StrokeRect(BRect(8, 8, 108, 58)); },
+			[](int32 x, int32 y) {
+				return In(x, y, 8, 8, 108, 58) && (x == 8 || x == 108 || y == 8 || y == 58);
+			}},
+		{"fill rect includes right and bottom",
+			[](BView* v) { v->FillRect(BRect(0, 0, 9, 9)); },
+			[](int32 x, int32 y) { return In(x, y, 0, 0, 9, 9); }},
+		{"coordinates round to the nearest pixel",
+			[](BView* v) { v->FillRect(BRect(2.4f, 0.6f, 4.49f, 2.5f)); },
+			[](int32 x, int32 y) { return In(x, y, 2, 1, 4, 3); }},
+		{"pen of three pixels",
+			[](BView* v) {
+				v->SetPenSize(3);
+				v->StrokeLine(BPoint(10, 10), BPoint(20, 10));
+			},
+			[](int32 x, int32 y) { return In(x, y, 9, 9, 21, 11); }},
+		{"clipped to the view",
+			[](BView* v) {
+				v->FillRect(BRect(150, 50, 400, 300));
+				v->StrokeLine(BPoint(-10, 5), BPoint(300, 5));
+			},
+			[](int32 x, int32 y) { return In(x, y, 150, 50, 199, 99) || y == 5; }},
+		{"invalid rectangles draw nothing",
+			[](BView* v) {
+				v->FillRect(BRect(10, 10, 5, 20));
+				v->StrokeRect(BRect(10, 10, 20, 5));
+			},
+			[](int32, int32) { return false; }},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		Canvas canvas;
+		canvas.View()->SetHighColor(kRed);
+		c.draw(canvas.View());
+		ExpectPixels(canvas.Window(), c.shape, kRed);
+	}
+}
+
+TEST(Drawing, ShallowLinesHaveOnePixelPerColumnAndBothEnds)
+{
+	const struct {
+		BPoint from;
+		BPoint to;
+	} cases[] = {
+		{BPoint(0, 0), BPoint(60, 7)}, {BPoint(60, 7), BPoint(0, 0)},
+		{BPoint(3, 90), BPoint(190, 2)}, {BPoint(100, 0), BPoint(110, 99)},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(testing::Message() << c.from.x << "," << c.from.y << " -> " << c.to.x
+										<< "," << c.to.y);
+		Canvas canvas;
+		canvas.View()->SetHighColor(kRed);
+		canvas.View()->StrokeLine(c.from, c.to);
+		BWindow* w = canvas.Window();
+		EXPECT_EQ(kit_window_pixel(w, c.from.x, c.from.y), kRed);
+		EXPECT_EQ(kit_window_pixel(w, c.to.x, c.to.y), kRed);
+		bool steep = fabsf(c.to.y - c.from.y) > fabsf(c.to.x - c.from.x);
+		int32 lo = steep ? std::min(c.from.y, c.to.y) : std::min(c.from.x, c.to.x);
+		int32 hi = steep ? std::max(c.from.y, c.to.y) : std::max(c.from.x, c.to.x);
+		for (int32 major = lo; major <= hi; major++) {
+			int count = 0;
+			int32 limit = steep ? 200 : 100;
+			for (int32 minor = 0; minor < limit; minor++) {
+				int32 x = steep ? minor : major;
+				int32 y = steep ? major : minor;
+				if (kit_window_pixel(w, x, y) == kRed) {
+					count++;
+					// Within half a pixel of the ideal line.
+					float t = steep ? (y - c.from.y) / (c.to.y - c.from.y)
+									: (x - c.from.x) / (c.to.x - c.from.x);
+					float ideal = steep ? c.from.x + t * (c.to.x - c.from.x)
+										: c.from.y + t * (c.to.y - c.from.y);
+					EXPECT_LE(fabsf((steep ? x : y) - ideal), 0.5f + 1e-4f);
+				}
+			}
+			EXPECT_EQ(count, 1) << "at " << major;
+		}
+	}
+}
+
+TEST(Drawing, SunkenFramePixels)
+{
+	Canvas canvas;
+	BView* v = canvas.View();
+	BRect r(8, 8, 108, 58);
+	v->SetHighColor(190, 190, 190, 255);
+	v->StrokeLine(BPoint(r.left, r.top), BPoint(r.right, r.top));
+	v->StrokeLine(BPoint(r.left, r.top), BPoint(r.left, r.bottom));
+	v->SetHighColor(250, 250, 250, 255);
+	v->StrokeLine(BPoint(r.left, r.bottom), BPoint(r.right, r.bottom));
+	v->StrokeLine(BPoint(r.right, r.top), BPoint(r.right, r.bottom));
+	r.InsetBy(1, 1);
+	v->SetHighColor(150, 150, 150, 255);
+	v->StrokeRect(r);
+
+	BWindow* w = canvas.Window();
+	const rgb_color light = make_color(190, 190, 190), white = make_color(250, 250, 250),
+		dark = make_color(150, 150, 150);
+	for (int32 x = 8; x <= 107; x++)
+		EXPECT_EQ(kit_window_pixel(w, x, 8), light) << x;
+	for (int32 y = 8; y <= 57; y++)
+		EXPECT_EQ(kit_window_pixel(w, 8, y), light) << y;
+	for (int32 x = 8; x <= 108; x++)
+		EXPECT_EQ(kit_window_pixel(w, x, 58), white) << x;
+	for (int32 y = 8; y <= 58; y++)
+		EXPECT_EQ(kit_window_pixel(w, 108, y), white) << y;
+	for (int32 x = 9; x <= 107; x++) {
+		EXPECT_EQ(kit_window_pixel(w, x, 9), dark) << x;
+		EXPECT_EQ(kit_window_pixel(w, x, 57), dark) << x;
+	}
+	for (int32 y = 9; y <= 57; y++) {
+		EXPECT_EQ(kit_window_pixel(w, 9, y), dark) << y;
+		EXPECT_EQ(kit_window_pixel(w, 107, y), dark) << y;
+	}
+	EXPECT_EQ(kit_window_pixel(w, 10, 10), kWhite);
+	EXPECT_EQ(kit_window_pixel(w, 7, 8), kWhite);
+	EXPECT_EQ(kit_window_pixel(w, 109, 58), kWhite);
+}
+
+TEST(Drawing, PatternsAndModes)
+{
+	const struct {
+		const char* name;
+		drawing_mode mode;
+		pattern pat;
+		rgb_color high;
+		std::function<rgb_color(int32 x, int32 y)> expected;
+	} cases[] = {
+		{"solid low", B_OP_COPY, B_SOLID_LOW, kRed, [](int32, int32) { return kBlue; }},
+		{"mixed colours copy", B_OP_COPY, B_MIXED_COLORS, kRed,
+			[](int32 x, int32 y) { return ((x + y) % 2 == 0) ? kRed : kBlue; }},
+		{"mixed colours over", B_OP_OVER, B_MIXED_COLORS, kRed,
+			[](int32 x, int32 y) { return ((x + y) % 2 == 0) ? kRed : kWhite; }},
+		{"alpha", B_OP_ALPHA, B_SOLID_HIGH, make_color(0, 0, 0, 128),
+			[](int32, int32) { return make_color(127, 127, 127); }},
+		{"invert", B_OP_INVERT, B_SOLID_HIGH, kRed,
+			[](int32, int32) { return make_color(0, 0, 0); }},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		Canvas canvas;
+		BView* v = canvas.View();
+		v->SetHighColor(c.high);
+		v->SetLowColor(kBlue);
+		v->SetDrawingMode(c.mode);
+		v->FillRect(BRect(0, 0, 7, 7), c.pat);
+		for (int32 y = 0; y < 8; y++) {
+			for (int32 x = 0; x < 8; x++)
+				EXPECT_EQ(kit_window_pixel(canvas.Window(), x, y), c.expected(x, y))
+					<< x << "," << y;
+		}
+		// Written pixels are opaque, and nothing outside changed.
+		EXPECT_EQ(kit_window_pixel(canvas.Window(), 8, 8), kWhite);
+	}
+}
+
+TEST(Drawing, ChildrenAreOffsetAndClipped)
+{
+	Canvas canvas;
+	BView* parent = canvas.View();
+	BView* child = new BView(BRect(20, 30, 29, 39), "child", B_FOLLOW_NONE, B_WILL_DRAW);
+	BView* grandchild = new BView(BRect(2, 2, 3, 3), "grandchild", B_FOLLOW_NONE, B_WILL_DRAW);
+	parent->AddChild(child);
+	child->AddChild(grandchild);
+
+	child->SetHighColor(kRed);
+	child->FillRect(BRect(-100, -100, 100, 100));
+	// The parent's drawing leaves its children's pixels alone.
+	parent->SetHighColor(kBlue);
+	parent->FillRect(BRect(0, 0, 50, 50));
+	grandchild->SetHighColor(0, 255, 0);
+	grandchild->StrokeLine(BPoint(0, 0), BPoint(50, 0));
+
+	BWindow* w = canvas.Window();
+	EXPECT_EQ(kit_window_pixel(w, 19, 30), kBlue);
+	EXPECT_EQ(kit_window_pixel(w, 20, 30), kRed);
+	EXPECT_EQ(kit_window_pixel(w, 29, 39), kRed);
+	EXPECT_EQ(kit_window_pixel(w, 30, 39), kBlue);
+	EXPECT_EQ(kit_window_pixel(w, 29, 40), kBlue);
+	EXPECT_EQ(kit_window_pixel(w, 51, 51), kWhite);
+	// The grandchild (22..23, 32..33) was covered by its parent's fill, then
+	// drew one row of its own; its line stops at its right edge.
+	EXPECT_EQ(kit_window_pixel(w, 22, 32), make_color(0, 255, 0));
+	EXPECT_EQ(kit_window_pixel(w, 23, 32), make_color(0, 255, 0));
+	EXPECT_EQ(kit_window_pixel(w, 24, 32), kRed);
+	EXPECT_EQ(kit_window_pixel(w, 22, 33), kRed);
+
+	// Hidden views draw nothing.
+	child->Hide();
+	child->SetHighColor(0, 0, 0);
+	child->FillRect(child->Bounds());
+	EXPECT_EQ(kit_window_pixel(w, 25, 35), kRed);
+}
+
+TEST(Drawing, PngIsWrittenAndReadsBack)
+{
+	Canvas canvas(39, 19);
+	BView* v = canvas.View();
+	v->SetHighColor(kRed);
+	v->FillRect(BRect(0, 0, 9, 9));
+	v->SetHighColor(kBlue);
+	v->StrokeLine(BPoint(0, 19), BPoint(39, 19));
+
+	std::string path = testenv::Path("window.png");
+	ASSERT_EQ(kit_window_write_png(canvas.Window(), path.c_str()), B_OK);
+
+	png_image image = {};
+	image.version = PNG_IMAGE_VERSION;
+	ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str()));
+	EXPECT_EQ(image.width, 40u);
+	EXPECT_EQ(image.height, 20u);
+	image.format = PNG_FORMAT_RGBA;
+	std::vector<uint8> pixels(PNG_IMAGE_SIZE(image));
+	ASSERT_TRUE(png_image_finish_read(&image, NULL, pixels.data(), 0, NULL));
+	int32 width, height, bytesPerRow;
+	const uint8* bits = kit_window_frame_buffer(canvas.Window(), &width, &height, &bytesPerRow);
+	ASSERT_EQ(width, 40);
+	ASSERT_EQ(height, 20);
+	ASSERT_EQ(bytesPerRow, 160);
+	EXPECT_EQ(memcmp(pixels.data(), bits, pixels.size()), 0);
+	EXPECT_EQ(pixels[0], 200);
+	EXPECT_EQ(pixels[3], 255);
+	EXPECT_EQ(pixels[(19 * 40 + 5) * 4 + 2], 180);
+
+	// A place that cannot be written gives an error and leaves no file.
+	std::string missing = testenv::Path("no/such/folder/window.png");
+	EXPECT_NE(kit_window_write_png(canvas.Window(), missing.c_str()), B_OK);
+	EXPECT_FALSE(testenv::Exists(missing));
+	EXPECT_FALSE(testenv::Exists(missing + ".partial"));
+	EXPECT_EQ(kit_window_write_png(canvas.Window(), NULL), B_BAD_VALUE);
+	EXPECT_EQ(kit_window_write_png(NULL, path.c_str()), B_BAD_VALUE);
+}
+
+} // namespace
