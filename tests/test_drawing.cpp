@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <math.h>
 #include <png.h>
+#include <string.h>
+
+#include <algorithm>
 
 #include <functional>
 #include <string>
@@ -275,12 +279,13 @@ TEST(Drawing, ChildrenAreOffsetAndClipped)
 	EXPECT_EQ(kit_window_pixel(w, 30, 39), kBlue);
 	EXPECT_EQ(kit_window_pixel(w, 29, 40), kBlue);
 	EXPECT_EQ(kit_window_pixel(w, 51, 51), kWhite);
-	// The grandchild (22..23, 32..33) was covered by its parent's fill, then
-	// drew one row of its own; its line stops at its right edge.
+	// The grandchild (22..23, 32..33) was left alone by its parent's fill
+	// and drew one row of its own; its line stops at its right edge.
 	EXPECT_EQ(kit_window_pixel(w, 22, 32), make_color(0, 255, 0));
 	EXPECT_EQ(kit_window_pixel(w, 23, 32), make_color(0, 255, 0));
 	EXPECT_EQ(kit_window_pixel(w, 24, 32), kRed);
-	EXPECT_EQ(kit_window_pixel(w, 22, 33), kRed);
+	EXPECT_EQ(kit_window_pixel(w, 22, 33), kWhite);
+	EXPECT_EQ(kit_window_pixel(w, 24, 34), kRed);
 
 	// Hidden views draw nothing.
 	child->Hide();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include <AppDefs.h>
 #include <DataIO.h>
 #include <File.h>
 #include <Message.h>
@@ -25,12 +26,6 @@ ArchiveOf(const BView& view)
 	BMessage archive;
 	EXPECT_EQ(view.Archive(&archive, true), B_OK);
 	return archive;
-}
-
-std::string
-Bytes(const BMallocIO& io)
-{
-	return std::string((const char*)io.Buffer(), io.BufferLength());
 }
 
 // Holds what reached the view instead of the shelf.

@@ -26,6 +26,10 @@ public:
 		if (fDeleted != NULL)
 			*fDeleted = true;
 	}
+	using BView::SetHighColor;
+	using BView::SetLowColor;
+	using BView::SetViewColor;
+
 	void SetHighColor(rgb_color color) override
 	{
 		fHighColors.push_back(color);

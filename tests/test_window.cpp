@@ -363,41 +363,57 @@ TEST(Window, UpdatesFillWithTheViewColourAndCallDraw)
 
 TEST(Window, ADeletedViewGetsNoHookAfterwards)
 {
+	// "removed" leaves the tree before it is deleted, "deleted" is deleted
+	// in place; both have a resize, a move, a pulse and a redraw pending.
 	HookLog log;
 	TestWindow* window = new TestWindow(BRect(0, 0, 99, 99));
 	WindowCloser closer{window};
 	window->SetPulseRate(0);
-	LoggingView* doomed = new LoggingView(BRect(0, 0, 99, 99), "doomed", B_FOLLOW_ALL,
-		B_WILL_DRAW | B_PULSE_NEEDED | B_FRAME_EVENTS, &log);
-	window->AddChild(doomed);
+	const uint32 flags = B_WILL_DRAW | B_PULSE_NEEDED | B_FRAME_EVENTS;
+	LoggingView* removed =
+		new LoggingView(BRect(0, 0, 49, 99), "removed", B_FOLLOW_ALL, flags, &log);
+	LoggingView* deleted =
+		new LoggingView(BRect(50, 0, 99, 99), "deleted", B_FOLLOW_ALL, flags, &log);
+	window->AddChild(removed);
+	window->AddChild(deleted);
 	window->Show();
 	ASSERT_EQ(kit_window_sync(window), B_OK);
 
-	// Queue a resize, a move and a redraw for it, then delete it before the
-	// window gets to them.
 	window->Lock();
 	window->ResizeTo(149, 149);
-	doomed->MoveTo(5, 5);
-	doomed->Invalidate();
-	delete doomed;
+	removed->MoveTo(5, 5);
+	deleted->MoveTo(55, 5);
+	removed->Invalidate();
+	deleted->Invalidate();
+	ASSERT_TRUE(removed->RemoveSelf());
+	delete removed;
+	delete deleted;
 	window->Unlock();
 	ASSERT_EQ(kit_window_pulse(window), B_OK);
 	ASSERT_EQ(kit_window_sync(window), B_OK);
+	EXPECT_EQ(window->CountChildren(), 0);
 
 	std::vector<HookCall> calls = log.Calls();
-	size_t detached = calls.size(), destroyed = calls.size();
-	for (size_t i = 0; i < calls.size(); i++) {
-		if (calls[i].hook == "DetachedFromWindow")
-			detached = i;
-		if (calls[i].hook == "destroyed")
-			destroyed = i;
+	for (const char* name : {"removed", "deleted"}) {
+		SCOPED_TRACE(name);
+		size_t detached = calls.size(), destroyed = calls.size();
+		for (size_t i = 0; i < calls.size(); i++) {
+			if (calls[i].view != name)
+				continue;
+			if (calls[i].hook == "DetachedFromWindow")
+				detached = i;
+			else if (calls[i].hook == "destroyed")
+				destroyed = i;
+			else if (destroyed < calls.size())
+				ADD_FAILURE() << calls[i].hook << " ran after the view was deleted";
+		}
+		EXPECT_LT(destroyed, calls.size());
+		// Only a view that leaves the tree before its destructor starts gets
+		// its own DetachedFromWindow; in place, BView's runs.
+		if (std::string(name) == "removed") {
+			EXPECT_LT(detached, destroyed);
+		}
 	}
-	ASSERT_LT(detached, calls.size());
-	ASSERT_LT(destroyed, calls.size());
-	EXPECT_LT(detached, destroyed);
-	EXPECT_EQ(destroyed, calls.size() - 1) << "a hook ran after the view was deleted: "
-										   << calls.back().hook;
-	EXPECT_EQ(window->CountChildren(), 0);
 }
 
 TEST(Window, QuitFromAnotherThreadDeletesTheViewsInTheWindowThread)

@@ -166,6 +166,7 @@ BrowserReplicant::MessageReceived(BMessage* message)
 	if (message->FindString("be:url", &url) != B_OK) {
 		std::lock_guard<std::mutex> guard(fBrowserData->lock);
 		fBrowserData->url.clear();
+		fBrowserData->page.clear();
 		fBrowserData->status = B_BAD_VALUE;
 		fBrowserData->openCount++;
 		return;

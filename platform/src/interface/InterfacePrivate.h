@@ -185,7 +185,8 @@ void window_unregister(BWindow* window);
 int32 count_windows();
 BWindow* window_at(int32 index);
 
-// Puts the class name into the archive's "class" field, most derived first.
+// Adds the class name to the archive's "class" field unless it is there;
+// the most derived class stays first.
 status_t archive_add_class(BMessage* into, const char* className);
 
 // The shelf's side of what happens to its views.

@@ -1,9 +1,6 @@
 // The interface kit's archivable classes, registered when the kit loads.
 #include <string.h>
 
-#include <string>
-#include <vector>
-
 #include <Archivable.h>
 #include <Message.h>
 #include <View.h>
@@ -13,25 +10,18 @@
 
 namespace kit {
 
-// The class names of an archive go most derived first; a class that
-// BArchivable already named (the object's own type) is not added twice.
+// BArchivable names the object's own class first; each class on the way
+// down adds its name after that unless it is there already, so the names go
+// from the most derived class to the kit's.
 status_t
 archive_add_class(BMessage* into, const char* className)
 {
-	std::vector<std::string> names;
 	const char* name;
 	for (int32 i = 0; into->FindString("class", i, &name) == B_OK; i++) {
 		if (strcmp(name, className) == 0)
 			return B_OK;
-		names.push_back(name);
 	}
-	into->RemoveName("class");
-	status_t status = into->AddString("class", className);
-	for (const std::string& other : names) {
-		if (status == B_OK)
-			status = into->AddString("class", other.c_str());
-	}
-	return status;
+	return into->AddString("class", className);
 }
 
 } // namespace kit

@@ -608,6 +608,12 @@ BView::ResizeTo(float width, float height)
 		}
 	}
 
+	// Notices go out in order: the view before the children it resizes.
+	if (windowData != NULL && (data->flags & B_FRAME_EVENTS) != 0) {
+		windowData->Notify(
+			KitFrameNotice{KitFrameNotice::kViewResized, this, data->serial, width, height});
+	}
+
 	float dw = width - oldWidth;
 	float dh = height - oldHeight;
 	std::vector<std::pair<BView*, uint64>> children;
@@ -631,10 +637,6 @@ BView::ResizeTo(float width, float height)
 			child->ResizeTo(right - left, bottom - top);
 	}
 
-	if (windowData != NULL && (data->flags & B_FRAME_EVENTS) != 0) {
-		windowData->Notify(
-			KitFrameNotice{KitFrameNotice::kViewResized, this, data->serial, width, height});
-	}
 }
 
 void

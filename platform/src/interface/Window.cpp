@@ -178,8 +178,11 @@ BWindowData::DeleteViews()
 		return;
 	BViewData* rootData = BViewData::Of(root);
 	while (!rootData->children.empty()) {
+		// Removed first, so that the view's own DetachedFromWindow runs:
+		// once its destructor has begun, only BView's would.
 		BView* child = rootData->children.back();
-		delete child; // detaches itself first, with its hooks
+		root->RemoveChild(child);
+		delete child;
 	}
 	viewsDeleted = true;
 	attached.erase(root);
