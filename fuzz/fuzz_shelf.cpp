@@ -4,6 +4,7 @@
 // replicants.
 #include <stddef.h>
 #include <stdint.h>
+#include <stdio.h>
 #include <stdlib.h>
 
 #include <DataIO.h>

@@ -433,6 +433,13 @@ BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 		return;
 	data->DeliverNotices();
 	data->UpdatePass();
+	// What Draw hooks changed in turn waits for another pass.
+	if (!data->viewsDeleted && (!data->invalid.IsEmpty() || !data->notices.empty())
+		&& !data->noticePosted) {
+		data->noticePosted = true;
+		if (PostMessage(KIT_MSG_NOTIFY) != B_OK)
+			data->noticePosted = false;
+	}
 }
 
 void
