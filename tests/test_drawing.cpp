@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <math.h>
+#include <stdlib.h>
 #include <png.h>
 #include <string.h>
 
@@ -177,6 +178,26 @@ TEST(Drawing, ShallowLinesHaveOnePixelPerColumnAndBothEnds)
 			EXPECT_EQ(count, 1) << "at " << major;
 		}
 	}
+}
+
+TEST(Drawing, WidePensPaintEachPixelOnce)
+{
+	// Inverting twice would give white back: overlapping pen squares and
+	// rectangle corners must each be painted a single time.
+	Canvas canvas;
+	BView* v = canvas.View();
+	v->SetDrawingMode(B_OP_INVERT);
+	v->SetPenSize(3);
+	v->StrokeLine(BPoint(10, 10), BPoint(20, 20));
+	v->SetPenSize(1);
+	v->StrokeRect(BRect(100, 10, 120, 30));
+	ExpectPixels(canvas.Window(),
+		[](int32 x, int32 y) {
+			bool line = abs(x - y) <= 2 && std::max(x, y) - 1 <= 20 && std::min(x, y) + 1 >= 10;
+			bool rect = In(x, y, 100, 10, 120, 30) && (x == 100 || x == 120 || y == 10 || y == 30);
+			return line || rect;
+		},
+		make_color(0, 0, 0));
 }
 
 TEST(Drawing, SunkenFramePixels)

@@ -133,6 +133,19 @@ Painter::PaintSpan(int32 y, int32 left, int32 right)
 	const rgb_color high = fState.high;
 	const rgb_color low = fState.low;
 	const uint8 row = fState.pat.data[y & 7];
+	// Solid copies, the common case, are plain stores of one pixel value.
+	if ((row == 0xff || row == 0x00)
+		&& (fState.mode == B_OP_COPY
+			|| (fState.mode == B_OP_OVER && row == 0xff && high != B_TRANSPARENT_COLOR))) {
+		rgb_color color = row == 0xff ? high : low;
+		uint8 value[4] = {color.red, color.green, color.blue, 255};
+		uint32 pixel;
+		memcpy(&pixel, value, 4);
+		uint8* p = fBuffer.PixelAt(left, y);
+		for (int32 x = left; x <= right; x++, p += 4)
+			memcpy(p, &pixel, 4);
+		return;
+	}
 	for (int32 x = left; x <= right; x++) {
 		bool useHigh = (row >> (7 - (x & 7))) & 1;
 		rgb_color source = useHigh ? high : low;
@@ -250,23 +263,42 @@ pen_width(float penSize)
 void
 Painter::AddLine(Region& region, int32 x0, int32 y0, int32 x1, int32 y1) const
 {
+	// Only for lines along an axis: one rectangle, however wide the pen.
+	int32 width = pen_width(fState.penSize);
+	int32 before = (width - 1) / 2;
+	int32 after = width - 1 - before;
+	IntRect shape((x0 < x1 ? x0 : x1) - before, (y0 < y1 ? y0 : y1) - before,
+		(x0 > x1 ? x0 : x1) + after, (y0 > y1 ? y0 : y1) + after);
+	region.Include(shape & fClip.Frame());
+}
+
+void
+Painter::StrokeLine(int32 x0, int32 y0, int32 x1, int32 y1)
+{
+	if (fClip.IsEmpty())
+		return;
+	if (x0 == x1 || y0 == y1) {
+		Region shape;
+		AddLine(shape, x0, y0, x1, y1);
+		FillRegion(shape);
+		return;
+	}
+
 	int32 width = pen_width(fState.penSize);
 	int32 before = (width - 1) / 2;
 	int32 after = width - 1 - before;
 	IntRect reach = fClip.Frame();
-	if (!reach.IsValid())
-		return;
-	if (x0 == x1 || y0 == y1) {
-		IntRect shape((x0 < x1 ? x0 : x1) - before, (y0 < y1 ? y0 : y1) - before,
-			(x0 > x1 ? x0 : x1) + after, (y0 > y1 ? y0 : y1) + after);
-		region.Include(shape & reach);
-		return;
-	}
-	// Bresenham. Only the points whose pen square can touch the clip are
-	// kept, and the walk ends once the line has left it again (a line never
-	// comes back into a rectangle it has left).
+	// Points whose pen square can touch the clip; the walk ends once the
+	// line has left them again (a line never comes back into a rectangle).
 	IntRect near(reach.left - after, reach.top - after, reach.right + before,
 		reach.bottom + before);
+	// A wide pen's squares overlap: they are gathered in a mask first, so
+	// that every pixel is painted once whatever the drawing mode.
+	std::vector<uint8> mask;
+	int32 maskWidth = reach.right - reach.left + 1;
+	if (width > 1)
+		mask.assign((size_t)maskWidth * (reach.bottom - reach.top + 1), 0);
+
 	int64 dx = x1 > x0 ? (int64)x1 - x0 : (int64)x0 - x1;
 	int64 dy = y1 > y0 ? (int64)y1 - y0 : (int64)y0 - y1;
 	int32 sx = x0 < x1 ? 1 : -1;
@@ -278,7 +310,17 @@ Painter::AddLine(Region& region, int32 x0, int32 y0, int32 x1, int32 y1) const
 	while (true) {
 		if (near.Contains(x, y)) {
 			entered = true;
-			region.Include(IntRect(x - before, y - before, x + after, y + after));
+			if (width == 1) {
+				if (fClip.Contains(x, y))
+					PaintSpan(y, x, x);
+			} else {
+				IntRect square = IntRect(x - before, y - before, x + after, y + after) & reach;
+				for (int32 row = square.top; row <= square.bottom; row++) {
+					uint8* line = &mask[(size_t)(row - reach.top) * maskWidth];
+					for (int32 column = square.left; column <= square.right; column++)
+						line[column - reach.left] = 1;
+				}
+			}
 		} else if (entered) {
 			break;
 		}
@@ -294,14 +336,24 @@ Painter::AddLine(Region& region, int32 x0, int32 y0, int32 x1, int32 y1) const
 			y += sy;
 		}
 	}
-}
-
-void
-Painter::StrokeLine(int32 x0, int32 y0, int32 x1, int32 y1)
-{
-	Region shape;
-	AddLine(shape, x0, y0, x1, y1);
-	FillRegion(shape);
+	if (width == 1)
+		return;
+	for (const IntRect& allowed : fClip.Rects()) {
+		for (int32 row = allowed.top; row <= allowed.bottom; row++) {
+			const uint8* line = &mask[(size_t)(row - reach.top) * maskWidth];
+			int32 column = allowed.left;
+			while (column <= allowed.right) {
+				if (line[column - reach.left] == 0) {
+					column++;
+					continue;
+				}
+				int32 start = column;
+				while (column <= allowed.right && line[column - reach.left] != 0)
+					column++;
+				PaintSpan(row, start, column - 1);
+			}
+		}
+	}
 }
 
 void

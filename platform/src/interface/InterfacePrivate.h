@@ -159,7 +159,7 @@ public:
 	}
 	~WindowLocker()
 	{
-		if (fLocked)
+		if (fLocked && fWindow != NULL)
 			fWindow->Unlock();
 	}
 
