@@ -1,53 +1,10 @@
 #include <kit/Inspect.h>
 
-#include <algorithm>
-
 #include <Message.h>
 #include <Window.h>
 
 #include "InterfacePrivate.h"
 #include "app/MessagePrivate.h"
-
-namespace {
-
-std::mutex sWindowListLock;
-std::vector<BWindow*> sWindows;
-
-} // namespace
-
-namespace kit {
-
-void
-window_register(BWindow* window)
-{
-	std::lock_guard<std::mutex> guard(sWindowListLock);
-	sWindows.push_back(window);
-}
-
-void
-window_unregister(BWindow* window)
-{
-	std::lock_guard<std::mutex> guard(sWindowListLock);
-	sWindows.erase(std::remove(sWindows.begin(), sWindows.end(), window), sWindows.end());
-}
-
-int32
-count_windows()
-{
-	std::lock_guard<std::mutex> guard(sWindowListLock);
-	return (int32)sWindows.size();
-}
-
-BWindow*
-window_at(int32 index)
-{
-	std::lock_guard<std::mutex> guard(sWindowListLock);
-	if (index < 0 || index >= (int32)sWindows.size())
-		return NULL;
-	return sWindows[index];
-}
-
-} // namespace kit
 
 status_t
 kit_window_pulse(BWindow* window)

@@ -179,12 +179,6 @@ void collect_views(BView* top, std::vector<std::pair<BView*, uint64>>& out);
 // window's own thread.
 status_t window_post_and_wait(BWindow* window, uint32 what);
 
-// The process's list of windows, in the order they were made.
-void window_register(BWindow* window);
-void window_unregister(BWindow* window);
-int32 count_windows();
-BWindow* window_at(int32 index);
-
 // Adds the class name to the archive's "class" field unless it is there;
 // the most derived class stays first.
 status_t archive_add_class(BMessage* into, const char* className);

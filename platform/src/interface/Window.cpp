@@ -11,6 +11,7 @@
 #include <View.h>
 
 #include "InterfacePrivate.h"
+#include "app/ApplicationPrivate.h"
 
 using kit::IntRect;
 using kit::Region;
@@ -347,7 +348,7 @@ BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags,
 	data->attached[data->root] = rootData->serial;
 	AddHandler(data->root);
 	data->root->SetNextHandler(this);
-	kit::window_register(this);
+	kit_app_add_window(this);
 }
 
 BWindow::~BWindow()
@@ -356,7 +357,7 @@ BWindow::~BWindow()
 	data->StopPulses();
 	data->DeleteViews();
 	data->WakeAll(B_CANCELED);
-	kit::window_unregister(this);
+	kit_app_remove_window(this);
 	delete data;
 	fWindowData = NULL;
 }
