@@ -393,6 +393,37 @@ TEST(ReformatProperty, GeneratedText)
 	}
 }
 
+TEST(Reply, LongTextsMatchTheThreeSteps)
+{
+	// Texts far longer than a line, with what is hard to carry from one
+	// stretch of text to the next: long blank runs at breaks, words longer
+	// than the line, runs of line feeds, CRs, and lines that only just fit.
+	std::mt19937 random(7);
+	std::vector<std::string> texts;
+	texts.push_back(GenerateText(random, 1u << 20));
+	texts.push_back(std::string(300000, '\n'));
+	texts.push_back(std::string(200000, 'w'));
+	std::string blanks;
+	while (blanks.size() < 600000)
+		blanks += std::string(72, 'x') + std::string(1 + blanks.size() % 70000, ' ') + "\n";
+	texts.push_back(blanks);
+	std::string mixed;
+	while (mixed.size() < 700000) {
+		mixed += std::string(1 + mixed.size() % 97, 'a') + (mixed.size() % 3 ? " " : "\t");
+		mixed += mixed.size() % 5 ? "\n" : "\r\n\n\n";
+		mixed += "\xE2\x82\xAC";
+	}
+	texts.push_back(mixed);
+	for (const std::string& text : texts) {
+		Result reply = Reply(text, true);
+		ASSERT_FALSE(reply.null);
+		std::string expected = model::Quote(model::Wrap(model::Join(text), 40, 73));
+		ASSERT_EQ(reply.text.size(), expected.size());
+		ASSERT_TRUE(reply.text == expected);
+		ASSERT_EQ(reply.length, static_cast<int32>(expected.size()));
+	}
+}
+
 // Allocation failure: run in a child whose address space is capped, so the
 // big buffers cannot be had. The child reports each check as a bit.
 int
@@ -450,9 +481,9 @@ TEST(Reformat, AllocationFailureGivesNull)
 	});
 	EXPECT_EQ(none, 0);
 
-	// One copy fits but not two: the join succeeds, the wrap cannot get its
-	// buffer, and the reply quotes the text as it came.
-	int one = RunCapped(kBig, kBig + (kBig >> 2), [](const std::string& input) {
+	// The plain quote fits but the reply's result does not: the reply
+	// quotes the text as it came.
+	int one = RunCapped(kBig, kBig + (kBig >> 5), [](const std::string& input) {
 		int32 length = static_cast<int32>(input.size());
 		char* reply = utils_wrap_and_quote(input.data(), &length, true);
 		if (reply == NULL)

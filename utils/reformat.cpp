@@ -86,25 +86,31 @@ CountLineFeeds(const char* p, size_t n)
 	return count;
 }
 
-// The join into a buffer of at least `length` bytes; returns the joined
-// length. Every byte looked at has a successor, so the walk's pairs are
-// taken from the first LF of a run.
+// The join of in[*position, stop) into out, as part of the join of the whole
+// text in[0, length): the walk looks at the neighbours of an LF in the whole
+// text, so consecutive ranges give exactly the whole join. Writes at most
+// stop - *position + 1 bytes (a pair may reach one byte past stop), moves
+// *position on and returns the number of bytes written. Pairs are taken
+// from the first LF of a run, since every byte looked at has a successor.
 size_t
-JoinInto(const char* in, size_t length, char* out)
+JoinRange(const char* in, size_t length, size_t* position, size_t stop, char* out)
 {
-	size_t i = 0;
+	size_t i = *position;
 	size_t w = 0;
-	while (i < length) {
-		const void* found = memchr(in + i, '\n', length - i);
+	while (i < stop) {
+		const void* found = memchr(in + i, '\n', stop - i);
 		size_t lf = found != NULL ? static_cast<size_t>(static_cast<const char*>(found) - in)
-			: length;
+			: stop;
 		memcpy(out + w, in + i, lf - i);
 		w += lf - i;
-		if (lf >= length)
+		if (lf >= stop) {
+			i = stop;
 			break;
+		}
 		if (lf == length - 1) {
 			// A final LF has no successor and stays.
 			out[w++] = '\n';
+			i = length;
 			break;
 		}
 		char next = in[lf + 1];
@@ -118,7 +124,158 @@ JoinInto(const char* in, size_t length, char* out)
 			out[w++] = ' ';
 		i = lf + 1;
 	}
+	*position = i;
 	return w;
+}
+
+// Where a line whose column max holds no LF or CR ends: the number of bytes
+// it keeps. `hard` tells a cut from a break at a blank.
+size_t
+BreakLine(const unsigned char* line, size_t lowest, size_t widest, bool* hard)
+{
+	// Look back for the last word followed by a blank, down to the minimum
+	// column.
+	bool blankSeen = false;
+	for (size_t column = widest;; column--) {
+		if (IsBlank(line[column])) {
+			blankSeen = true;
+		} else if (blankSeen) {
+			*hard = false;
+			return column + 1;
+		}
+		if (column == lowest)
+			break;
+	}
+	// Cut hard, in front of the character that column max falls in, unless
+	// that would go below the minimum column.
+	size_t cut = widest;
+	while (IsContinuation(line[cut]) && cut > lowest)
+		cut--;
+	// With a minimum column of 0 the walk can reach the line's start; an
+	// empty line would make no progress, so the widths are taken to leave no
+	// room and the cut stays at max.
+	if (cut == 0)
+		cut = widest;
+	*hard = true;
+	return cut;
+}
+
+// The reply's output: every line gets its quote mark as its first byte is
+// written, so a final LF gets none behind it. Grows as needed; a failed
+// growth is remembered and ends the pass.
+class QuotedSink {
+public:
+	bool Open(size_t capacity)
+	{
+		fCapacity = capacity;
+		fBytes = static_cast<char*>(malloc(capacity));
+		return fBytes != NULL;
+	}
+	// Bytes without an LF.
+	void Write(const void* bytes, size_t count)
+	{
+		if (count == 0 || !Reserve(count + 1))
+			return;
+		if (fMarkDue) {
+			fBytes[fLength++] = '>';
+			fMarkDue = false;
+		}
+		memcpy(fBytes + fLength, bytes, count);
+		fLength += count;
+	}
+	void NewLine()
+	{
+		if (!Reserve(2))
+			return;
+		if (fMarkDue)
+			fBytes[fLength++] = '>';
+		fBytes[fLength++] = '\n';
+		fMarkDue = true;
+	}
+	bool Failed() const { return fFailed; }
+	size_t Length() const { return fLength; }
+	char* Release()
+	{
+		char* bytes = fBytes;
+		fBytes = NULL;
+		return bytes;
+	}
+	~QuotedSink() { free(fBytes); }
+
+private:
+	bool Reserve(size_t count)
+	{
+		if (fFailed)
+			return false;
+		if (fCapacity - fLength >= count)
+			return true;
+		size_t capacity = fCapacity + fCapacity / 2 + count + 64;
+		char* grown = static_cast<char*>(realloc(fBytes, capacity));
+		if (grown == NULL) {
+			fFailed = true;
+			return false;
+		}
+		fBytes = grown;
+		fCapacity = capacity;
+		return true;
+	}
+
+	char* fBytes = NULL;
+	size_t fLength = 0;
+	size_t fCapacity = 0;
+	bool fMarkDue = true;
+	bool fFailed = false;
+};
+
+// The wrap of text[0, size) into the sink, as a piece of a longer text: a
+// line is only ended when its end or its column max lies within the piece
+// (or the piece is the last). Returns how far the text was used; the rest
+// comes again at the front of the next piece. *skipping carries the skip
+// after a break across pieces.
+size_t
+WrapPiece(const unsigned char* text, size_t size, bool last, size_t lowest, size_t widest,
+	bool* skipping, QuotedSink& sink)
+{
+	size_t r = 0;
+	for (;;) {
+		if (*skipping) {
+			while (r < size && IsBlank(text[r]))
+				r++;
+			if (r == size && !last)
+				return r; // more blanks may follow
+			if (r < size && text[r] == '\n')
+				r++;
+			*skipping = false;
+		}
+		if (r >= size || sink.Failed())
+			return r;
+		const unsigned char* line = text + r;
+		size_t available = size - r;
+		size_t span = available < widest + 1 ? available : widest + 1;
+		size_t end = FindLineEnd(line, span);
+		if (end < span) {
+			if (line[end] == '\n') {
+				sink.Write(line, end);
+				sink.NewLine();
+			} else {
+				sink.Write(line, end + 1); // a CR is text for the quote
+			}
+			r += end + 1;
+			continue;
+		}
+		if (available <= widest) {
+			if (!last)
+				return r;
+			sink.Write(line, available);
+			return size;
+		}
+		bool hard;
+		size_t keep = BreakLine(line, lowest, widest, &hard);
+		sink.Write(line, keep);
+		sink.NewLine();
+		r += keep;
+		*skipping = true;
+	}
 }
 
 } // namespace
@@ -132,7 +289,8 @@ utils_rm_single_returns(const char* text, int32* length)
 	char* out = static_cast<char*>(malloc(size > 0 ? size : 1));
 	if (out == NULL)
 		return NULL;
-	*length = static_cast<int32>(JoinInto(text, size, out));
+	size_t position = 0;
+	*length = static_cast<int32>(JoinRange(text, size, &position, size, out));
 	return out;
 }
 
@@ -179,36 +337,11 @@ utils_wrap(const char* text, int32* length, int32 min, int32 max)
 			break;
 		}
 
-		// The byte at column max would overflow the line. Look back for the
-		// last word followed by a blank, down to the minimum column.
-		size_t keep = 0;
-		bool soft = false;
-		bool blankSeen = false;
-		for (size_t column = widest;; column--) {
-			if (IsBlank(line[column])) {
-				blankSeen = true;
-			} else if (blankSeen) {
-				keep = column + 1;
-				soft = true;
-				break;
-			}
-			if (column == lowest)
-				break;
-		}
-		if (!soft) {
-			// Cut hard, in front of the character that column max falls in,
-			// unless that would go below the minimum column.
-			size_t cut = widest;
-			while (IsContinuation(line[cut]) && cut > lowest)
-				cut--;
-			// With a minimum column of 0 the walk can reach the line's start;
-			// an empty line would make no progress, so the widths are taken
-			// to leave no room and the cut stays at max.
-			if (cut == 0)
-				cut = widest;
-			keep = cut;
+		// The byte at column max would overflow the line.
+		bool hard;
+		size_t keep = BreakLine(line, lowest, widest, &hard);
+		if (hard)
 			headroom--;
-		}
 		memcpy(out + w, line, keep);
 		w += keep;
 		out[w++] = '\n';
@@ -281,25 +414,52 @@ utils_wrap_and_quote(const char* text, int32* length, bool wrap)
 	if (!wrap || !ValidText(text, length))
 		return utils_quote(text, length);
 
+	// Join, wrap and quote in one pass: the join runs over the text a piece
+	// at a time into a small work buffer that stays in the cache, and the
+	// wrapped lines go straight into the quoted result. The pieces give
+	// exactly the text of the three steps one after the other.
 	const size_t size = static_cast<size_t>(*length);
-	char* work = static_cast<char*>(malloc(size > 0 ? size : 1));
-	if (work == NULL)
+	const size_t kPiece = 64u << 10;
+	const size_t kMin = 40;
+	const size_t kMax = 73;
+	// A line that is not decided yet is carried over: at most max bytes.
+	size_t workSize = (size < kPiece ? size : kPiece) + kMax + 2;
+	char* work = static_cast<char*>(malloc(workSize));
+	QuotedSink sink;
+	// Quote marks add a byte a line; lines rarely run below 16 bytes.
+	if (work == NULL || !sink.Open(size + size / 16 + 64)) {
+		free(work);
 		return utils_quote(text, length);
-	int32 joined = static_cast<int32>(JoinInto(text, size, work));
-
-	int32 chosenLength = joined;
-	char* wrapped = utils_wrap(work, &chosenLength, 40, 73);
-	free(work);
-	const char* chosen = wrapped;
-	if (wrapped == NULL) {
-		// The wrap could not be made: the reply quotes the text as it came.
-		chosen = text;
-		chosenLength = *length;
 	}
 
-	char* quoted = utils_quote(chosen, &chosenLength);
-	free(wrapped);
-	if (quoted != NULL)
-		*length = chosenLength;
+	size_t position = 0;
+	size_t carried = 0;
+	bool skipping = false;
+	for (;;) {
+		size_t room = workSize - carried - 1;
+		size_t stop = size - position < room ? size : position + room;
+		size_t joined = JoinRange(text, size, &position, stop, work + carried);
+		size_t filled = carried + joined;
+		bool last = position >= size;
+		size_t used = WrapPiece(reinterpret_cast<const unsigned char*>(work), filled, last,
+			kMin, kMax, &skipping, sink);
+		if (last || sink.Failed())
+			break;
+		carried = filled - used;
+		memmove(work, work + used, carried);
+	}
+	free(work);
+	if (sink.Failed())
+		return utils_quote(text, length); // the reply quotes the text as it came
+
+	size_t quotedLength = sink.Length();
+	char* quoted = sink.Release();
+	if (quotedLength == 0)
+		quoted[quotedLength++] = '>'; // empty text: a lone mark
+	if (quotedLength > static_cast<size_t>(INT32_MAX)) {
+		free(quoted);
+		return NULL;
+	}
+	*length = static_cast<int32>(quotedLength);
 	return quoted;
 }
