@@ -86,6 +86,65 @@ CountLineFeeds(const char* p, size_t n)
 	return count;
 }
 
+// Copies a few bytes without the start-up cost of a string instruction;
+// lines are short, so this is the common case.
+inline void
+CopyBytes(char* to, const void* source, size_t count)
+{
+	const char* from = static_cast<const char*>(source);
+#ifdef __SSE2__
+	if (count >= 16 && count <= 128) {
+		// Blocks from both ends, overlapping in the middle; no loop, so the
+		// compiler cannot turn it back into a string instruction.
+		const __m128i* source16 = reinterpret_cast<const __m128i*>(from);
+		const __m128i* tail16 = reinterpret_cast<const __m128i*>(from + count);
+		__m128i* to16 = reinterpret_cast<__m128i*>(to);
+		__m128i* toTail16 = reinterpret_cast<__m128i*>(to + count);
+		if (count > 64) {
+			__m128i a = _mm_loadu_si128(source16), b = _mm_loadu_si128(source16 + 1);
+			__m128i c = _mm_loadu_si128(source16 + 2), d = _mm_loadu_si128(source16 + 3);
+			__m128i e = _mm_loadu_si128(tail16 - 4), f = _mm_loadu_si128(tail16 - 3);
+			__m128i g = _mm_loadu_si128(tail16 - 2), h = _mm_loadu_si128(tail16 - 1);
+			_mm_storeu_si128(to16, a);
+			_mm_storeu_si128(to16 + 1, b);
+			_mm_storeu_si128(to16 + 2, c);
+			_mm_storeu_si128(to16 + 3, d);
+			_mm_storeu_si128(toTail16 - 4, e);
+			_mm_storeu_si128(toTail16 - 3, f);
+			_mm_storeu_si128(toTail16 - 2, g);
+			_mm_storeu_si128(toTail16 - 1, h);
+		} else if (count > 32) {
+			__m128i a = _mm_loadu_si128(source16), b = _mm_loadu_si128(source16 + 1);
+			__m128i g = _mm_loadu_si128(tail16 - 2), h = _mm_loadu_si128(tail16 - 1);
+			_mm_storeu_si128(to16, a);
+			_mm_storeu_si128(to16 + 1, b);
+			_mm_storeu_si128(toTail16 - 2, g);
+			_mm_storeu_si128(toTail16 - 1, h);
+		} else {
+			__m128i a = _mm_loadu_si128(source16), h = _mm_loadu_si128(tail16 - 1);
+			_mm_storeu_si128(to16, a);
+			_mm_storeu_si128(toTail16 - 1, h);
+		}
+		return;
+	}
+	if (count >= 8 && count < 16) {
+		uint64_t head;
+		uint64_t tail;
+		memcpy(&head, from, 8);
+		memcpy(&tail, from + count - 8, 8);
+		memcpy(to, &head, 8);
+		memcpy(to + count - 8, &tail, 8);
+		return;
+	}
+	if (count < 8) {
+		for (size_t i = 0; i < count; i++)
+			to[i] = from[i];
+		return;
+	}
+#endif
+	memcpy(to, from, count);
+}
+
 // The join of in[*position, stop) into out, as part of the join of the whole
 // text in[0, length): the walk looks at the neighbours of an LF in the whole
 // text, so consecutive ranges give exactly the whole join. Writes at most
@@ -101,7 +160,7 @@ JoinRange(const char* in, size_t length, size_t* position, size_t stop, char* ou
 		const void* found = memchr(in + i, '\n', stop - i);
 		size_t lf = found != NULL ? static_cast<size_t>(static_cast<const char*>(found) - in)
 			: stop;
-		memcpy(out + w, in + i, lf - i);
+		CopyBytes(out + w, in + i, lf - i);
 		w += lf - i;
 		if (lf >= stop) {
 			i = stop;
@@ -128,26 +187,11 @@ JoinRange(const char* in, size_t length, size_t* position, size_t stop, char* ou
 	return w;
 }
 
-// Where a line whose column max holds no LF or CR ends: the number of bytes
-// it keeps. `hard` tells a cut from a break at a blank.
-size_t
-BreakLine(const unsigned char* line, size_t lowest, size_t widest, bool* hard)
+// A cut in front of the character that column max falls in, unless that
+// would go below the minimum column.
+inline size_t
+HardCut(const unsigned char* line, size_t lowest, size_t widest)
 {
-	// Look back for the last word followed by a blank, down to the minimum
-	// column.
-	bool blankSeen = false;
-	for (size_t column = widest;; column--) {
-		if (IsBlank(line[column])) {
-			blankSeen = true;
-		} else if (blankSeen) {
-			*hard = false;
-			return column + 1;
-		}
-		if (column == lowest)
-			break;
-	}
-	// Cut hard, in front of the character that column max falls in, unless
-	// that would go below the minimum column.
 	size_t cut = widest;
 	while (IsContinuation(line[cut]) && cut > lowest)
 		cut--;
@@ -156,8 +200,83 @@ BreakLine(const unsigned char* line, size_t lowest, size_t widest, bool* hard)
 	// room and the cut stays at max.
 	if (cut == 0)
 		cut = widest;
-	*hard = true;
 	return cut;
+}
+
+// Where a line whose column max holds no LF or CR ends: the number of bytes
+// it keeps. `hard` tells a cut from a break at a blank.
+size_t
+BreakLine(const unsigned char* line, size_t lowest, size_t widest, bool* hard)
+{
+	// Look back for the last word followed by a blank: the highest column c
+	// from min to max - 1 whose byte is no blank and whose next byte is one.
+	size_t end = widest; // columns end and below are still to be looked at
+	bool nextBlank = IsBlank(line[widest]);
+	if (widest == lowest) {
+		*hard = true;
+		return HardCut(line, lowest, widest);
+	}
+	end = widest - 1;
+#ifdef __SSE2__
+	// Sixteen columns at a time, end - 15 to end, while they lie in the line.
+	const __m128i space = _mm_set1_epi8(' ');
+	const __m128i tab = _mm_set1_epi8('\t');
+	while (end >= 15) {
+		size_t first = end - 15;
+		__m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + first));
+		unsigned blanks = static_cast<unsigned>(
+			_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, space), _mm_cmpeq_epi8(v, tab))));
+		unsigned following = (blanks >> 1) | (nextBlank ? 0x8000u : 0u);
+		unsigned points = ~blanks & following & 0xFFFFu;
+		if (first < lowest)
+			points &= ~((1u << (lowest - first)) - 1);
+		if (points != 0) {
+			*hard = false;
+			return first + static_cast<size_t>(31 - __builtin_clz(points)) + 1;
+		}
+		nextBlank = (blanks & 1) != 0;
+		if (first <= lowest) {
+			*hard = true;
+			return HardCut(line, lowest, widest);
+		}
+		end = first - 1;
+	}
+#endif
+	for (size_t column = end;; column--) {
+		bool blank = IsBlank(line[column]);
+		if (!blank && nextBlank) {
+			*hard = false;
+			return column + 1;
+		}
+		nextBlank = blank;
+		if (column == lowest)
+			break;
+	}
+	*hard = true;
+	return HardCut(line, lowest, widest);
+}
+
+// How a line starting at `line` with `available` bytes ends.
+enum LineEnd {
+	kLineBreak,   // at an LF or CR within columns 0 to max: `count` is its column
+	kLineShort,   // the text ends before column max
+	kLineWrapped, // cut or broken at a blank: `count` bytes stay
+};
+
+LineEnd
+EndLine(const unsigned char* line, size_t available, size_t lowest, size_t widest, size_t* count,
+	bool* hard)
+{
+	size_t span = available < widest + 1 ? available : widest + 1;
+	size_t end = FindLineEnd(line, span);
+	if (end < span) {
+		*count = end;
+		return kLineBreak;
+	}
+	if (available <= widest)
+		return kLineShort;
+	*count = BreakLine(line, lowest, widest, hard);
+	return kLineWrapped;
 }
 
 // The reply's output: every line gets its quote mark as its first byte is
@@ -180,7 +299,7 @@ public:
 			fBytes[fLength++] = '>';
 			fMarkDue = false;
 		}
-		memcpy(fBytes + fLength, bytes, count);
+		CopyBytes(fBytes + fLength, bytes, count);
 		fLength += count;
 	}
 	void NewLine()
@@ -251,29 +370,28 @@ WrapPiece(const unsigned char* text, size_t size, bool last, size_t lowest, size
 			return r;
 		const unsigned char* line = text + r;
 		size_t available = size - r;
-		size_t span = available < widest + 1 ? available : widest + 1;
-		size_t end = FindLineEnd(line, span);
-		if (end < span) {
-			if (line[end] == '\n') {
-				sink.Write(line, end);
+		size_t count = 0;
+		bool hard = false;
+		LineEnd kind = EndLine(line, available, lowest, widest, &count, &hard);
+		if (kind == kLineBreak) {
+			if (line[count] == '\n') {
+				sink.Write(line, count);
 				sink.NewLine();
 			} else {
-				sink.Write(line, end + 1); // a CR is text for the quote
+				sink.Write(line, count + 1); // a CR is text for the quote
 			}
-			r += end + 1;
+			r += count + 1;
 			continue;
 		}
-		if (available <= widest) {
+		if (kind == kLineShort) {
 			if (!last)
 				return r;
 			sink.Write(line, available);
 			return size;
 		}
-		bool hard;
-		size_t keep = BreakLine(line, lowest, widest, &hard);
-		sink.Write(line, keep);
+		sink.Write(line, count);
 		sink.NewLine();
-		r += keep;
+		r += count;
 		*skipping = true;
 	}
 }
@@ -322,27 +440,25 @@ utils_wrap(const char* text, int32* length, int32 min, int32 max)
 		// r is the start of a line; its column max is at r + max.
 		const unsigned char* line = in + r;
 		size_t available = size - r;
-		size_t span = available < widest + 1 ? available : widest + 1;
-		size_t end = FindLineEnd(line, span);
-		if (end < span) {
+		size_t keep = 0;
+		bool hard = false;
+		LineEnd kind = EndLine(line, available, lowest, widest, &keep, &hard);
+		if (kind == kLineBreak) {
 			// An LF or CR at a column up to max ends the line as it stands.
-			memcpy(out + w, line, end + 1);
-			w += end + 1;
-			r += end + 1;
+			CopyBytes(out + w, line, keep + 1);
+			w += keep + 1;
+			r += keep + 1;
 			continue;
 		}
-		if (available <= widest) {
+		if (kind == kLineShort) {
 			memcpy(out + w, line, available);
 			w += available;
 			break;
 		}
-
 		// The byte at column max would overflow the line.
-		bool hard;
-		size_t keep = BreakLine(line, lowest, widest, &hard);
 		if (hard)
 			headroom--;
-		memcpy(out + w, line, keep);
+		CopyBytes(out + w, line, keep);
 		w += keep;
 		out[w++] = '\n';
 		outLength++;
