@@ -264,13 +264,11 @@ enum LineEnd {
 };
 
 LineEnd
-EndLine(const unsigned char* line, size_t available, size_t lowest, size_t widest, size_t* count,
-	bool* hard)
+EndLine(const unsigned char* line, size_t available, size_t toEnd, size_t lowest, size_t widest,
+	size_t* count, bool* hard)
 {
-	size_t span = available < widest + 1 ? available : widest + 1;
-	size_t end = FindLineEnd(line, span);
-	if (end < span) {
-		*count = end;
+	if (toEnd <= widest && toEnd < available) {
+		*count = toEnd;
 		return kLineBreak;
 	}
 	if (available <= widest)
@@ -278,6 +276,43 @@ EndLine(const unsigned char* line, size_t available, size_t lowest, size_t wides
 	*count = BreakLine(line, lowest, widest, hard);
 	return kLineWrapped;
 }
+
+// The next LF or CR of a text, found once and used for every line in front
+// of it: a joined paragraph is one long line. Without a CR in the text the
+// C library's search for the LF alone does.
+class LineEnds {
+public:
+	LineEnds(const unsigned char* text, size_t size)
+		:
+		fText(text),
+		fSize(size),
+		fHasReturn(memchr(text, '\r', size) != NULL)
+	{
+	}
+	// The distance from r to the next LF or CR, or to the end of the text.
+	size_t From(size_t r)
+	{
+		if (!fFound || fNext < r) {
+			if (fHasReturn) {
+				fNext = r + FindLineEnd(fText + r, fSize - r);
+			} else {
+				const void* found = memchr(fText + r, '\n', fSize - r);
+				fNext = found != NULL
+					? static_cast<size_t>(static_cast<const unsigned char*>(found) - fText)
+					: fSize;
+			}
+			fFound = true;
+		}
+		return fNext - r;
+	}
+
+private:
+	const unsigned char* fText;
+	size_t fSize;
+	bool fHasReturn;
+	bool fFound = false;
+	size_t fNext = 0;
+};
 
 // The reply's output: every line gets its quote mark as its first byte is
 // written, so a final LF gets none behind it. Grows as needed; a failed
@@ -356,6 +391,7 @@ WrapPiece(const unsigned char* text, size_t size, bool last, size_t lowest, size
 	bool* skipping, QuotedSink& sink)
 {
 	size_t r = 0;
+	LineEnds ends(text, size);
 	for (;;) {
 		if (*skipping) {
 			while (r < size && IsBlank(text[r]))
@@ -372,7 +408,7 @@ WrapPiece(const unsigned char* text, size_t size, bool last, size_t lowest, size
 		size_t available = size - r;
 		size_t count = 0;
 		bool hard = false;
-		LineEnd kind = EndLine(line, available, lowest, widest, &count, &hard);
+		LineEnd kind = EndLine(line, available, ends.From(r), lowest, widest, &count, &hard);
 		if (kind == kLineBreak) {
 			if (line[count] == '\n') {
 				sink.Write(line, count);
@@ -436,13 +472,14 @@ utils_wrap(const char* text, int32* length, int32 min, int32 max)
 
 	size_t r = 0;
 	size_t w = 0;
+	LineEnds ends(in, size);
 	while (r < size) {
 		// r is the start of a line; its column max is at r + max.
 		const unsigned char* line = in + r;
 		size_t available = size - r;
 		size_t keep = 0;
 		bool hard = false;
-		LineEnd kind = EndLine(line, available, lowest, widest, &keep, &hard);
+		LineEnd kind = EndLine(line, available, ends.From(r), lowest, widest, &keep, &hard);
 		if (kind == kLineBreak) {
 			// An LF or CR at a column up to max ends the line as it stands.
 			CopyBytes(out + w, line, keep + 1);
