@@ -157,14 +157,36 @@ JoinRange(const char* in, size_t length, size_t* position, size_t stop, char* ou
 	size_t i = *position;
 	size_t w = 0;
 	while (i < stop) {
-		const void* found = memchr(in + i, '\n', stop - i);
-		size_t lf = found != NULL ? static_cast<size_t>(static_cast<const char*>(found) - in)
-			: stop;
-		CopyBytes(out + w, in + i, lf - i);
-		w += lf - i;
-		if (lf >= stop) {
-			i = stop;
-			break;
+		size_t lf;
+#ifdef __SSE2__
+		if (i + 16 <= stop) {
+			// Sixteen bytes are copied at once and the copy is cut back at
+			// the first LF among them. The output never runs ahead of the
+			// input, so the store stays within the caller's room.
+			__m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+			_mm_storeu_si128(reinterpret_cast<__m128i*>(out + w), v);
+			unsigned mask = static_cast<unsigned>(
+				_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
+			if (mask == 0) {
+				i += 16;
+				w += 16;
+				continue;
+			}
+			size_t k = static_cast<size_t>(__builtin_ctz(mask));
+			i += k;
+			w += k;
+			lf = i;
+		} else
+#endif
+		{
+			const void* found = memchr(in + i, '\n', stop - i);
+			lf = found != NULL ? static_cast<size_t>(static_cast<const char*>(found) - in) : stop;
+			CopyBytes(out + w, in + i, lf - i);
+			w += lf - i;
+			if (lf >= stop) {
+				i = stop;
+				break;
+			}
 		}
 		if (lf == length - 1) {
 			// A final LF has no successor and stays.
