@@ -159,17 +159,20 @@ JoinRange(const char* in, size_t length, size_t* position, size_t stop, char* ou
 	while (i < stop) {
 		size_t lf;
 #ifdef __SSE2__
-		if (i + 16 <= stop) {
-			// Sixteen bytes are copied at once and the copy is cut back at
-			// the first LF among them. The output never runs ahead of the
-			// input, so the store stays within the caller's room.
-			__m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-			_mm_storeu_si128(reinterpret_cast<__m128i*>(out + w), v);
-			unsigned mask = static_cast<unsigned>(
-				_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
+		if (i + 32 <= stop) {
+			// Thirty-two bytes are copied at once and the copy is cut back
+			// at the first LF among them. The output never runs ahead of the
+			// input, so the stores stay within the caller's room.
+			const __m128i lineFeed = _mm_set1_epi8('\n');
+			__m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+			__m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 16));
+			_mm_storeu_si128(reinterpret_cast<__m128i*>(out + w), low);
+			_mm_storeu_si128(reinterpret_cast<__m128i*>(out + w + 16), high);
+			unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, lineFeed)))
+				| (static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, lineFeed))) << 16);
 			if (mask == 0) {
-				i += 16;
-				w += 16;
+				i += 32;
+				w += 32;
 				continue;
 			}
 			size_t k = static_cast<size_t>(__builtin_ctz(mask));
