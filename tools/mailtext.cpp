@@ -87,28 +87,24 @@ struct Job {
 };
 
 // End of the longest prefix of text[0, size) that the mode can reshape
-// apart from what follows; 0 when there is none yet.
+// apart from what follows; 0 when there is none. Only line feeds from `from`
+// on are looked at: those in front were looked at before.
 size_t
-CutPoint(const Job& job, const char* text, size_t size)
+CutPoint(const Job& job, const char* text, size_t from, size_t size)
 {
-	if (job.mode == kWrap || job.mode == kQuote) {
+	bool afterPair = job.mode == kJoin || job.mode == kReply;
+	for (size_t lf = size; lf-- > from;) {
+		if (text[lf] != '\n')
+			continue;
 		// Every line break starts the wrap's count and the quote afresh.
-		const void* last = memrchr(text, '\n', size);
-		return last != NULL ? static_cast<size_t>(static_cast<const char*>(last) - text) + 1 : 0;
-	}
-	// The join takes line feeds in pairs from the first of a run; after a
-	// non-LF byte and exactly such a pair it starts afresh. The join's output
-	// then ends in a blank line, which the wrap and the quote also begin
-	// afresh after.
-	size_t end = size;
-	while (end >= 3) {
-		const void* found = memrchr(text, '\n', end);
-		if (found == NULL)
-			return 0;
-		size_t lf = static_cast<size_t>(static_cast<const char*>(found) - text);
+		if (!afterPair)
+			return lf + 1;
+		// The join takes line feeds in pairs from the first of a run; after
+		// a non-LF byte and exactly such a pair it starts afresh. Its output
+		// then ends in a blank line, after which the wrap and the quote of a
+		// reply start afresh too.
 		if (lf >= 2 && text[lf - 1] == '\n' && text[lf - 2] != '\n')
 			return lf + 1;
-		end = lf;
 	}
 	return 0;
 }
@@ -152,7 +148,10 @@ ReshapePiece(const Job& job, const char* text, size_t size)
 int
 RunBody(const Job& job)
 {
-	const size_t kBlock = 4u << 20;
+	// Pieces stay small: the wrap grows its result a few bytes at a time,
+	// which costs a copy of the piece wherever the allocator cannot grow in
+	// place.
+	const size_t kBlock = 256u << 10;
 	size_t capacity = kBlock;
 	size_t filled = 0;
 	char* buffer = static_cast<char*>(malloc(capacity));
@@ -161,6 +160,7 @@ RunBody(const Job& job)
 		return 1;
 	}
 	bool reshapedAny = false;
+	size_t searched = 0; // no cut point lies in front of this
 	int status = 0;
 	for (;;) {
 		if (capacity - filled < kBlock / 2) {
@@ -192,9 +192,11 @@ RunBody(const Job& job)
 		filled += static_cast<size_t>(got);
 		if (filled < kBlock)
 			continue;
-		size_t cut = CutPoint(job, buffer, filled);
-		if (cut == 0)
+		size_t cut = CutPoint(job, buffer, searched, filled);
+		if (cut == 0) {
+			searched = filled;
 			continue;
+		}
 		if (!ReshapePiece(job, buffer, cut)) {
 			status = 1;
 			break;
@@ -202,6 +204,8 @@ RunBody(const Job& job)
 		reshapedAny = true;
 		memmove(buffer, buffer + cut, filled - cut);
 		filled -= cut;
+		// What is left was searched: the cut was the last one.
+		searched = filled;
 	}
 	free(buffer);
 	return status;
