@@ -361,6 +361,62 @@ TEST(Window, UpdatesFillWithTheViewColourAndCallDraw)
 	EXPECT_EQ(kit_window_pixel(window, 30, 30), make_color(10, 20, 30));
 }
 
+TEST(Window, AttachingAndResizingRedrawWhatTheyCover)
+{
+	HookLog log;
+	TestWindow* window = new TestWindow(BRect(0, 0, 59, 39));
+	WindowCloser closer{window};
+	window->SetPulseRate(0);
+	LoggingView* grower =
+		new LoggingView(BRect(0, 0, 29, 39), "grower", B_FOLLOW_ALL, B_WILL_DRAW, &log);
+	grower->SetViewColor(0, 100, 0);
+	window->AddChild(grower);
+	window->Show();
+	ASSERT_EQ(kit_window_sync(window), B_OK);
+	EXPECT_EQ(kit_window_pixel(window, 29, 39), make_color(0, 100, 0));
+	EXPECT_EQ(kit_window_pixel(window, 30, 0), make_color(255, 255, 255));
+
+	// A view added to a shown window is drawn where it lands.
+	LoggingView* late =
+		new LoggingView(BRect(52, 10, 57, 19), "late", B_FOLLOW_NONE, B_WILL_DRAW, &log);
+	late->SetViewColor(0, 0, 100);
+	window->Lock();
+	window->AddChild(late);
+	window->Unlock();
+	ASSERT_EQ(kit_window_sync(window), B_OK);
+	EXPECT_EQ(kit_window_pixel(window, 52, 10), make_color(0, 0, 100));
+	EXPECT_EQ(kit_window_pixel(window, 57, 19), make_color(0, 0, 100));
+
+	// Growing the window: the frame buffer grows with it, the new pixels are
+	// drawn by the views that now cover them; the view that kept its place
+	// is not drawn again where it was.
+	log.Clear();
+	window->Lock();
+	window->ResizeTo(79, 49);
+	window->Unlock();
+	ASSERT_EQ(kit_window_sync(window), B_OK);
+	int32 width = 0, height = 0;
+	kit_window_frame_buffer(window, &width, &height, NULL);
+	EXPECT_EQ(width, 80);
+	EXPECT_EQ(height, 50);
+	EXPECT_EQ(kit_window_pixel(window, 49, 49), make_color(0, 100, 0));
+	EXPECT_EQ(kit_window_pixel(window, 50, 0), make_color(255, 255, 255));
+	EXPECT_EQ(kit_window_pixel(window, 79, 49), make_color(255, 255, 255));
+	std::vector<HookCall> draws = log.Of("Draw");
+	ASSERT_EQ(draws.size(), 1u);
+	EXPECT_EQ(draws[0].view, "grower");
+	EXPECT_EQ(draws[0].rect, BRect(0, 0, 49, 49));
+	EXPECT_EQ(kit_window_pixel(window, 52, 10), make_color(0, 0, 100));
+
+	// Removing a view uncovers what lies behind it.
+	window->Lock();
+	window->RemoveChild(late);
+	window->Unlock();
+	ASSERT_EQ(kit_window_sync(window), B_OK);
+	EXPECT_EQ(kit_window_pixel(window, 55, 15), make_color(255, 255, 255));
+	delete late;
+}
+
 TEST(Window, ADeletedViewGetsNoHookAfterwards)
 {
 	// "removed" leaves the tree before it is deleted, "deleted" is deleted
