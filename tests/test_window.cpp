@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -246,6 +247,48 @@ TEST(Window, PulsesReachOnlyViewsThatAskForThem)
 	window->Unlock();
 	ASSERT_EQ(kit_window_pulse(window), B_OK);
 	EXPECT_EQ(kit_view_pulse_count(quiet), 1);
+}
+
+// Tells a waiting test when it has had a given number of pulses.
+class CountingView : public BView {
+public:
+	CountingView(uint32 flags) : BView(BRect(0, 0, 10, 10), "counting", B_FOLLOW_NONE, flags) {}
+	void Pulse() override
+	{
+		std::lock_guard<std::mutex> guard(fLock);
+		fPulses++;
+		fThread = find_thread(NULL);
+		fChanged.notify_all();
+	}
+	void WaitFor(int pulses)
+	{
+		std::unique_lock<std::mutex> guard(fLock);
+		fChanged.wait(guard, [&]() { return fPulses >= pulses; });
+	}
+
+	std::mutex fLock;
+	std::condition_variable fChanged;
+	int fPulses = 0;
+	thread_id fThread = -1;
+};
+
+TEST(Window, ThePulseTimerDrivesPulses)
+{
+	TestWindow* window = new TestWindow(BRect(0, 0, 99, 99));
+	WindowCloser closer{window};
+	window->SetPulseRate(1000);
+	CountingView* view = new CountingView(B_PULSE_NEEDED);
+	CountingView* quiet = new CountingView(0);
+	window->AddChild(view);
+	window->AddChild(quiet);
+	window->Show();
+	view->WaitFor(3); // no time limit: a window that never pulses hangs here
+	{
+		std::lock_guard<std::mutex> guard(view->fLock);
+		EXPECT_EQ(view->fThread, window->Thread());
+	}
+	EXPECT_GE(kit_view_pulse_count(view), 3);
+	EXPECT_EQ(kit_view_pulse_count(quiet), 0);
 }
 
 TEST(Window, FrameEventsOnlyForViewsWithTheFlag)
