@@ -197,6 +197,21 @@ TEST_F(StorageNode, NodesFollowLinksAndCompareByNode)
 	ASSERT_EQ(direct.SetPermissions(0640), B_OK);
 	ASSERT_EQ(direct.GetPermissions(&mode), B_OK);
 	EXPECT_EQ(mode, 0640u);
+	// Only root can give a file away; anyone can give it to themselves.
+	uid_t owner = getuid() == 0 ? 4242 : getuid();
+	gid_t group = getuid() == 0 ? 4343 : getgid();
+	ASSERT_EQ(direct.SetOwner(owner), B_OK);
+	ASSERT_EQ(viaLink.SetGroup(group), B_OK);
+	uid_t gotOwner;
+	gid_t gotGroup;
+	ASSERT_EQ(direct.GetOwner(&gotOwner), B_OK);
+	ASSERT_EQ(direct.GetGroup(&gotGroup), B_OK);
+	EXPECT_EQ(gotOwner, owner);
+	EXPECT_EQ(gotGroup, group);
+	ASSERT_EQ(direct.SetAccessTime(2000000), B_OK);
+	time_t atime;
+	ASSERT_EQ(direct.GetAccessTime(&atime), B_OK);
+	EXPECT_EQ(atime, 2000000);
 	ASSERT_EQ(direct.SetModificationTime(1000000), B_OK);
 	time_t mtime;
 	ASSERT_EQ(direct.GetModificationTime(&mtime), B_OK);
