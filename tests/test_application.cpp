@@ -9,6 +9,7 @@
 #include <Message.h>
 #include <OS.h>
 #include <Roster.h>
+#include <Window.h>
 
 #include <unistd.h>
 
@@ -220,4 +221,51 @@ TEST(Application, RepliesWithoutAReturnAddressGoToTheApplication)
 	EXPECT_EQ((std::vector<uint32>{B_READY_TO_RUN, 'ANSR', B_QUIT_REQUESTED}), app.fLog);
 	answerer->Lock();
 	answerer->Quit();
+}
+
+namespace {
+
+// Refuses the first quit request, agrees to the next; notes its deletion.
+class TestWindow : public BWindow {
+public:
+	TestWindow(const char* title, int* deleted, bool refuseOnce)
+		: BWindow(BRect(0, 0, 99, 99), title, B_TITLED_WINDOW, 0),
+		  fDeleted(deleted), fRefuse(refuseOnce) {}
+	~TestWindow() override { (*fDeleted)++; }
+	bool QuitRequested() override
+	{
+		bool agree = !fRefuse;
+		fRefuse = false;
+		return agree;
+	}
+
+private:
+	int* fDeleted;
+	bool fRefuse;
+};
+
+} // namespace
+
+TEST(Application, WindowsAreListedAndAskedWhenTheApplicationQuits)
+{
+	TestApp app;
+	int deleted = 0;
+	TestWindow* shown = new TestWindow("shown", &deleted, false);
+	TestWindow* stubborn = new TestWindow("stubborn", &deleted, true);
+	shown->Show();
+	ASSERT_EQ(2, app.CountWindows());
+	EXPECT_EQ(shown, app.WindowAt(0));
+	EXPECT_EQ(stubborn, app.WindowAt(1));
+	EXPECT_EQ(nullptr, app.WindowAt(2));
+
+	// The first request is refused by one window, which keeps the
+	// application running; the second ends it.
+	app.PostMessage(B_QUIT_REQUESTED);
+	app.PostMessage('BETW');
+	app.PostMessage(B_QUIT_REQUESTED);
+	app.Run();
+	EXPECT_EQ((std::vector<uint32>{B_READY_TO_RUN, B_QUIT_REQUESTED, 'BETW', B_QUIT_REQUESTED}),
+		app.fLog);
+	EXPECT_EQ(2, deleted);
+	EXPECT_EQ(0, app.CountWindows());
 }
