@@ -541,6 +541,60 @@ TEST(Window, QuitFromAnotherThreadDeletesTheViewsInTheWindowThread)
 		EXPECT_EQ(c.thread, windowThread);
 }
 
+// Quits its window from its own Pulse and goes on using itself after.
+class QuittingView : public LoggingView {
+public:
+	QuittingView(HookLog* log)
+		: LoggingView(BRect(0, 0, 10, 10), "quitter", B_FOLLOW_NONE, B_PULSE_NEEDED, log),
+		  fLog(log)
+	{
+	}
+	void Pulse() override
+	{
+		Window()->Quit();
+		HookCall call;
+		call.hook = "after Quit";
+		call.view = Name();
+		call.thread = find_thread(NULL);
+		call.locked = true;
+		fLog->Add(call);
+	}
+
+private:
+	HookLog* fLog;
+};
+
+TEST(Window, QuitFromAHookLetsTheHookFinish)
+{
+	HookLog log;
+	TestWindow* window = new TestWindow(BRect(0, 0, 99, 99));
+	window->SetPulseRate(0);
+	window->AddChild(new QuittingView(&log));
+	window->AddChild(new LoggingView(BRect(0, 0, 5, 5), "other", B_FOLLOW_NONE,
+		B_PULSE_NEEDED | B_WILL_DRAW, &log));
+	window->Show();
+	ASSERT_EQ(kit_window_sync(window), B_OK);
+	thread_id windowThread = window->Thread();
+	log.Clear();
+
+	// The pulse's sync never comes: the window ends first, and the wait
+	// ends with it. The window is gone after this.
+	EXPECT_EQ(kit_window_pulse(window), B_CANCELED);
+
+	std::vector<HookCall> calls = log.Calls();
+	std::vector<std::string> seen;
+	for (const HookCall& c : calls) {
+		seen.push_back(c.hook + ":" + c.view);
+		EXPECT_EQ(c.thread, windowThread) << c.hook;
+	}
+	// The other view gets no pulse after Quit; both views are detached and
+	// deleted after the hook returned.
+	std::vector<std::string> expected = {"after Quit:quitter", "DetachedFromWindow:other",
+		"AllDetached:other", "destroyed:other", "DetachedFromWindow:quitter",
+		"AllDetached:quitter", "destroyed:quitter"};
+	EXPECT_EQ(seen, expected);
+}
+
 TEST(Window, TreeOfTheWindow)
 {
 	TestWindow* window = new TestWindow(BRect(0, 0, 99, 99));

@@ -33,6 +33,8 @@ public:
 	bool AllowsDragging() const;
 	void SetAllowsDragging(bool state);
 
+	// Instantiates the archive (the shelf keeps its own copy; the caller's
+	// stays the caller's) and adds the view to the container at the location.
 	status_t AddReplicant(BMessage* archive, BPoint location);
 	status_t DeleteReplicant(BView* replicant);
 	status_t DeleteReplicant(BMessage* archive);

@@ -55,6 +55,11 @@ public:
 	// Draws every pending invalidated area now.
 	void UpdateIfNeeded();
 
+protected:
+	// The views of a window that quit from its own thread go here, once the
+	// hook that called Quit has returned.
+	virtual void _LoopEnded();
+
 private:
 	friend class BView;
 	friend class BViewData;

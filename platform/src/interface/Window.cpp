@@ -80,7 +80,8 @@ BWindowData::DeliverNotices()
 	// Hooks may change frames again; those notices are delivered in the next
 	// round. The bound keeps two views that resize each other from hanging
 	// the window.
-	for (int round = 0; round < 64 && !notices.empty() && !viewsDeleted; round++) {
+	for (int round = 0; round < 64 && !notices.empty() && !viewsDeleted && !quitting;
+		round++) {
 		std::vector<KitFrameNotice> pending;
 		pending.swap(notices);
 		for (const KitFrameNotice& notice : pending) {
@@ -100,7 +101,7 @@ BWindowData::DeliverNotices()
 					window->FrameResized(notice.a, notice.b);
 					break;
 			}
-			if (viewsDeleted)
+			if (viewsDeleted || quitting)
 				break;
 		}
 	}
@@ -147,7 +148,7 @@ BWindowData::UpdatePass()
 			data->drawing = false;
 			data->drawClip.MakeEmpty();
 		}
-		if (viewsDeleted)
+		if (viewsDeleted || quitting)
 			return;
 	}
 }
@@ -160,7 +161,7 @@ BWindowData::PulseViews()
 	std::vector<std::pair<BView*, uint64>> views;
 	kit::collect_views(root, views);
 	for (auto& entry : views) {
-		if (viewsDeleted)
+		if (viewsDeleted || quitting)
 			return;
 		if (!IsAlive(entry.first, entry.second))
 			continue;
@@ -366,7 +367,16 @@ void
 BWindow::Quit()
 {
 	BWindowData* data = fWindowData;
-	if (data->started && !data->InWindowThread() && !data->quitting) {
+	if (data->InWindowThread()) {
+		// Called from a hook, most likely: the view that runs it must live
+		// until it returns. No hook runs after this one; the loop ends after
+		// the current message and the views are deleted then.
+		data->quitting = true;
+		data->StopPulses();
+		BLooper::Quit();
+		return;
+	}
+	if (data->started && !data->quitting) {
 		// The views are deleted in the window's thread, where their hooks run.
 		kit::window_post_and_wait(this, KIT_MSG_DELETE_VIEWS);
 	} else {
@@ -375,6 +385,13 @@ BWindow::Quit()
 	data->StopPulses();
 	data->quitting = true;
 	BLooper::Quit();
+}
+
+void
+BWindow::_LoopEnded()
+{
+	fWindowData->DeleteViews();
+	BLooper::_LoopEnded();
 }
 
 bool
