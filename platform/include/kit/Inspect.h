@@ -22,7 +22,8 @@ status_t kit_window_sync(BWindow* window);
 int32 kit_view_pulse_count(const BView* view);
 
 // The rectangles given to Invalidate() on the view since the last call,
-// in the view's coordinates; the record is then cleared.
+// in the view's coordinates; the record is then cleared. At most the latest
+// 4096 are kept.
 std::vector<BRect> kit_view_take_invalidations(BView* view);
 
 // The window's RGBA32 frame buffer: one uint32 per pixel, row by row, bytes

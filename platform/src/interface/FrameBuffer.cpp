@@ -7,6 +7,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <new>
 #include <string>
 
 namespace kit {
@@ -14,13 +15,19 @@ namespace kit {
 void
 FrameBuffer::Resize(int32 width, int32 height)
 {
-	if (width < 0)
-		width = 0;
-	if (height < 0)
-		height = 0;
+	width = width < 0 ? 0 : (width > kMaxSide ? kMaxSide : width);
+	height = height < 0 ? 0 : (height > kMaxSide ? kMaxSide : height);
 	if (width == fWidth && height == fHeight)
 		return;
-	std::vector<uint8> pixels((size_t)width * height * 4, 255);
+	std::vector<uint8> pixels;
+	try {
+		pixels.assign((size_t)width * height * 4, 255);
+	} catch (const std::bad_alloc&) {
+		// No memory for the new size: the window keeps no pixels rather
+		// than throwing out of the kit.
+		width = 0;
+		height = 0;
+	}
 	int32 keepWidth = width < fWidth ? width : fWidth;
 	int32 keepHeight = height < fHeight ? height : fHeight;
 	for (int32 y = 0; y < keepHeight; y++)

@@ -16,6 +16,9 @@ class FrameBuffer {
 public:
 	FrameBuffer() : fWidth(0), fHeight(0) {}
 
+	// Sides are bounded; a window larger than that shows its top left part.
+	static const int32 kMaxSide = 16384;
+
 	// Keeps what lies inside both sizes; new pixels are white.
 	void Resize(int32 width, int32 height);
 	int32 Width() const { return fWidth; }

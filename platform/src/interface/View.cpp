@@ -16,6 +16,7 @@ using kit::WindowLocker;
 namespace {
 
 std::atomic<uint64> sNextSerial{1};
+const size_t kMaxRecordedInvalidations = 4096;
 
 // A side of a resizing mode follows a side (or the centre) of the parent.
 float
@@ -721,6 +722,10 @@ BView::Invalidate(BRect invalRect)
 	BViewData* data = fViewData;
 	{
 		std::lock_guard<std::mutex> guard(data->invalidationLock);
+		// Nobody may ever take them: only the latest are kept.
+		if (data->invalidations.size() >= kMaxRecordedInvalidations)
+			data->invalidations.erase(data->invalidations.begin(),
+				data->invalidations.begin() + kMaxRecordedInvalidations / 2);
 		data->invalidations.push_back(invalRect);
 	}
 	if (data->window == NULL)

@@ -54,6 +54,13 @@ BWindowData::InvalidatePixels(const IntRect& rect)
 	if (!inside.IsValid())
 		return;
 	invalid.Include(inside);
+	// Many small pieces cost more to keep disjoint than to redraw a little
+	// more: past a bound the region becomes its bounding rectangle.
+	if (invalid.Rects().size() > 64) {
+		IntRect frame = invalid.Frame();
+		invalid.MakeEmpty();
+		invalid.Include(frame);
+	}
 	// The update pass runs after each message; another thread's change
 	// needs a message to get there.
 	if (!InWindowThread() && !noticePosted && !quitting) {
