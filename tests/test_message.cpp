@@ -385,9 +385,16 @@ TEST(Message, NestedMessagesAreCopiesAndNestingIsBounded)
 	ASSERT_EQ(B_OK, parent.FindMessage("child", &found));
 	ASSERT_EQ(B_OK, found.FindString("state", &state));
 	EXPECT_STREQ("second", state);
-	// Finding into the parent itself replaces it with the child.
+	// Unflattening bytes the message itself holds replaces it with them.
+	BMessage twice(parent);
+	const void* bytes;
+	ssize_t size;
+	ASSERT_EQ(B_OK, twice.FindData("child", B_MESSAGE_TYPE, &bytes, &size));
+	ASSERT_EQ(B_OK, twice.Unflatten((const char*)bytes, size));
+	EXPECT_EQ((uint32)'CHLD', twice.what);
 	ASSERT_EQ(B_OK, parent.FindMessage("child", &parent));
 	EXPECT_EQ((uint32)'CHLD', parent.what);
+	EXPECT_TRUE(parent.HasString("state"));
 
 	// Nest deeper and deeper: at some depth AddMessage refuses, and every
 	// depth it accepted survives flattening.

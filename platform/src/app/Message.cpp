@@ -791,14 +791,8 @@ status_t BMessage::FindMessage(const char* name, int32 index, BMessage* message)
 	status_t status = find_item(fData, name, B_MESSAGE_TYPE, index, &item, &size);
 	if (status != B_OK)
 		return status;
-	if (message == this) {
-		// Unflattening into ourselves would free the bytes being read.
-		BMessage copy;
-		status = copy.Unflatten(item, (ssize_t)size);
-		if (status == B_OK)
-			*message = copy;
-		return status;
-	}
+	// Unflatten reads all the bytes before it replaces the fields, so the
+	// message may be this one.
 	return message->Unflatten(item, (ssize_t)size);
 }
 

@@ -173,19 +173,26 @@ status_t BMessage::Flatten(BDataIO* stream, ssize_t* size) const
 status_t kit_message_parse(const char* buffer, size_t size, int level, BMessage* into,
 	int* depth)
 {
-	BMessageData* data = into != NULL ? BMessageData::Of(into) : NULL;
-	if (data != NULL) {
-		into->what = 0;
-		data->fields.clear();
-	}
+	// The fields are built apart and swapped in at the end: the bytes may
+	// belong to the very message being filled.
+	BMessageData* target = into != NULL ? BMessageData::Of(into) : NULL;
+	BMessageData built;
+	BMessageData* data = target != NULL ? &built : NULL;
+	auto fail = [&](status_t error) {
+		if (target != NULL) {
+			into->what = 0;
+			target->fields.clear();
+		}
+		return error;
+	};
 	if (level > KIT_MESSAGE_MAX_DEPTH)
-		return B_BAD_DATA;
+		return fail(B_BAD_DATA);
 	uint32 total;
 	status_t status = check_header(buffer, size, &total);
 	if (status != B_OK)
-		return status;
+		return fail(status);
 	if (total > size)
-		return B_BAD_DATA;
+		return fail(B_BAD_DATA);
 
 	const char* end = buffer + total;
 	const char* in = buffer + kHeaderSize;
@@ -193,7 +200,7 @@ status_t kit_message_parse(const char* buffer, size_t size, int level, BMessage*
 	uint32 fieldCount = get32(buffer + 16);
 	// Each field takes at least its header, a NUL and one item's bytes.
 	if (fieldCount > (total - kHeaderSize) / (kFieldHeaderSize + 2))
-		return B_BAD_DATA;
+		return fail(B_BAD_DATA);
 
 	int deepest = 0;
 	// Names are checked for repeats against a set only when there are many;
@@ -327,13 +334,12 @@ status_t kit_message_parse(const char* buffer, size_t size, int level, BMessage*
 	}
 	if (status == B_OK && in != end)
 		status = B_BAD_DATA;
-	if (status != B_OK) {
-		if (data != NULL)
-			data->fields.clear();
-		return status;
-	}
-	if (into != NULL)
+	if (status != B_OK)
+		return fail(status);
+	if (target != NULL) {
+		target->fields.swap(built.fields);
 		into->what = what;
+	}
 	if (depth != NULL)
 		*depth = deepest + 1;
 	return B_OK;
