@@ -200,6 +200,25 @@ TEST(Drawing, WidePensPaintEachPixelOnce)
 		make_color(0, 0, 0));
 }
 
+TEST(Drawing, FarCoordinatesAreCutToTheView)
+{
+	// Lines from far outside still reach the pixels they cross, and a line
+	// that misses the window draws nothing; neither walks the whole way.
+	Canvas canvas;
+	BView* v = canvas.View();
+	v->SetHighColor(kRed);
+	v->StrokeLine(BPoint(-1e9f, -1e9f), BPoint(1e9f, 1e9f));
+	v->StrokeLine(BPoint(-1e9f, 50), BPoint(1e9f, 50.2f));
+	v->StrokeLine(BPoint(-1e9f, -5e8f), BPoint(1e9f, -4e8f));
+	v->StrokeLine(BPoint(NAN, 3), BPoint(5, NAN));
+	BWindow* w = canvas.Window();
+	for (int32 i = 0; i < 100; i++)
+		EXPECT_EQ(kit_window_pixel(w, i, i), kRed) << i;
+	for (int32 x = 0; x < 200; x++)
+		EXPECT_EQ(kit_window_pixel(w, x, 50), kRed) << x;
+	EXPECT_EQ(kit_window_pixel(w, 10, 0), kWhite);
+}
+
 TEST(Drawing, SunkenFramePixels)
 {
 	Canvas canvas;

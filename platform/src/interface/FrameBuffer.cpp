@@ -1,12 +1,14 @@
 #include "FrameBuffer.h"
 
 #include <errno.h>
+#include <math.h>
 #include <png.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <new>
 #include <string>
 
@@ -301,6 +303,44 @@ Painter::StrokeLine(int32 x0, int32 y0, int32 x1, int32 y1)
 		reach.bottom + before);
 	// A wide pen's squares overlap: they are gathered in a mask first, so
 	// that every pixel is painted once whatever the drawing mode.
+	// A line far longer than the clip is cut to it first (Liang-Barsky), so
+	// that a stray coordinate cannot make a walk of millions of steps. The
+	// pixels on screen may then differ by one from the uncut line's.
+	int64 span = (int64)(near.right - near.left) + (near.bottom - near.top) + 2;
+	int64 length = std::max(std::llabs((int64)x1 - x0), std::llabs((int64)y1 - y0));
+	if (length > 4 * span) {
+		double t0 = 0, t1 = 1;
+		double ox = x0, oy = y0, vx = (double)x1 - x0, vy = (double)y1 - y0;
+		const double edges[4][2] = {{-vx, ox - (near.left - 1)}, {vx, (near.right + 1) - ox},
+			{-vy, oy - (near.top - 1)}, {vy, (near.bottom + 1) - oy}};
+		for (const auto& edge : edges) {
+			if (edge[0] == 0) {
+				if (edge[1] < 0)
+					return;
+				continue;
+			}
+			double t = edge[1] / edge[0];
+			if (edge[0] < 0)
+				t0 = std::max(t0, t);
+			else
+				t1 = std::min(t1, t);
+		}
+		if (t0 > t1)
+			return;
+		int32 cx0 = (int32)llround(ox + t0 * vx), cy0 = (int32)llround(oy + t0 * vy);
+		int32 cx1 = (int32)llround(ox + t1 * vx), cy1 = (int32)llround(oy + t1 * vy);
+		x0 = cx0;
+		y0 = cy0;
+		x1 = cx1;
+		y1 = cy1;
+		if (x0 == x1 || y0 == y1) {
+			Region shape;
+			AddLine(shape, x0, y0, x1, y1);
+			FillRegion(shape);
+			return;
+		}
+	}
+
 	std::vector<uint8> mask;
 	int32 maskWidth = reach.right - reach.left + 1;
 	if (width > 1)
