@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <Alert.h>
+#include <AppDefs.h>
+#include <Application.h>
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -32,7 +34,32 @@ struct Outcome {
 	std::string output;
 };
 
-Outcome RunAlert(const std::string& input)
+// The standalone program's road: an application whose constructor shows a
+// note and queues its own quit request before the loop runs.
+class NoteApp : public BApplication {
+public:
+	NoteApp() : BApplication("application/x-vnd.test-note")
+	{
+		BAlert* note = new BAlert("Note", "A note.", "OK");
+		fChoice = note->Go();
+		PostMessage(B_QUIT_REQUESTED);
+	}
+	int32 fChoice = -1;
+};
+
+int RunNoteApp()
+{
+	NoteApp* app = new NoteApp;
+	app->Run();
+	int choice = (int)app->fChoice;
+	int windows = app->CountWindows();
+	delete app;
+	printf("<run ended, %d windows>\n", windows);
+	fflush(stdout);
+	return choice;
+}
+
+Outcome RunInChild(const std::string& input, int (*body)())
 {
 	std::string inputPath = testenv::Path("alert-input");
 	std::string outputPath = testenv::Path("alert-output");
@@ -44,11 +71,7 @@ Outcome RunAlert(const std::string& input)
 		int out = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
 		if (in < 0 || out < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0)
 			_exit(100);
-		BAlert* alert = new NotedAlert;
-		int32 choice = alert->Go();
-		printf("<returned>\n");
-		fflush(stdout);
-		_exit((int)choice);
+		_exit(body());
 	}
 	int status = 0;
 	waitpid(child, &status, 0);
@@ -56,6 +79,20 @@ Outcome RunAlert(const std::string& input)
 	outcome.choice = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 	outcome.output = testenv::ReadFile(outputPath);
 	return outcome;
+}
+
+int RunNotedAlert()
+{
+	BAlert* alert = new NotedAlert;
+	int32 choice = alert->Go();
+	printf("<returned>\n");
+	fflush(stdout);
+	return (int)choice;
+}
+
+Outcome RunAlert(const std::string& input)
+{
+	return RunInChild(input, RunNotedAlert);
 }
 
 size_t Count(const std::string& text, const std::string& part)
@@ -109,5 +146,14 @@ TEST(Alert, GoPrintsTheAlertAndTakesTheAnswerFromALine)
 		EXPECT_EQ(c.asked - 1, Count(outcome.output, "Please answer"));
 		EXPECT_NE(std::string::npos, outcome.output.find("<alert deleted>\n<returned>\n"))
 			<< "the alert is gone when Go returns:\n" << outcome.output;
+	}
+}
+
+TEST(Alert, AnApplicationShowsItsNoteBeforeItsLoopAndQuitsAfterIt)
+{
+	for (const char* input : {"1\n", ""}) {
+		Outcome outcome = RunInChild(input, RunNoteApp);
+		EXPECT_EQ(0, outcome.choice);
+		EXPECT_EQ("Note\nA note.\n[1] OK\n<run ended, 0 windows>\n", outcome.output);
 	}
 }
