@@ -1,0 +1,20 @@
+# OrvetLanguage.data: the language list (TEXT 1000) and one string table per
+# language (TEXT 1001, 1002), put together with the resource tool.
+set(LANGUAGE_SOURCES
+	${CMAKE_CURRENT_SOURCE_DIR}/language/languages.txt
+	${CMAKE_CURRENT_SOURCE_DIR}/language/english.txt
+	${CMAKE_CURRENT_SOURCE_DIR}/language/deutsch.txt)
+set(LANGUAGE_FILE ${CMAKE_BINARY_DIR}/OrvetLanguage.data)
+add_custom_command(OUTPUT ${LANGUAGE_FILE}
+	COMMAND ${CMAKE_COMMAND} -E rm -f ${LANGUAGE_FILE}.new
+	COMMAND rsrc add ${LANGUAGE_FILE}.new TEXT 1000 --name languages
+		${CMAKE_CURRENT_SOURCE_DIR}/language/languages.txt
+	COMMAND rsrc add ${LANGUAGE_FILE}.new TEXT 1001 --name English
+		${CMAKE_CURRENT_SOURCE_DIR}/language/english.txt
+	COMMAND rsrc add ${LANGUAGE_FILE}.new TEXT 1002 --name Deutsch
+		${CMAKE_CURRENT_SOURCE_DIR}/language/deutsch.txt
+	COMMAND ${CMAKE_COMMAND} -E rename ${LANGUAGE_FILE}.new ${LANGUAGE_FILE}
+	DEPENDS rsrc ${LANGUAGE_SOURCES}
+	COMMENT "Building the language file OrvetLanguage.data"
+	VERBATIM)
+add_custom_target(language_file ALL DEPENDS ${LANGUAGE_FILE})

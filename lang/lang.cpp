@@ -1,0 +1,192 @@
+// The language catalogue: the list of languages (resource 1000 of the
+// language file), the user's choice (an attribute of that file), and which
+// string table belongs to each language.
+#include "lang/lang.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include <File.h>
+#include <Node.h>
+#include <Path.h>
+#include <Resources.h>
+
+#include "lang/rstr.h"
+#include "utils/settings.h"
+
+static const char* kLanguageFile = "OrvetLanguage.data";
+static const char* kChoiceAttribute = "CurrentLanguage";
+static const type_code kTextType = 'TEXT';
+static const int32 kListId = 1000;
+static const uint32 kDefaultId = 1001;
+static const char kDefaultName[] = "English";
+// List lines are at most 511 bytes; longer ones are cut to that.
+static const size_t kLineBufferSize = 512;
+static const size_t kChoiceSize = 128;
+
+static char* sListStart = NULL;
+static char* sListEnd = NULL;
+
+static void find_language_file(BPath* path)
+{
+	utils_find_settings_file(path, kLanguageFile);
+}
+
+static void copy_bounded(char* to, const char* from, size_t length, size_t size)
+{
+	if (length > size - 1)
+		length = size - 1;
+	memcpy(to, from, length);
+	to[length] = '\0';
+}
+
+void lang_init()
+{
+	BPath path;
+	find_language_file(&path);
+
+	BFile file;
+	BResources resources;
+	const char* name;
+	size_t size;
+	if (file.SetTo(path.Path(), B_READ_ONLY) == B_OK && resources.SetTo(&file, false) == B_OK
+		&& resources.GetResourceInfo(kTextType, kListId, &name, &size)) {
+		free(sListStart);
+		sListEnd = NULL;
+		// One spare byte keeps an empty list a real, non-null list.
+		sListStart = (char*)malloc(size + 1);
+		if (sListStart != NULL) {
+			if (resources.ReadResource(kTextType, kListId, sListStart, 0, size) == B_OK)
+				sListEnd = sListStart + size;
+			else {
+				free(sListStart);
+				sListStart = NULL;
+			}
+		}
+	}
+
+	lang_load_by_name(kDefaultName);
+}
+
+uint16 lang_count()
+{
+	if (sListStart == NULL)
+		return 0;
+	uint16 count = 1;
+	for (const char* p = sListStart; p < sListEnd; p++) {
+		if (*p == '\n' && p + 1 < sListEnd && p[1] != '\n')
+			count++;
+	}
+	return count;
+}
+
+void lang_info(uint16 position, char* name, uint32* id, char* extra)
+{
+	memcpy(name, kDefaultName, sizeof(kDefaultName));
+	*id = kDefaultId;
+	if (sListStart == NULL)
+		return;
+
+	const char* line = sListStart;
+	for (uint32 number = 0;; number++) {
+		const char* lineEnd = (const char*)memchr(line, '\n', sListEnd - line);
+		if (lineEnd == NULL)
+			lineEnd = sListEnd;
+
+		if (number == position) {
+			char copy[kLineBufferSize];
+			copy_bounded(copy, line, lineEnd - line, sizeof(copy));
+			char* colon = strchr(copy, ':');
+			if (colon != NULL) {
+				*id = (uint32)strtol(colon + 1, NULL, 10);
+				if (extra != NULL) {
+					char* semicolon = strchr(colon + 1, ';');
+					if (semicolon != NULL)
+						copy_bounded(extra, semicolon + 1, strlen(semicolon + 1),
+							kLineBufferSize);
+				}
+				*colon = '\0';
+			}
+			copy_bounded(name, copy, strlen(copy), kLineBufferSize);
+			return;
+		}
+
+		if (lineEnd == sListEnd)
+			return;
+		line = lineEnd + 1;
+	}
+}
+
+void lang_load_by_name(const char* name)
+{
+	if (name == NULL || name[0] == '\0')
+		return;
+
+	BPath path;
+	find_language_file(&path);
+
+	int id = 0;
+	for (uint16 position = 0; position < lang_count(); position++) {
+		char lineName[kLineBufferSize];
+		uint32 lineId;
+		lang_info(position, lineName, &lineId, NULL);
+		if (strcmp(lineName, name) == 0) {
+			id = (int)lineId;
+			break;
+		}
+	}
+
+	rstr_load(path.Path(), id);
+}
+
+void lang_get_current_language(char* name)
+{
+	BPath path;
+	find_language_file(&path);
+	name[0] = '\0';
+
+	BNode node;
+	if (node.SetTo(path.Path()) != B_OK)
+		return;
+	ssize_t read = node.ReadAttr(kChoiceAttribute, B_STRING_TYPE, 0, name, kChoiceSize);
+	if (read <= 1) {
+		name[0] = '\0';
+		return;
+	}
+	// A value that filled the buffer is cut and terminated inside it.
+	name[(size_t)read < kChoiceSize ? read : kChoiceSize - 1] = '\0';
+}
+
+void lang_set_current_language(const char* name)
+{
+	BPath path;
+	find_language_file(&path);
+
+	BNode node;
+	if (node.SetTo(path.Path()) != B_OK)
+		return;
+	node.RemoveAttr(kChoiceAttribute);
+	if (name[0] == '\0')
+		return;
+	node.WriteAttr(kChoiceAttribute, B_STRING_TYPE, 0, name, strlen(name) + 1);
+}
+
+void lang_load_current()
+{
+	char name[256];
+	lang_get_current_language(name);
+	lang_load_by_name(name);
+}
+
+void lang_free()
+{
+	rstr_free();
+	free(sListStart);
+	sListStart = NULL;
+	sListEnd = NULL;
+}
+
+const char* lang(uint32 position)
+{
+	return rstr(position);
+}
