@@ -1,6 +1,7 @@
 // The string table: one text resource, rewritten in place into records of a
 // 16-bit length, the rest of the header, the text and a NUL.
 #include "lang/rstr.h"
+#include "lang/rstr_private.h"
 
 #include <stdlib.h>
 #include <string.h>
@@ -87,9 +88,15 @@ bool rstr_load(const char* path, int id)
 		free(buffer);
 		return false;
 	}
+	string_table_adopt(buffer, size);
+	return true;
+}
+
+void string_table_adopt(char* buffer, size_t size)
+{
+	rstr_free();
 	sTableStart = buffer;
 	parse(buffer, size);
-	return true;
 }
 
 const char* rstr(uint32 position)

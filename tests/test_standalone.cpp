@@ -1,0 +1,50 @@
+// The image run by itself shows its note and quits; loaded as an add-on it
+// shows nothing.
+#include <dlfcn.h>
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include <Application.h>
+
+#include "test_env.h"
+
+namespace {
+
+const char* kNoteText = "This is an Orvet AddOn.  For HTML functionality, please put this file "
+						"into the orvet folder in the add-ons directory.";
+
+} // namespace
+
+TEST(Standalone, ShowsTheNoteAndQuitsWithZeroWhateverTheArguments)
+{
+	struct {
+		const char* arguments;
+		const char* input;
+	} cases[] = {
+		{"", ""},                      // end of input presses the button
+		{"", "\n"},
+		{"--help some/file.eml", "1\n"},
+	};
+	for (const auto& c : cases) {
+		std::string output;
+		int status = testenv::RunCommand(
+			"'" + testenv::BuildPath("HTMLView") + "' " + c.arguments, c.input, &output);
+		EXPECT_EQ(status, 0) << output;
+		EXPECT_NE(output.find("Note"), std::string::npos) << output;
+		EXPECT_NE(output.find(kNoteText), std::string::npos) << output;
+		EXPECT_NE(output.find("OK"), std::string::npos) << output;
+	}
+}
+
+TEST(Standalone, LoadingTheImageRunsNoNote)
+{
+	testing::internal::CaptureStdout();
+	void* image = dlopen(testenv::BuildPath("HTMLView").c_str(), RTLD_NOW | RTLD_LOCAL);
+	std::string printed = testing::internal::GetCapturedStdout();
+	ASSERT_NE(image, nullptr) << dlerror();
+	EXPECT_EQ(printed, "");
+	EXPECT_EQ(be_app, nullptr);
+	dlclose(image);
+}
