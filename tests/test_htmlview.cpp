@@ -8,12 +8,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include <File.h>
+#include <Message.h>
 #include <Shelf.h>
 #include <kit/BrowserReplicant.h>
 
@@ -331,8 +333,9 @@ TEST(OrvetAddOnViewSlots, TwentyOperationsFollowTheViewsInOrder)
 
 	// The first comes right after the last of the view's own operations.
 	ptrdiff_t lastViewSlot = 0;
-	for (ptrdiff_t slot : {slot_of(&BView::Show), slot_of(&BView::Hide),
-			 slot_of(&BView::SetHighColor), slot_of(&BView::SetViewColor),
+	for (ptrdiff_t slot : std::initializer_list<ptrdiff_t>{slot_of(&BView::Show), slot_of(&BView::Hide),
+			 slot_of(static_cast<void (BView::*)(rgb_color)>(&BView::SetHighColor)),
+			 slot_of(static_cast<void (BView::*)(rgb_color)>(&BView::SetViewColor)),
 			 slot_of(&BView::SetDrawingMode), slot_of(&BView::FrameResized)})
 		lastViewSlot = std::max(lastViewSlot, slot);
 	EXPECT_GT(slots[0], lastViewSlot);
