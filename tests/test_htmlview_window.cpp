@@ -236,6 +236,7 @@ TEST_F(HTMLViewInWindow, ResizingInvalidatesTheEdgeStrips)
 	save_state_with_replicant();
 	HTMLView* view = make_view(BRect(0, 0, 400, 300));
 	Attach(view);
+	ASSERT_NE(replicant_of(view), nullptr);
 	BView* page = replicant_of(view)->FindView("HTMLAreaView");
 	ASSERT_NE(page, nullptr);
 
