@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -21,15 +20,20 @@ std::set<std::string> dynamic_symbols(const std::string& options)
 	int status = testenv::RunCommand(
 		"nm -D -C " + options + " '" + testenv::BuildPath("HTMLView") + "'", "", &output);
 	EXPECT_EQ(status, 0) << output;
-	// "address type name" for defined symbols, "type name" for undefined ones.
-	static const std::regex kLine("^\\s*(?:[0-9a-f]+\\s+)?[A-Za-z]\\s+(.+)$");
+	// "address type name" for defined symbols, "type name" for undefined
+	// ones; demangled names hold blanks of their own.
 	std::set<std::string> names;
 	std::istringstream lines(output);
 	std::string line;
 	while (std::getline(lines, line)) {
-		std::smatch match;
-		if (std::regex_match(line, match, kLine))
-			names.insert(match[1]);
+		size_t start = line.find_first_not_of(' ');
+		if (start == std::string::npos)
+			continue;
+		size_t blank = line.find(' ', start);
+		if (blank - start > 1)
+			blank = line.find(' ', blank + 1);
+		if (blank != std::string::npos)
+			names.insert(line.substr(blank + 1));
 	}
 	return names;
 }
