@@ -18,9 +18,12 @@ public:
 	status_t InitCheck() const;
 
 	// Runs the message loop in the calling thread until a quit request is
-	// accepted; messages posted before Run() are handled first.
+	// accepted: B_READY_TO_RUN first, then the messages posted before Run().
 	virtual thread_id Run();
+	// Ends the loop after the current message (from another thread: waits
+	// until it has ended; before Run: Run returns at once). Does not delete.
 	virtual void Quit();
+	// Asks every window; true when all agree, and they are quit then.
 	virtual bool QuitRequested();
 	virtual void ReadyToRun();
 	virtual void ArgvReceived(int32 argc, char** argv);

@@ -25,8 +25,12 @@ public:
 	BHandler* Target(BLooper** looper) const;
 	bool LockTarget() const;
 
-	// Queues a copy of the message to the target's looper. Without a reply
-	// message it never waits for an answer.
+	// Queues a copy of the message to the target's looper: B_BAD_PORT_ID when
+	// the looper is gone, B_BAD_HANDLER when the handler is. Without a reply
+	// message it never waits (the queue has no bound, so delivery never
+	// blocks). With one it waits for the answer (B_NO_REPLY when nobody
+	// answers, B_TIMED_OUT after the reply time-out), except from the target
+	// looper's own thread or while holding its lock: B_WOULD_BLOCK.
 	status_t SendMessage(uint32 command, BHandler* replyTo = NULL) const;
 	status_t SendMessage(BMessage* message, BHandler* replyTo = NULL,
 		bigtime_t timeout = B_INFINITE_TIMEOUT) const;
