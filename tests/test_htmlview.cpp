@@ -3,7 +3,6 @@
 // host. The content files have fixed names under /tmp (OrvetTempHTML), so
 // these tests never run beside each other.
 #include <fcntl.h>
-#include <glob.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +21,7 @@
 #include "addon/addon.h"
 #include "htmlview/HTMLView.h"
 #include "test_env.h"
+#include "view_files.h"
 
 using testenv::Exists;
 using testenv::ReadFile;
@@ -36,17 +36,6 @@ std::string content_path(int number)
 	return std::string(kPlaceholder) + " (" + std::to_string(number) + ")";
 }
 
-// Content files left behind by a crashed run would shift the numbers.
-void remove_stale_content_files()
-{
-	glob_t found;
-	if (glob("/tmp/OrvetTempHTML (*)", 0, NULL, &found) == 0) {
-		for (size_t i = 0; i < found.gl_pathc; i++)
-			unlink(found.gl_pathv[i]);
-	}
-	globfree(&found);
-}
-
 HTMLView* make_view(const std::string& data, const char* fileName = NULL,
 	BRect frame = BRect(0, 0, 400, 300))
 {
@@ -56,8 +45,8 @@ HTMLView* make_view(const std::string& data, const char* fileName = NULL,
 
 class HTMLViewFiles : public ::testing::Test {
 protected:
-	void SetUp() override { remove_stale_content_files(); }
-	void TearDown() override { remove_stale_content_files(); }
+	void SetUp() override { testenv::RemoveStaleContentFiles(); }
+	void TearDown() override { testenv::RemoveStaleContentFiles(); }
 };
 
 // Keeps every OrvetAddOnView default the host relies on.
@@ -267,20 +256,7 @@ TEST_F(HTMLViewFiles, BuildsItselfAndItsHolderAsTheHostExpects)
 
 TEST_F(HTMLViewFiles, RestoresTheSavedReplicantIntoTheHolder)
 {
-	std::string stateFile = UserSettings() + "/Tarnwick/OrvetHTMLAddonData";
-	testenv::MakeDirs(UserSettings() + "/Tarnwick");
-	{
-		BFile file(stateFile.c_str(), B_READ_WRITE | B_CREATE_FILE);
-		BView container(BRect(0, 0, 380, 280), "container", B_FOLLOW_ALL, 0);
-		BShelf shelf(&file, &container);
-		BrowserReplicant replicant(BRect(0, 0, 300, 200));
-		BMessage archive;
-		ASSERT_EQ(replicant.Archive(&archive), B_OK);
-		ASSERT_EQ(shelf.AddReplicant(&archive, BPoint(0, 0)), B_OK);
-		file.Seek(0, SEEK_SET);
-		ASSERT_EQ(shelf.Save(), B_OK);
-		shelf.SetDirty(false);
-	}
+	ASSERT_TRUE(testenv::SaveStateWithReplicant());
 
 	std::unique_ptr<HTMLView> view(make_view("part"));
 	BView* holder = view->FindView("holder");

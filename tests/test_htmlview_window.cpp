@@ -2,7 +2,6 @@
 // pulses it, delivers the open-URL message to the browser replicant and
 // draws it. The content files have fixed names under /tmp (OrvetTempHTML),
 // so these tests never run beside each other.
-#include <glob.h>
 #include <string.h>
 #include <unistd.h>
 
@@ -24,6 +23,7 @@
 
 #include "htmlview/HTMLView.h"
 #include "test_env.h"
+#include "view_files.h"
 #include "utils/sunken_box.h"
 
 namespace {
@@ -57,37 +57,6 @@ public:
 	}
 };
 
-void remove_stale_content_files()
-{
-	glob_t found;
-	if (glob("/tmp/OrvetTempHTML (*)", 0, NULL, &found) == 0) {
-		for (size_t i = 0; i < found.gl_pathc; i++)
-			unlink(found.gl_pathv[i]);
-	}
-	globfree(&found);
-}
-
-std::string state_file()
-{
-	return testenv::UserSettings() + "/Tarnwick/OrvetHTMLAddonData";
-}
-
-// A state file whose shelf holds one browser replicant.
-void save_state_with_replicant()
-{
-	testenv::MakeDirs(testenv::UserSettings() + "/Tarnwick");
-	BFile file(state_file().c_str(), B_READ_WRITE | B_CREATE_FILE | B_ERASE_FILE);
-	BView container(BRect(0, 0, 380, 280), "container", B_FOLLOW_ALL, 0);
-	BShelf shelf(&file, &container);
-	BrowserReplicant replicant(BRect(0, 0, 300, 200));
-	BMessage archive;
-	ASSERT_EQ(replicant.Archive(&archive), B_OK);
-	ASSERT_EQ(shelf.AddReplicant(&archive, BPoint(0, 0)), B_OK);
-	file.Seek(0, SEEK_SET);
-	ASSERT_EQ(shelf.Save(), B_OK);
-	shelf.SetDirty(false);
-}
-
 HTMLView* make_view(BRect frame = BRect(0, 0, 400, 300))
 {
 	static const char kPart[] = "<html><body><p>part</p></body></html>";
@@ -112,7 +81,7 @@ class HTMLViewInWindow : public ::testing::Test {
 protected:
 	void SetUp() override
 	{
-		remove_stale_content_files();
+		testenv::RemoveStaleContentFiles();
 		fWindow = new TestWindow(BRect(0, 0, 400, 300));
 		fWindow->SetPulseRate(0);
 		fWindow->Show();
@@ -122,7 +91,7 @@ protected:
 	{
 		if (fWindow->Lock())
 			fWindow->Quit();
-		remove_stale_content_files();
+		testenv::RemoveStaleContentFiles();
 	}
 
 	void Attach(HTMLView* view)
@@ -142,7 +111,7 @@ protected:
 
 TEST_F(HTMLViewInWindow, TheURLIsPushedOncePerAttachment)
 {
-	save_state_with_replicant();
+	ASSERT_TRUE(testenv::SaveStateWithReplicant());
 	HTMLView* view = make_view();
 	BrowserReplicant* replicant = replicant_of(view);
 	ASSERT_NE(replicant, nullptr);
@@ -183,27 +152,27 @@ TEST_F(HTMLViewInWindow, FirstRunSendsNothingButSavesADroppedReplicant)
 	kit_window_pulse(fWindow);
 	kit_window_pulse(fWindow);
 	EXPECT_EQ(dropped->OpenCount(), 0);
-	EXPECT_GT(testenv::ReadFile(state_file()).size(), 0u);
+	EXPECT_GT(testenv::ReadFile(testenv::StateFile()).size(), 0u);
 
 	fWindow->Run([&] { delete view; });
 
 	// The next view restores the saved replicant and does not save itself.
 	HTMLView* next = make_view();
 	ASSERT_NE(replicant_of(next), nullptr);
-	std::string saved = testenv::ReadFile(state_file());
+	std::string saved = testenv::ReadFile(testenv::StateFile());
 	Attach(next);
 	BView* nextHolder = next->FindView("holder");
 	ASSERT_EQ(kit_view_drop_message(nextHolder, &archive, BPoint(50, 50)), B_OK);
 	kit_window_pulse(fWindow);
 	kit_window_pulse(fWindow);
 	EXPECT_EQ(replicant_of(next)->OpenCount(), 1);
-	EXPECT_EQ(testenv::ReadFile(state_file()), saved);
+	EXPECT_EQ(testenv::ReadFile(testenv::StateFile()), saved);
 	fWindow->Run([&] { delete next; });
 }
 
 TEST_F(HTMLViewInWindow, EveryPageViewIsFittedAndOnlyThose)
 {
-	save_state_with_replicant();
+	ASSERT_TRUE(testenv::SaveStateWithReplicant());
 	HTMLView* view = make_view(BRect(0, 0, 400, 300));
 	BrowserReplicant* replicant = replicant_of(view);
 	ASSERT_NE(replicant, nullptr);
@@ -233,7 +202,7 @@ TEST_F(HTMLViewInWindow, EveryPageViewIsFittedAndOnlyThose)
 
 TEST_F(HTMLViewInWindow, ResizingInvalidatesTheEdgeStrips)
 {
-	save_state_with_replicant();
+	ASSERT_TRUE(testenv::SaveStateWithReplicant());
 	HTMLView* view = make_view(BRect(0, 0, 400, 300));
 	Attach(view);
 	ASSERT_NE(replicant_of(view), nullptr);
