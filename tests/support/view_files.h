@@ -8,6 +8,7 @@
 namespace testenv {
 
 // Content files left behind by a crashed run would shift the numbers.
+// A test removes the ones it made itself by deleting its views.
 void RemoveStaleContentFiles();
 std::string StateFile();
 // Writes a state file whose shelf holds one browser replicant; false when
