@@ -145,14 +145,26 @@ CopyBytes(char* to, const void* source, size_t count)
 	memcpy(to, from, count);
 }
 
+// Where the join wrote its line ends (each LF it kept and each CR), as
+// offsets into the work buffer, so that the wrap need not look for them.
+struct EndList {
+	uint32_t* offsets = NULL;
+	size_t count = 0;
+
+	void Add(size_t offset) { offsets[count++] = static_cast<uint32_t>(offset); }
+};
+
 // The join of in[*position, stop) into out, as part of the join of the whole
 // text in[0, length): the walk looks at the neighbours of an LF in the whole
 // text, so consecutive ranges give exactly the whole join. Writes at most
 // stop - *position + 1 bytes (a pair may reach one byte past stop), moves
 // *position on and returns the number of bytes written. Pairs are taken
 // from the first LF of a run, since every byte looked at has a successor.
+// With an end list, the line ends written are noted in it at `base` + their
+// place in out.
 size_t
-JoinRange(const char* in, size_t length, size_t* position, size_t stop, char* out)
+JoinRange(const char* in, size_t length, size_t* position, size_t stop, char* out,
+	EndList* ends = NULL, size_t base = 0)
 {
 	size_t i = *position;
 	size_t w = 0;
@@ -170,6 +182,17 @@ JoinRange(const char* in, size_t length, size_t* position, size_t stop, char* ou
 			_mm_storeu_si128(reinterpret_cast<__m128i*>(out + w + 16), high);
 			unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, lineFeed)))
 				| (static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, lineFeed))) << 16);
+			if (ends != NULL) {
+				const __m128i carriageReturn = _mm_set1_epi8('\r');
+				unsigned returns = static_cast<unsigned>(
+					_mm_movemask_epi8(_mm_cmpeq_epi8(low, carriageReturn)))
+					| (static_cast<unsigned>(
+						_mm_movemask_epi8(_mm_cmpeq_epi8(high, carriageReturn))) << 16);
+				if (mask != 0)
+					returns &= (mask & (0u - mask)) - 1; // those in front of the LF
+				for (; returns != 0; returns &= returns - 1)
+					ends->Add(base + w + static_cast<size_t>(__builtin_ctz(returns)));
+			}
 			if (mask == 0) {
 				i += 32;
 				w += 32;
@@ -182,10 +205,15 @@ JoinRange(const char* in, size_t length, size_t* position, size_t stop, char* ou
 		} else
 #endif
 		{
-			const void* found = memchr(in + i, '\n', stop - i);
-			lf = found != NULL ? static_cast<size_t>(static_cast<const char*>(found) - in) : stop;
-			CopyBytes(out + w, in + i, lf - i);
-			w += lf - i;
+			size_t j = i;
+			while (j < stop && in[j] != '\n') {
+				if (ends != NULL && in[j] == '\r')
+					ends->Add(base + w + (j - i));
+				j++;
+			}
+			CopyBytes(out + w, in + i, j - i);
+			w += j - i;
+			lf = j;
 			if (lf >= stop) {
 				i = stop;
 				break;
@@ -193,12 +221,19 @@ JoinRange(const char* in, size_t length, size_t* position, size_t stop, char* ou
 		}
 		if (lf == length - 1) {
 			// A final LF has no successor and stays.
+			if (ends != NULL)
+				ends->Add(base + w);
 			out[w++] = '\n';
 			i = length;
 			break;
 		}
 		char next = in[lf + 1];
 		if (next == '\n' || next == '>') {
+			if (ends != NULL) {
+				ends->Add(base + w);
+				if (next == '\n')
+					ends->Add(base + w + 1);
+			}
 			out[w++] = '\n';
 			out[w++] = next;
 			i = lf + 2;
@@ -339,6 +374,23 @@ private:
 	size_t fNext = 0;
 };
 
+// The same from a list of the line ends, in order.
+class KnownEnds {
+public:
+	KnownEnds(const EndList& list, size_t size) : fList(list), fSize(size) {}
+	size_t From(size_t r)
+	{
+		while (fIndex < fList.count && fList.offsets[fIndex] < r)
+			fIndex++;
+		return (fIndex < fList.count ? fList.offsets[fIndex] : fSize) - r;
+	}
+
+private:
+	const EndList& fList;
+	size_t fSize;
+	size_t fIndex = 0;
+};
+
 // The reply's output: every line gets its quote mark as its first byte is
 // written, so a final LF gets none behind it. Grows as needed; a failed
 // growth is remembered and ends the pass.
@@ -412,11 +464,11 @@ private:
 // comes again at the front of the next piece. *skipping carries the skip
 // after a break across pieces.
 size_t
-WrapPiece(const unsigned char* text, size_t size, bool last, size_t lowest, size_t widest,
-	bool* skipping, QuotedSink& sink)
+WrapPiece(const unsigned char* text, size_t size, const EndList& endList, bool last,
+	size_t lowest, size_t widest, bool* skipping, QuotedSink& sink)
 {
 	size_t r = 0;
-	LineEnds ends(text, size);
+	KnownEnds ends(endList, size);
 	for (;;) {
 		if (*skipping) {
 			while (r < size && IsBlank(text[r]))
@@ -603,10 +655,15 @@ utils_wrap_and_quote(const char* text, int32* length, bool wrap)
 	// A line that is not decided yet is carried over: at most max bytes.
 	size_t workSize = (size < kPiece ? size : kPiece) + kMax + 2;
 	char* work = static_cast<char*>(malloc(workSize));
+	// At most one line end per byte of the work buffer; the carried line
+	// holds none.
+	EndList ends;
+	ends.offsets = static_cast<uint32_t*>(malloc(workSize * sizeof(uint32_t)));
 	QuotedSink sink;
 	// Quote marks add a byte a line; lines rarely run below 16 bytes.
-	if (work == NULL || !sink.Open(size + size / 16 + 64)) {
+	if (work == NULL || ends.offsets == NULL || !sink.Open(size + size / 16 + 64)) {
 		free(work);
+		free(ends.offsets);
 		return utils_quote(text, length);
 	}
 
@@ -616,10 +673,11 @@ utils_wrap_and_quote(const char* text, int32* length, bool wrap)
 	for (;;) {
 		size_t room = workSize - carried - 1;
 		size_t stop = size - position < room ? size : position + room;
-		size_t joined = JoinRange(text, size, &position, stop, work + carried);
+		ends.count = 0;
+		size_t joined = JoinRange(text, size, &position, stop, work + carried, &ends, carried);
 		size_t filled = carried + joined;
 		bool last = position >= size;
-		size_t used = WrapPiece(reinterpret_cast<const unsigned char*>(work), filled, last,
+		size_t used = WrapPiece(reinterpret_cast<const unsigned char*>(work), filled, ends, last,
 			kMin, kMax, &skipping, sink);
 		if (last || sink.Failed())
 			break;
@@ -627,6 +685,7 @@ utils_wrap_and_quote(const char* text, int32* length, bool wrap)
 		memmove(work, work + used, carried);
 	}
 	free(work);
+	free(ends.offsets);
 	if (sink.Failed())
 		return utils_quote(text, length); // the reply quotes the text as it came
 
