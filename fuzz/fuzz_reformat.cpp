@@ -71,5 +71,18 @@ LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	if (Take(utils_wrap_and_quote(exact, &replyLength, false), replyLength) != model::Quote(input))
 		abort();
 	free(exact);
+
+	// The reply works through long texts a stretch at a time: repeated
+	// until it spans several stretches, the input must still give the three
+	// steps' text.
+	if ((data[1] & 0x80) != 0 && !input.empty()) {
+		std::string text;
+		while (text.size() < 150000)
+			text += input;
+		int32 textLength = static_cast<int32>(text.size());
+		if (Take(utils_wrap_and_quote(text.data(), &textLength, true), textLength)
+			!= model::Quote(model::Wrap(model::Join(text), 40, 73)))
+			abort();
+	}
 	return 0;
 }
