@@ -481,6 +481,14 @@ TEST(Reformat, AllocationFailureGivesNull)
 	});
 	EXPECT_EQ(none, 0);
 
+	// The wrap's result fits at first but cannot grow: a hard cut at every
+	// byte doubles the text.
+	int growth = RunCapped(kBig, kBig + (kBig >> 2), [](const std::string& input) {
+		int32 length = static_cast<int32>(input.size());
+		return utils_wrap(input.data(), &length, 1, 1) == NULL && length == int32(kBig) ? 0 : 1;
+	});
+	EXPECT_EQ(growth, 0);
+
 	// The plain quote fits but the reply's result does not: the reply
 	// quotes the text as it came.
 	int one = RunCapped(kBig, kBig + (kBig >> 5), [](const std::string& input) {
