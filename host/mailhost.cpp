@@ -18,7 +18,7 @@
 #include <View.h>
 #include <Window.h>
 #include <kit/BrowserReplicant.h>
-#include <kit/Inspect.h>
+#include <kit/Observe.h>
 
 #include "htmlview/OrvetAddOnView.h"
 

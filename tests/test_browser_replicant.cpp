@@ -9,7 +9,7 @@
 #include <Messenger.h>
 #include <Window.h>
 #include <kit/BrowserReplicant.h>
-#include <kit/Inspect.h>
+#include <kit/Observe.h>
 
 #include "test_env.h"
 

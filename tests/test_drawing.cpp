@@ -13,7 +13,7 @@
 
 #include <View.h>
 #include <Window.h>
-#include <kit/Inspect.h>
+#include <kit/Observe.h>
 
 #include "test_env.h"
 

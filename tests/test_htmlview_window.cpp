@@ -19,7 +19,7 @@
 #include <Shelf.h>
 #include <Window.h>
 #include <kit/BrowserReplicant.h>
-#include <kit/Inspect.h>
+#include <kit/Observe.h>
 
 #include "htmlview/HTMLView.h"
 #include "test_env.h"

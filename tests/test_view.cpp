@@ -8,7 +8,7 @@
 #include <Archivable.h>
 #include <Message.h>
 #include <View.h>
-#include <kit/Inspect.h>
+#include <kit/Observe.h>
 
 #include "test_env.h"
 

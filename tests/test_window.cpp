@@ -11,7 +11,7 @@
 #include <OS.h>
 #include <View.h>
 #include <Window.h>
-#include <kit/Inspect.h>
+#include <kit/Observe.h>
 
 #include "test_env.h"
 

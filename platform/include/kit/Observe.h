@@ -1,8 +1,8 @@
-// The kit's inspection interface: what tests and tools need to observe and
+// The kit's observation interface: what tests and tools need to observe and
 // drive of windows and views without reaching into anyone's private members.
 // Nothing here exists on the platform itself.
-#ifndef _KIT_INSPECT_H
-#define _KIT_INSPECT_H
+#ifndef _KIT_OBSERVE_H
+#define _KIT_OBSERVE_H
 
 #include <vector>
 

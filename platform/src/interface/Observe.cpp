@@ -1,4 +1,4 @@
-#include <kit/Inspect.h>
+#include <kit/Observe.h>
 
 #include <Message.h>
 #include <Window.h>
