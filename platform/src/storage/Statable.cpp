@@ -27,6 +27,20 @@ bool node_ref::operator<(const node_ref& other) const
 	return node < other.node;
 }
 
+// Every getter: a null output is refused, and the output is written only
+// when the stat succeeded.
+template<typename Value, typename Read>
+static status_t read_stat(const BStatable* statable, Value* value, Read read)
+{
+	if (value == NULL)
+		return B_BAD_VALUE;
+	struct stat st;
+	status_t status = statable->GetStat(&st);
+	if (status == B_OK)
+		*value = read(st);
+	return status;
+}
+
 BStatable::~BStatable()
 {
 }
@@ -51,24 +65,12 @@ bool BStatable::IsSymLink() const
 
 status_t BStatable::GetNodeRef(node_ref* ref) const
 {
-	if (ref == NULL)
-		return B_BAD_VALUE;
-	struct stat st;
-	status_t status = GetStat(&st);
-	if (status == B_OK)
-		*ref = node_ref(st.st_dev, st.st_ino);
-	return status;
+	return read_stat(this, ref, [](const struct stat& st) { return node_ref(st.st_dev, st.st_ino); });
 }
 
 status_t BStatable::GetOwner(uid_t* owner) const
 {
-	if (owner == NULL)
-		return B_BAD_VALUE;
-	struct stat st;
-	status_t status = GetStat(&st);
-	if (status == B_OK)
-		*owner = st.st_uid;
-	return status;
+	return read_stat(this, owner, [](const struct stat& st) { return st.st_uid; });
 }
 
 status_t BStatable::SetOwner(uid_t owner)
@@ -80,13 +82,7 @@ status_t BStatable::SetOwner(uid_t owner)
 
 status_t BStatable::GetGroup(gid_t* group) const
 {
-	if (group == NULL)
-		return B_BAD_VALUE;
-	struct stat st;
-	status_t status = GetStat(&st);
-	if (status == B_OK)
-		*group = st.st_gid;
-	return status;
+	return read_stat(this, group, [](const struct stat& st) { return st.st_gid; });
 }
 
 status_t BStatable::SetGroup(gid_t group)
@@ -98,13 +94,7 @@ status_t BStatable::SetGroup(gid_t group)
 
 status_t BStatable::GetPermissions(mode_t* permissions) const
 {
-	if (permissions == NULL)
-		return B_BAD_VALUE;
-	struct stat st;
-	status_t status = GetStat(&st);
-	if (status == B_OK)
-		*permissions = st.st_mode & 07777;
-	return status;
+	return read_stat(this, permissions, [](const struct stat& st) { return st.st_mode & 07777; });
 }
 
 status_t BStatable::SetPermissions(mode_t permissions)
@@ -116,24 +106,12 @@ status_t BStatable::SetPermissions(mode_t permissions)
 
 status_t BStatable::GetSize(off_t* size) const
 {
-	if (size == NULL)
-		return B_BAD_VALUE;
-	struct stat st;
-	status_t status = GetStat(&st);
-	if (status == B_OK)
-		*size = st.st_size;
-	return status;
+	return read_stat(this, size, [](const struct stat& st) { return st.st_size; });
 }
 
 status_t BStatable::GetModificationTime(time_t* mtime) const
 {
-	if (mtime == NULL)
-		return B_BAD_VALUE;
-	struct stat st;
-	status_t status = GetStat(&st);
-	if (status == B_OK)
-		*mtime = st.st_mtime;
-	return status;
+	return read_stat(this, mtime, [](const struct stat& st) { return st.st_mtime; });
 }
 
 status_t BStatable::SetModificationTime(time_t mtime)
@@ -145,13 +123,7 @@ status_t BStatable::SetModificationTime(time_t mtime)
 
 status_t BStatable::GetAccessTime(time_t* atime) const
 {
-	if (atime == NULL)
-		return B_BAD_VALUE;
-	struct stat st;
-	status_t status = GetStat(&st);
-	if (status == B_OK)
-		*atime = st.st_atime;
-	return status;
+	return read_stat(this, atime, [](const struct stat& st) { return st.st_atime; });
 }
 
 status_t BStatable::SetAccessTime(time_t atime)
