@@ -37,9 +37,8 @@ Words()
 		"be", "by", "on", "not", "he", "this", "are", "or", "his", "from", "at", "which",
 		"meeting", "tomorrow", "attached", "please", "review", "draft", "thanks", "regards",
 		"schedule", "project", "release", "version", "question", "answer", "message",
-		"caf\xC3\xA9", "na\xC3\xAFve", "r\xC3\xA9sum\xC3\xA9", "M\xC3\xBCnchen", "Stra\xC3\x9F" "e",
-		"\xE2\x82\xAC" "42", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", "\xD0\xBF\xD1\x80\xD0\xB8"
-		"\xD0\xB2\xD0\xB5\xD1\x82", "\xF0\x9F\x98\x80", "\xCE\xB1\xCE\xB2\xCE\xB3",
+		"caf\xC3\xA9", "na\xC3\xAFve", "r\xC3\xA9sum\xC3\xA9", "M\xC3\xBCnchen", "Stra\xC3\x9F\x65",
+		"\xE2\x82\xAC\x34\x32", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", "\xD0\xBF\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82", "\xF0\x9F\x98\x80", "\xCE\xB1\xCE\xB2\xCE\xB3",
 		"e.g.,", "(see", "below)", "--", "i.e.", "ok?", "yes!", "2026-12-22",
 	};
 	return words;
@@ -115,10 +114,10 @@ MailBody(size_t size, uint64_t seed = 1)
 inline std::vector<std::string>
 AddressLines(size_t count, uint64_t seed = 7)
 {
-	static const char* const first[] = {"Jo", "Kim", "Ana", "Lee", "Mar\xC3\xAD" "a", "J\xC3\xB6rg",
+	static const char* const first[] = {"Jo", "Kim", "Ana", "Lee", "Mar\xC3\xAD\x61", "J\xC3\xB6rg",
 		"O'Neil", "Zo\xC3\xAB", "Sam", "Ngozi"};
 	static const char* const last[] = {"Doe", "Smith", "van der Berg", "M\xC3\xBCller", "Tanaka",
-		"Okafor", "Garc\xC3\xAD" "a", "Lee-Park"};
+		"Okafor", "Garc\xC3\xAD\x61", "Lee-Park"};
 	static const char* const domains[] = {"example.org", "mail.example.com", "lists.example.net",
 		"dept.univ.example.edu"};
 	Random random(seed);
