@@ -19,31 +19,14 @@
 #include <thread>
 #include <vector>
 
+#include "event.h"
 #include "test_env.h"
 
 namespace {
 
 const char* kSignature = "application/x-vnd.test-app";
 
-class Event {
-public:
-	void Signal()
-	{
-		std::lock_guard<std::mutex> guard(fMutex);
-		fCount++;
-		fChanged.notify_all();
-	}
-	void WaitFor(int count = 1)
-	{
-		std::unique_lock<std::mutex> guard(fMutex);
-		fChanged.wait(guard, [&] { return fCount >= count; });
-	}
-
-private:
-	std::mutex fMutex;
-	std::condition_variable fChanged;
-	int fCount = 0;
-};
+using testenv::Event;
 
 class TestApp : public BApplication {
 public:

@@ -16,35 +16,12 @@
 #include <vector>
 
 #include "../platform/src/app/LooperPrivate.h"
+#include "event.h"
 #include "test_env.h"
 
 namespace {
 
-// A counter that threads wait on.
-class Event {
-public:
-	void Signal()
-	{
-		std::lock_guard<std::mutex> guard(fMutex);
-		fCount++;
-		fChanged.notify_all();
-	}
-	void WaitFor(int count = 1)
-	{
-		std::unique_lock<std::mutex> guard(fMutex);
-		fChanged.wait(guard, [&] { return fCount >= count; });
-	}
-	int Count()
-	{
-		std::lock_guard<std::mutex> guard(fMutex);
-		return fCount;
-	}
-
-private:
-	std::mutex fMutex;
-	std::condition_variable fChanged;
-	int fCount = 0;
-};
+using testenv::Event;
 
 struct Record {
 	uint32 what;

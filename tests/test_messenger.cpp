@@ -14,29 +14,12 @@
 #include <thread>
 #include <vector>
 
+#include "event.h"
 #include "test_env.h"
 
 namespace {
 
-class Event {
-public:
-	void Signal()
-	{
-		std::lock_guard<std::mutex> guard(fMutex);
-		fCount++;
-		fChanged.notify_all();
-	}
-	void WaitFor(int count = 1)
-	{
-		std::unique_lock<std::mutex> guard(fMutex);
-		fChanged.wait(guard, [&] { return fCount >= count; });
-	}
-
-private:
-	std::mutex fMutex;
-	std::condition_variable fChanged;
-	int fCount = 0;
-};
+using testenv::Event;
 
 // Answers 'ECHO' with the text it got, keeps 'SLNT' unanswered, waits at
 // 'GATE', and records the rest (and the first one's return address).
