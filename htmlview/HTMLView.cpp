@@ -12,6 +12,7 @@
 #include <Path.h>
 #include <Shelf.h>
 
+#include "utils/copy_bounded.h"
 #include "utils/settings.h"
 #include "utils/sunken_box.h"
 
@@ -35,14 +36,6 @@ static const uint32 kPlaceholderMode = B_READ_WRITE | B_CREATE_FILE | B_NO_TRAVE
 // by its owner only.
 static const uint32 kContentMode
 	= B_READ_WRITE | B_CREATE_FILE | B_FAIL_IF_EXISTS | B_NO_TRAVERSE | B_PRIVATE_FILE;
-
-static void copy_bounded(char* to, const char* from, size_t size)
-{
-	size_t length = from != NULL ? strnlen(from, size - 1) : 0;
-	if (length > 0)
-		memcpy(to, from, length);
-	to[length] = '\0';
-}
 
 HTMLView::HTMLView(void* data, const char* fileName, int32 length, const char*,
 	const char* hostPath, BRect frame, const char* name, uint32 resizingMode, uint32 flags)

@@ -1,6 +1,6 @@
 #include "htmlview/OrvetAddOnView.h"
 
-#include <string.h>
+#include "utils/copy_bounded.h"
 
 OrvetAddOnView::OrvetAddOnView(BRect frame, const char* name, uint32 resizingMode, uint32 flags,
 	const char* hostPath)
@@ -11,9 +11,7 @@ OrvetAddOnView::OrvetAddOnView(BRect frame, const char* name, uint32 resizingMod
 {
 	// The host promises at most 1024 bytes; a longer text is cut, not
 	// copied past the member.
-	size_t length = hostPath != NULL ? strnlen(hostPath, sizeof(fHostPath) - 1) : 0;
-	memcpy(fHostPath, hostPath, length);
-	fHostPath[length] = '\0';
+	copy_bounded(fHostPath, hostPath, sizeof(fHostPath));
 }
 
 OrvetAddOnView::~OrvetAddOnView()

@@ -12,6 +12,7 @@
 #include <Resources.h>
 
 #include "lang/rstr.h"
+#include "utils/copy_bounded.h"
 #include "utils/settings.h"
 
 static const char* kLanguageFile = "OrvetLanguage.data";
@@ -30,14 +31,6 @@ static char* sListEnd = NULL;
 static void find_language_file(BPath* path)
 {
 	utils_find_settings_file(path, kLanguageFile);
-}
-
-static void copy_bounded(char* to, const char* from, size_t length, size_t size)
-{
-	if (length > size - 1)
-		length = size - 1;
-	memcpy(to, from, length);
-	to[length] = '\0';
 }
 
 void lang_init()

@@ -1,5 +1,6 @@
 // Settings lookup, folder chains, free names and link following.
 #include "utils/settings.h"
+#include "utils/copy_bounded.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -15,14 +16,6 @@
 
 static const char* kMakerFolder = "Tarnwick";
 static const int32 kMaxLinkHops = 50;
-
-// Copies at most size - 1 bytes and always terminates.
-static void copy_bounded(char* to, const char* from, size_t size)
-{
-	size_t length = strnlen(from, size - 1);
-	memcpy(to, from, length);
-	to[length] = '\0';
-}
 
 // BPath::SetTo with the path's own text as the folder: the text is copied
 // first so that the kit never reads a buffer it is replacing.
