@@ -10,9 +10,9 @@ class OrvetAddOnView;
 extern "C" {
 bool addon_CanConfigure();
 // Positions 1 to 4, 10 and 11 are the host's and are not read.
-OrvetAddOnView* addon_CreateBView(void* host1, void* host2, void* host3, void* host4,
-	BRect frame, const char* hostPath, void* data, int32 length, const char* fileName,
-	void* host10, void* host11, const char* text);
+OrvetAddOnView* addon_CreateBView(void* host1, void* host2, void* host3, void* host4, BRect frame,
+	const char* hostPath, void* data, int32 length, const char* fileName, void* host10,
+	void* host11, const char* text);
 // Positions 1, 3 and 4 are the host's and are not read.
 bool addon_CanCreateBView(void* host1, const char* mimeType, void* host3, void* host4,
 	int32* value);

@@ -11,9 +11,7 @@ public:
 	virtual ~App();
 };
 
-App::App()
-	:
-	BApplication("application/x-orvet-TextHTML")
+App::App() : BApplication("application/x-orvet-TextHTML")
 {
 	lang_init();
 	lang_load_current();

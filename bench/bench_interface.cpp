@@ -36,11 +36,10 @@ public:
 	}
 };
 
-void
-BM_UpdatePassWholeWindow(benchmark::State& state)
+void BM_UpdatePassWholeWindow(benchmark::State& state)
 {
-	BWindow* window = new BWindow(BRect(0, 0, kWidth - 1, kHeight - 1), "bench",
-		B_TITLED_WINDOW, 0);
+	BWindow* window = new BWindow(BRect(0, 0, kWidth - 1, kHeight - 1), "bench", B_TITLED_WINDOW,
+		0);
 	FramedView* view = new FramedView(BRect(0, 0, kWidth - 1, kHeight - 1));
 	view->SetViewColor(216, 216, 216);
 	window->AddChild(view);
@@ -54,8 +53,7 @@ BM_UpdatePassWholeWindow(benchmark::State& state)
 BENCHMARK(BM_UpdatePassWholeWindow);
 
 // Peer: fill the same pixels and draw the same frame straight into memory.
-void
-BM_PeerDirectFillAndFrame(benchmark::State& state)
+void BM_PeerDirectFillAndFrame(benchmark::State& state)
 {
 	std::vector<uint32_t> pixels(kWidth * kHeight);
 	for (auto _ : state) {
@@ -74,11 +72,10 @@ BM_PeerDirectFillAndFrame(benchmark::State& state)
 }
 BENCHMARK(BM_PeerDirectFillAndFrame);
 
-void
-BM_StrokeDiagonalLine(benchmark::State& state)
+void BM_StrokeDiagonalLine(benchmark::State& state)
 {
-	BWindow* window = new BWindow(BRect(0, 0, kWidth - 1, kHeight - 1), "bench",
-		B_TITLED_WINDOW, 0);
+	BWindow* window = new BWindow(BRect(0, 0, kWidth - 1, kHeight - 1), "bench", B_TITLED_WINDOW,
+		0);
 	BView* view = new BView(BRect(0, 0, kWidth - 1, kHeight - 1), "v", B_FOLLOW_ALL, 0);
 	window->AddChild(view);
 	for (auto _ : state)
@@ -89,8 +86,7 @@ BM_StrokeDiagonalLine(benchmark::State& state)
 BENCHMARK(BM_StrokeDiagonalLine);
 
 // Peer: the same Bresenham walk writing pixels with no clipping.
-void
-BM_PeerDirectDiagonalLine(benchmark::State& state)
+void BM_PeerDirectDiagonalLine(benchmark::State& state)
 {
 	std::vector<uint32_t> pixels(kWidth * kHeight);
 	for (auto _ : state) {

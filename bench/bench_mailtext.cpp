@@ -21,16 +21,14 @@ namespace {
 const size_t kBodySize = 16u << 20;
 const size_t kAddressLines = 1000000;
 
-const std::string&
-Body()
+const std::string& Body()
 {
 	static const std::string body = corpus::MailBody(kBodySize);
 	return body;
 }
 
 // The joined body, as the wrap sees it inside a reply.
-std::string
-JoinedBody(size_t size)
+std::string JoinedBody(size_t size)
 {
 	std::string body = corpus::MailBody(size);
 	int32 length = static_cast<int32>(body.size());
@@ -40,8 +38,7 @@ JoinedBody(size_t size)
 	return result;
 }
 
-void
-BM_WrapAndQuote(benchmark::State& state)
+void BM_WrapAndQuote(benchmark::State& state)
 {
 	const std::string& body = Body();
 	for (auto _ : state) {
@@ -54,8 +51,7 @@ BM_WrapAndQuote(benchmark::State& state)
 }
 BENCHMARK(BM_WrapAndQuote)->Unit(benchmark::kMillisecond);
 
-void
-BM_Join(benchmark::State& state)
+void BM_Join(benchmark::State& state)
 {
 	const std::string& body = Body();
 	for (auto _ : state) {
@@ -68,8 +64,7 @@ BM_Join(benchmark::State& state)
 }
 BENCHMARK(BM_Join)->Unit(benchmark::kMillisecond);
 
-void
-BM_Quote(benchmark::State& state)
+void BM_Quote(benchmark::State& state)
 {
 	const std::string& body = Body();
 	for (auto _ : state) {
@@ -83,8 +78,7 @@ BM_Quote(benchmark::State& state)
 BENCHMARK(BM_Quote)->Unit(benchmark::kMillisecond);
 
 // The wrap at 1, 4 and 16 MiB: the time per byte stays the same.
-void
-BM_Wrap(benchmark::State& state)
+void BM_Wrap(benchmark::State& state)
 {
 	const std::string text = JoinedBody(static_cast<size_t>(state.range(0)));
 	for (auto _ : state) {
@@ -96,11 +90,14 @@ BM_Wrap(benchmark::State& state)
 	state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 	state.SetComplexityN(static_cast<int64_t>(text.size()));
 }
-BENCHMARK(BM_Wrap)->Arg(1 << 20)->Arg(4 << 20)->Arg(16 << 20)->Complexity(benchmark::oN)
+BENCHMARK(BM_Wrap)
+	->Arg(1 << 20)
+	->Arg(4 << 20)
+	->Arg(16 << 20)
+	->Complexity(benchmark::oN)
 	->Unit(benchmark::kMillisecond);
 
-void
-BM_SplitAddress(benchmark::State& state)
+void BM_SplitAddress(benchmark::State& state)
 {
 	static const std::vector<std::string> lines = corpus::AddressLines(kAddressLines);
 	char name[1024];
@@ -116,8 +113,7 @@ BM_SplitAddress(benchmark::State& state)
 }
 BENCHMARK(BM_SplitAddress)->Unit(benchmark::kMillisecond);
 
-bool
-WriteFile(const char* path, const std::string& bytes)
+bool WriteFile(const char* path, const std::string& bytes)
 {
 	FILE* file = fopen(path, "wb");
 	if (file == NULL)
@@ -128,8 +124,7 @@ WriteFile(const char* path, const std::string& bytes)
 
 } // namespace
 
-int
-main(int argc, char** argv)
+int main(int argc, char** argv)
 {
 	// Input files for the comparison with other programs.
 	if (argc == 3 && strcmp(argv[1], "--write-body") == 0) {

@@ -29,23 +29,72 @@ private:
 	uint64_t fState;
 };
 
-inline const std::vector<std::string>&
-Words()
+inline const std::vector<std::string>& Words()
 {
 	static const std::vector<std::string> words = {
-		"the", "of", "and", "to", "in", "a", "is", "that", "for", "it", "as", "was", "with",
-		"be", "by", "on", "not", "he", "this", "are", "or", "his", "from", "at", "which",
-		"meeting", "tomorrow", "attached", "please", "review", "draft", "thanks", "regards",
-		"schedule", "project", "release", "version", "question", "answer", "message",
-		"caf\xC3\xA9", "na\xC3\xAFve", "r\xC3\xA9sum\xC3\xA9", "M\xC3\xBCnchen", "Stra\xC3\x9F\x65",
-		"\xE2\x82\xAC\x34\x32", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", "\xD0\xBF\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82", "\xF0\x9F\x98\x80", "\xCE\xB1\xCE\xB2\xCE\xB3",
-		"e.g.,", "(see", "below)", "--", "i.e.", "ok?", "yes!", "2026-12-22",
+		"the",
+		"of",
+		"and",
+		"to",
+		"in",
+		"a",
+		"is",
+		"that",
+		"for",
+		"it",
+		"as",
+		"was",
+		"with",
+		"be",
+		"by",
+		"on",
+		"not",
+		"he",
+		"this",
+		"are",
+		"or",
+		"his",
+		"from",
+		"at",
+		"which",
+		"meeting",
+		"tomorrow",
+		"attached",
+		"please",
+		"review",
+		"draft",
+		"thanks",
+		"regards",
+		"schedule",
+		"project",
+		"release",
+		"version",
+		"question",
+		"answer",
+		"message",
+		"caf\xC3\xA9",
+		"na\xC3\xAFve",
+		"r\xC3\xA9sum\xC3\xA9",
+		"M\xC3\xBCnchen",
+		"Stra\xC3\x9F\x65",
+		"\xE2\x82\xAC\x34\x32",
+		"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E",
+		"\xD0\xBF\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82",
+		"\xF0\x9F\x98\x80",
+		"\xCE\xB1\xCE\xB2\xCE\xB3",
+		"e.g.,",
+		"(see",
+		"below)",
+		"--",
+		"i.e.",
+		"ok?",
+		"yes!",
+		"2026-12-22",
 	};
 	return words;
 }
 
-inline std::string
-Link(Random& random)
+inline std::string Link(Random& random)
 {
 	std::string link = random.Below(2) ? "https://" : "http://";
 	link += random.Below(2) ? "lists.example.org/archive/" : "www.example.com/docs/";
@@ -59,13 +108,13 @@ Link(Random& random)
 }
 
 // One paragraph of lines broken near `width`, each prefixed by `prefix`.
-inline void
-Paragraph(Random& random, std::string& out, const std::string& prefix, size_t width)
+inline void Paragraph(Random& random, std::string& out, const std::string& prefix, size_t width)
 {
 	size_t words = 8 + random.Below(90);
 	std::string line = prefix;
 	for (size_t i = 0; i < words; i++) {
-		std::string word = random.Below(60) == 0 ? Link(random) : Words()[random.Below(Words().size())];
+		std::string word = random.Below(60) == 0 ? Link(random)
+												 : Words()[random.Below(Words().size())];
 		if (line.size() > prefix.size() && line.size() + 1 + word.size() > width) {
 			if (random.Below(8) == 0)
 				line += ' '; // some programs leave the blank before the break
@@ -82,8 +131,7 @@ Paragraph(Random& random, std::string& out, const std::string& prefix, size_t wi
 }
 
 // A mail body of at least `size` bytes.
-inline std::string
-MailBody(size_t size, uint64_t seed = 1)
+inline std::string MailBody(size_t size, uint64_t seed = 1)
 {
 	Random random(seed);
 	std::string out;
@@ -111,8 +159,7 @@ MailBody(size_t size, uint64_t seed = 1)
 }
 
 // Address lines in the forms seen in headers.
-inline std::vector<std::string>
-AddressLines(size_t count, uint64_t seed = 7)
+inline std::vector<std::string> AddressLines(size_t count, uint64_t seed = 7)
 {
 	static const char* const first[] = {"Jo", "Kim", "Ana", "Lee", "Mar\xC3\xAD\x61", "J\xC3\xB6rg",
 		"O'Neil", "Zo\xC3\xAB", "Sam", "Ngozi"};
@@ -129,24 +176,24 @@ AddressLines(size_t count, uint64_t seed = 7)
 		std::string local = f.substr(0, 1) + std::to_string(random.Below(1000)) + "." + "user";
 		std::string address = local + "@" + domains[random.Below(4)];
 		switch (random.Below(6)) {
-			case 0:
-				lines.push_back(f + " " + l + " <" + address + ">");
-				break;
-			case 1:
-				lines.push_back("\"" + l + ", " + f + "\" <" + address + ">");
-				break;
-			case 2:
-				lines.push_back(address + " (" + f + " " + l + ")");
-				break;
-			case 3:
-				lines.push_back(address);
-				break;
-			case 4:
-				lines.push_back("<" + address + ">");
-				break;
-			default:
-				lines.push_back("\"" + f + " (" + l + ")\" <" + address + ">");
-				break;
+		case 0:
+			lines.push_back(f + " " + l + " <" + address + ">");
+			break;
+		case 1:
+			lines.push_back("\"" + l + ", " + f + "\" <" + address + ">");
+			break;
+		case 2:
+			lines.push_back(address + " (" + f + " " + l + ")");
+			break;
+		case 3:
+			lines.push_back(address);
+			break;
+		case 4:
+			lines.push_back("<" + address + ">");
+			break;
+		default:
+			lines.push_back("\"" + f + " (" + l + ")\" <" + address + ">");
+			break;
 		}
 	}
 	return lines;

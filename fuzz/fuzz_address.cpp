@@ -8,8 +8,7 @@
 
 #include "utils/address.h"
 
-extern "C" int
-LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
 	if (size < 2)
 		return 0;

@@ -11,8 +11,7 @@
 
 namespace {
 
-std::string
-Take(char* out, int32 length)
+std::string Take(char* out, int32 length)
 {
 	if (out == NULL)
 		abort();
@@ -23,8 +22,7 @@ Take(char* out, int32 length)
 
 } // namespace
 
-extern "C" int
-LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
 	if (size < 2)
 		return 0;

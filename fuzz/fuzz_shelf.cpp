@@ -11,8 +11,7 @@
 #include <Shelf.h>
 #include <View.h>
 
-extern "C" int
-LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
 	BMemoryIO input(data, size);
 	BView holder(BRect(0, 0, 400, 300), "holder", B_FOLLOW_ALL, 0);

@@ -7,8 +7,7 @@
 
 #include "utils/string_helpers.h"
 
-extern "C" int
-LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
 	if (size < 1)
 		return 0;

@@ -68,8 +68,7 @@ struct Options {
 	std::string part;
 };
 
-template<typename Function>
-bool find_symbol(void* image, const char* name, Function* function)
+template <typename Function> bool find_symbol(void* image, const char* name, Function* function)
 {
 	*function = reinterpret_cast<Function>(dlsym(image, name));
 	if (*function == NULL) {
@@ -145,11 +144,7 @@ BrowserReplicant* find_replicant(BView* view)
 // own thread, so that every hook of the add-on's view runs there.
 class HostWindow : public BWindow {
 public:
-	HostWindow(BRect frame)
-		:
-		BWindow(frame, "Mail", B_DOCUMENT_WINDOW, 0)
-	{
-	}
+	HostWindow(BRect frame) : BWindow(frame, "Mail", B_DOCUMENT_WINDOW, 0) {}
 
 	virtual void MessageReceived(BMessage* message)
 	{
@@ -159,39 +154,37 @@ public:
 		BMessage reply('hRPL');
 
 		switch (message->what) {
-			case kAddView:
-			{
-				AddChild(view);
-				// A first run has an empty shelf: the user drops a browser
-				// replicant into the view's holder.
-				BView* holder = view->FindView("holder");
-				bool dropped = false;
-				if (holder != NULL && holder->CountChildren() == 0) {
-					BrowserReplicant replicant(holder->Bounds());
-					BMessage archive;
-					replicant.Archive(&archive);
-					dropped = kit_view_drop_message(holder, &archive, BPoint(0, 0)) == B_OK;
-				}
-				reply.AddBool("dropped", dropped);
-				break;
+		case kAddView: {
+			AddChild(view);
+			// A first run has an empty shelf: the user drops a browser
+			// replicant into the view's holder.
+			BView* holder = view->FindView("holder");
+			bool dropped = false;
+			if (holder != NULL && holder->CountChildren() == 0) {
+				BrowserReplicant replicant(holder->Bounds());
+				BMessage archive;
+				replicant.Archive(&archive);
+				dropped = kit_view_drop_message(holder, &archive, BPoint(0, 0)) == B_OK;
 			}
-			case kReplicantState:
-			{
-				if (BrowserReplicant* replicant = find_replicant(view)) {
-					char url[2048];
-					replicant->GetLastURL(url, sizeof(url));
-					reply.AddString("url", url);
-					reply.AddInt32("status", replicant->LastStatus());
-					reply.AddInt64("size", (int64)replicant->LoadedSize());
-				}
-				break;
+			reply.AddBool("dropped", dropped);
+			break;
+		}
+		case kReplicantState: {
+			if (BrowserReplicant* replicant = find_replicant(view)) {
+				char url[2048];
+				replicant->GetLastURL(url, sizeof(url));
+				reply.AddString("url", url);
+				reply.AddInt32("status", replicant->LastStatus());
+				reply.AddInt64("size", (int64)replicant->LoadedSize());
 			}
-			case kDeleteView:
-				delete view;
-				break;
-			default:
-				BWindow::MessageReceived(message);
-				return;
+			break;
+		}
+		case kDeleteView:
+			delete view;
+			break;
+		default:
+			BWindow::MessageReceived(message);
+			return;
 		}
 		message->SendReply(&reply);
 	}
@@ -342,8 +335,8 @@ int main(int argc, char** argv)
 	library.utils_find_settings_file(&statePath, "OrvetHTMLAddonData");
 	printf("state file: %s\n", statePath.Path());
 
-	HostWindow* window = new HostWindow(BRect(100, 100, 100 + options.width - 1,
-		100 + options.height - 1));
+	HostWindow* window = new HostWindow(
+		BRect(100, 100, 100 + options.width - 1, 100 + options.height - 1));
 	window->SetPulseRate(0);
 	window->Show();
 
@@ -362,8 +355,8 @@ int main(int argc, char** argv)
 	if (reply.FindString("url", &url) == B_OK) {
 		reply.FindInt32("status", &status);
 		reply.FindInt64("size", &size);
-		printf("replicant opened: %s (%s, %lld bytes)\n", url,
-			status == B_OK ? "read" : "not read", (long long)size);
+		printf("replicant opened: %s (%s, %lld bytes)\n", url, status == B_OK ? "read" : "not read",
+			(long long)size);
 	} else
 		printf("replicant opened: nothing (no browser replicant in the shelf)\n");
 

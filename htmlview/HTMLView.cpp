@@ -34,13 +34,12 @@ static const int kContentFileAttempts = 100;
 static const uint32 kPlaceholderMode = B_READ_WRITE | B_CREATE_FILE | B_NO_TRAVERSE;
 // The content file holds a private message: it is created new and readable
 // by its owner only.
-static const uint32 kContentMode
-	= B_READ_WRITE | B_CREATE_FILE | B_FAIL_IF_EXISTS | B_NO_TRAVERSE | B_PRIVATE_FILE;
+static const uint32 kContentMode = B_READ_WRITE | B_CREATE_FILE | B_FAIL_IF_EXISTS | B_NO_TRAVERSE
+	| B_PRIVATE_FILE;
 
 HTMLView::HTMLView(void* data, const char* fileName, int32 length, const char*,
 	const char* hostPath, BRect frame, const char* name, uint32 resizingMode, uint32 flags)
-	:
-	OrvetAddOnView(frame, name, resizingMode, flags | B_PULSE_NEEDED | B_FRAME_EVENTS, hostPath)
+	: OrvetAddOnView(frame, name, resizingMode, flags | B_PULSE_NEEDED | B_FRAME_EVENTS, hostPath)
 {
 	BView::SetViewColor(make_color(216, 216, 216, 0));
 	copy_bounded(fFileName, fileName, sizeof(fFileName));

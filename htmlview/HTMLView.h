@@ -22,8 +22,7 @@ public:
 
 	virtual void ReloadConfiguration();
 	virtual bool CanAddToView(const char*, const char*, bool, int32*);
-	virtual bool AddToView(const char*, const char*, bool, void*, int32, const char*, int64,
-		char*);
+	virtual bool AddToView(const char*, const char*, bool, void*, int32, const char*, int64, char*);
 	virtual bool CanReply();
 	virtual bool GetReplyData(char** data, int32* length);
 	virtual bool SetDataFromReply(char* data, int32 length);

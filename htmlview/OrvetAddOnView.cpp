@@ -4,10 +4,7 @@
 
 OrvetAddOnView::OrvetAddOnView(BRect frame, const char* name, uint32 resizingMode, uint32 flags,
 	const char* hostPath)
-	:
-	BView(frame, name, resizingMode, flags),
-	fMessageState(0),
-	fAddOnOwner(NULL)
+	: BView(frame, name, resizingMode, flags), fMessageState(0), fAddOnOwner(NULL)
 {
 	// The host promises at most 1024 bytes; a longer text is cut, not
 	// copied past the member.

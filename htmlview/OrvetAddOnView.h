@@ -17,8 +17,8 @@ public:
 
 	virtual void ReloadConfiguration();
 	virtual bool CanAddToView(const char*, const char*, bool, int32*) = 0;
-	virtual bool AddToView(const char*, const char*, bool, void*, int32, const char*, int64,
-		char*) = 0;
+	virtual bool AddToView(const char*, const char*, bool, void*, int32, const char*, int64, char*)
+		= 0;
 	virtual bool CanReply() = 0;
 	virtual bool GetReplyData(char** data, int32* length);
 	virtual bool SetDataFromReply(char* data, int32 length);

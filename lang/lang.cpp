@@ -95,8 +95,7 @@ void lang_info(uint16 position, char* name, uint32* id, char* extra)
 				if (extra != NULL) {
 					char* semicolon = strchr(colon + 1, ';');
 					if (semicolon != NULL)
-						copy_bounded(extra, semicolon + 1, strlen(semicolon + 1),
-							kLineBufferSize);
+						copy_bounded(extra, semicolon + 1, strlen(semicolon + 1), kLineBufferSize);
 				}
 				*colon = '\0';
 			}

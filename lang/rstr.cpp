@@ -57,7 +57,8 @@ static void parse(char* start, size_t size)
 
 	// The last record runs to the end of the data and is closed in the
 	// spare byte.
-	if (end - open < (ptrdiff_t)kHeaderSize || (size_t)(end - open) - kHeaderSize > kMaxTextLength) {
+	if (end - open < (ptrdiff_t)kHeaderSize
+		|| (size_t)(end - open) - kHeaderSize > kMaxTextLength) {
 		sTableEnd = open;
 		return;
 	}

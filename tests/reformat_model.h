@@ -8,8 +8,7 @@
 
 namespace model {
 
-inline std::string
-Join(const std::string& in)
+inline std::string Join(const std::string& in)
 {
 	std::string out;
 	size_t length = in.size();
@@ -33,8 +32,7 @@ Join(const std::string& in)
 	return out;
 }
 
-inline bool
-Blank(char c)
+inline bool Blank(char c)
 {
 	return c == ' ' || c == '\t';
 }
@@ -42,8 +40,7 @@ Blank(char c)
 // The line ends when the byte at column max arrives; a break point is looked
 // for from column max down to min. A hard cut walks left over continuation
 // bytes, but never to an empty line.
-inline std::string
-Wrap(const std::string& in, long min, long max)
+inline std::string Wrap(const std::string& in, long min, long max)
 {
 	std::string out;
 	long column = -1;
@@ -98,8 +95,7 @@ Wrap(const std::string& in, long min, long max)
 	return out;
 }
 
-inline std::string
-Quote(const std::string& in)
+inline std::string Quote(const std::string& in)
 {
 	std::string out = ">";
 	for (size_t i = 0; i < in.size(); i++) {

@@ -26,8 +26,7 @@ inline std::string FreshFolder(const char* name)
 // Sets (or, with NULL, removes) an environment variable for one scope.
 class ScopedEnv {
 public:
-	ScopedEnv(const char* name, const char* value)
-		: fName(name)
+	ScopedEnv(const char* name, const char* value) : fName(name)
 	{
 		const char* old = getenv(name);
 		fHad = old != NULL;

@@ -28,8 +28,7 @@ protected:
 		sImage = nullptr;
 	}
 
-	template<typename Function>
-	static Function Find(const char* name)
+	template <typename Function> static Function Find(const char* name)
 	{
 		void* symbol = dlsym(sImage, name);
 		EXPECT_NE(symbol, nullptr) << name;
@@ -99,16 +98,11 @@ TEST_F(AddOnImage, CistrncmpOrdersOnFoldedSignedBytes)
 		int32 n;
 		int32 result;
 	} cases[] = {
-		{"abc", "ABD", 3, -1},
-		{"ABD", "abc", 3, 1},
-		{"abc", "ABC", 3, 0},
-		{"abc", "xyz", 0, 0},
-		{"abc", "xyz", -4, 0},
-		{"_", "a", 1, -1},    // 0x5F against the folded 0x61
-		{"[", "A", 1, -1},    // the characters between 'Z' and 'a' order first
+		{"abc", "ABD", 3, -1}, {"ABD", "abc", 3, 1}, {"abc", "ABC", 3, 0}, {"abc", "xyz", 0, 0},
+		{"abc", "xyz", -4, 0}, {"_", "a", 1, -1}, // 0x5F against the folded 0x61
+		{"[", "A", 1, -1}, // the characters between 'Z' and 'a' order first
 		{"\xe9", "a", 1, -1}, // high bytes are negative and never folded
-		{"\xe9", "\xc9", 1, 1},
-		{"ab", "abc", 3, -1}, // a terminator is compared like any byte
+		{"\xe9", "\xc9", 1, 1}, {"ab", "abc", 3, -1}, // a terminator is compared like any byte
 	};
 	for (const auto& c : cases)
 		EXPECT_EQ(compare(c.a, c.b, c.n), c.result) << c.a << " / " << c.b << " / " << c.n;

@@ -18,30 +18,24 @@ struct SplitCase {
 };
 
 const SplitCase kSplitCases[] = {
-	{"Jo Doe <jdoe>", "Jo Doe", "jdoe"},
-	{"jdoe (Jo Doe)", "Jo Doe", "jdoe"},
+	{"Jo Doe <jdoe>", "Jo Doe", "jdoe"}, {"jdoe (Jo Doe)", "Jo Doe", "jdoe"},
 	{"\"Doe, Jo\" <jdoe>", "Doe, Jo", "jdoe"},
-	{"\"a <b>\" <jdoe>", "a <b>", "jdoe"},        // brackets inside quotes are text
-	{"jdoe", "", "jdoe"},
-	{"<jdoe>", "", "jdoe"},
-	{"jdoe   ", "", "jdoe"},
-	{"Name <a> <b>", "Name", "b"},                // the last pair is the address
-	{"Jo <jdoe", "Jo", "Jo <jdoe"},               // no '>': whole line
-	{"(Jo) jdoe", "Jo", "(Jo) jdoe"},             // nothing in front of '('
-	{"jdoe (Jo) <kim>", "jdoe (Jo)", "kim"},      // the angle form wins
-	{"a > b", "", "a > b"},                        // a lone '>' rules out comments
-	{"jdoe (Jo", "", "jdoe"},
-	{"\"Doe (Jo)", "Jo", "\"Doe"},                // odd quotes carry over
-	{"  Jo  <jdoe>", "  Jo", "jdoe"},             // leading spaces stay
-	{"", "", ""},
-	{"\" <jdoe>", "", "\" <jdoe>"},               // an open quote hides the brackets
+	{"\"a <b>\" <jdoe>", "a <b>", "jdoe"}, // brackets inside quotes are text
+	{"jdoe", "", "jdoe"}, {"<jdoe>", "", "jdoe"}, {"jdoe   ", "", "jdoe"},
+	{"Name <a> <b>", "Name", "b"}, // the last pair is the address
+	{"Jo <jdoe", "Jo", "Jo <jdoe"}, // no '>': whole line
+	{"(Jo) jdoe", "Jo", "(Jo) jdoe"}, // nothing in front of '('
+	{"jdoe (Jo) <kim>", "jdoe (Jo)", "kim"}, // the angle form wins
+	{"a > b", "", "a > b"}, // a lone '>' rules out comments
+	{"jdoe (Jo", "", "jdoe"}, {"\"Doe (Jo)", "Jo", "\"Doe"}, // odd quotes carry over
+	{"  Jo  <jdoe>", "  Jo", "jdoe"}, // leading spaces stay
+	{"", "", ""}, {"\" <jdoe>", "", "\" <jdoe>"}, // an open quote hides the brackets
 	{"\"\" <jdoe>", "", "jdoe"},
-	{"\"Jo\"x <jdoe>", "\"Jo\"x", "jdoe"},         // quotes removed only at both ends
-	{"Jo < jdoe > ", "Jo", " jdoe"},
-	{"\tJo\t<jdoe>", "\tJo\t", "jdoe"},           // only spaces are trimmed
-	{"Jo <>", "Jo", "Jo <>"},                      // empty pair: whole line
+	{"\"Jo\"x <jdoe>", "\"Jo\"x", "jdoe"}, // quotes removed only at both ends
+	{"Jo < jdoe > ", "Jo", " jdoe"}, {"\tJo\t<jdoe>", "\tJo\t", "jdoe"}, // only spaces are trimmed
+	{"Jo <>", "Jo", "Jo <>"}, // empty pair: whole line
 	{"<a> Jo (x) <b>", "", "b"},
-	{"jdoe (Jo) (Kim)", "Kim", "jdoe"},            // the latest comment is the name
+	{"jdoe (Jo) (Kim)", "Kim", "jdoe"}, // the latest comment is the name
 };
 
 TEST(SplitAddress, Examples)
@@ -100,11 +94,10 @@ TEST(SplitAddress, BoundedFormCutsToFit)
 		const char* address;
 	};
 	const Case cases[] = {
-		{"Jo Doe <jdoe@example.org>", 3, 5, "Jo", "jdoe"},
-		{"Jo Doe <jdoe>", 1, 1, "", ""},
+		{"Jo Doe <jdoe@example.org>", 3, 5, "Jo", "jdoe"}, {"Jo Doe <jdoe>", 1, 1, "", ""},
 		{"a very long line without form", 8, 6, "", "a ver"},
-		{"\"Doe, Jo\" <jdoe>", 4, 64, "Doe", "jdoe"},  // quotes go before the cut
-		{"jdoe   ", 16, 5, "", "jdoe"},                 // trimmed before the cut
+		{"\"Doe, Jo\" <jdoe>", 4, 64, "Doe", "jdoe"}, // quotes go before the cut
+		{"jdoe   ", 16, 5, "", "jdoe"}, // trimmed before the cut
 	};
 	for (const Case& c : cases) {
 		char name[32];
@@ -138,11 +131,11 @@ TEST(MakeAddress, Examples)
 		{"Hi!", "jdoe", "\"Hi \" <jdoe>"},
 		{"a~b", "jdoe", "a b <jdoe>"},
 		{"", "jdoe", " <jdoe>"},
-		{"Say \"hi\"", "jdoe", "\"Say  hi \" <jdoe>"},   // quotes become spaces
+		{"Say \"hi\"", "jdoe", "\"Say  hi \" <jdoe>"}, // quotes become spaces
 		{"Why?", "jdoe", "\"Why \" <jdoe>"},
 		{"J. O'Doe", "jdoe", "\"J. O'Doe\" <jdoe>"},
-		{"a.b-c_d:e;f", "jdoe", "a.b-c_d:e;f <jdoe>"},    // not in the quoting set
-		{"Jo", "odd\"<addr>", "Jo <odd\"<addr>>"},        // the address is opaque
+		{"a.b-c_d:e;f", "jdoe", "a.b-c_d:e;f <jdoe>"}, // not in the quoting set
+		{"Jo", "odd\"<addr>", "Jo <odd\"<addr>>"}, // the address is opaque
 		// No line break survives: neither can start a header line.
 		{"Jo\r\nBcc: x", "jdoe", "Jo  Bcc: x <jdoe>"},
 		{"Jo", "jdoe>\r\nBcc: x", "Jo <jdoe>  Bcc: x>"},

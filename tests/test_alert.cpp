@@ -21,7 +21,9 @@ class NotedAlert : public BAlert {
 public:
 	NotedAlert()
 		: BAlert("Question", "Go on with the move?", "OK", "Cancel", "Later", B_WIDTH_AS_USUAL,
-			  B_WARNING_ALERT) {}
+			B_WARNING_ALERT)
+	{
+	}
 	~NotedAlert() override
 	{
 		printf("<alert deleted>\n");
@@ -145,7 +147,8 @@ TEST(Alert, GoPrintsTheAlertAndTakesTheAnswerFromALine)
 		EXPECT_EQ(c.asked, Count(outcome.output, "[1] OK  [2] Cancel  [3] Later\n"));
 		EXPECT_EQ(c.asked - 1, Count(outcome.output, "Please answer"));
 		EXPECT_NE(std::string::npos, outcome.output.find("<alert deleted>\n<returned>\n"))
-			<< "the alert is gone when Go returns:\n" << outcome.output;
+			<< "the alert is gone when Go returns:\n"
+			<< outcome.output;
 	}
 }
 

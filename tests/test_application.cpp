@@ -212,8 +212,10 @@ namespace {
 class TestWindow : public BWindow {
 public:
 	TestWindow(const char* title, int* deleted, bool refuseOnce)
-		: BWindow(BRect(0, 0, 99, 99), title, B_TITLED_WINDOW, 0),
-		  fDeleted(deleted), fRefuse(refuseOnce) {}
+		: BWindow(BRect(0, 0, 99, 99), title, B_TITLED_WINDOW, 0), fDeleted(deleted),
+		  fRefuse(refuseOnce)
+	{
+	}
 	~TestWindow() override { (*fDeleted)++; }
 	bool QuitRequested() override
 	{

@@ -15,8 +15,7 @@
 
 namespace {
 
-std::string
-LastURL(const BrowserReplicant& replicant)
+std::string LastURL(const BrowserReplicant& replicant)
 {
 	char buffer[4200];
 	replicant.GetLastURL(buffer, sizeof(buffer));

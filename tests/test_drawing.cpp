@@ -47,8 +47,7 @@ typedef std::function<bool(int32 x, int32 y)> Shape;
 
 // Every pixel of the window is the shape's colour where the shape is and
 // untouched white elsewhere; reports the first few mismatches.
-void
-ExpectPixels(BWindow* window, const Shape& shape, rgb_color color)
+void ExpectPixels(BWindow* window, const Shape& shape, rgb_color color)
 {
 	int32 width, height, bytesPerRow;
 	const uint8* bits = kit_window_frame_buffer(window, &width, &height, &bytesPerRow);
@@ -62,15 +61,14 @@ ExpectPixels(BWindow* window, const Shape& shape, rgb_color color)
 			if (got != want && mismatches++ < 5) {
 				ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << int(got.red) << ","
 							  << int(got.green) << "," << int(got.blue) << "," << int(got.alpha)
-							  << " instead of " << int(want.red) << "," << int(want.green)
-							  << "," << int(want.blue) << "," << int(want.alpha);
+							  << " instead of " << int(want.red) << "," << int(want.green) << ","
+							  << int(want.blue) << "," << int(want.alpha);
 			}
 		}
 	}
 }
 
-bool
-In(int32 x, int32 y, int32 l, int32 t, int32 r, int32 b)
+bool In(int32 x, int32 y, int32 l, int32 t, int32 r, int32 b)
 {
 	return x >= l && x <= r && y >= t && y <= b;
 }
@@ -104,8 +102,7 @@ TEST(Drawing, StrokesAndFillsArePixelExact)
 			[](int32 x, int32 y) {
 				return In(x, y, 8, 8, 108, 58) && (x == 8 || x == 108 || y == 8 || y == 58);
 			}},
-		{"fill rect includes right and bottom",
-			[](BView* v) { v->FillRect(BRect(0, 0, 9, 9)); },
+		{"fill rect includes right and bottom", [](BView* v) { v->FillRect(BRect(0, 0, 9, 9)); },
 			[](int32 x, int32 y) { return In(x, y, 0, 0, 9, 9); }},
 		{"coordinates round to the nearest pixel",
 			[](BView* v) { v->FillRect(BRect(2.4f, 0.6f, 4.49f, 2.5f)); },
@@ -144,12 +141,14 @@ TEST(Drawing, ShallowLinesHaveOnePixelPerColumnAndBothEnds)
 		BPoint from;
 		BPoint to;
 	} cases[] = {
-		{BPoint(0, 0), BPoint(60, 7)}, {BPoint(60, 7), BPoint(0, 0)},
-		{BPoint(3, 90), BPoint(190, 2)}, {BPoint(100, 0), BPoint(110, 99)},
+		{BPoint(0, 0), BPoint(60, 7)},
+		{BPoint(60, 7), BPoint(0, 0)},
+		{BPoint(3, 90), BPoint(190, 2)},
+		{BPoint(100, 0), BPoint(110, 99)},
 	};
 	for (const auto& c : cases) {
-		SCOPED_TRACE(testing::Message() << c.from.x << "," << c.from.y << " -> " << c.to.x
-										<< "," << c.to.y);
+		SCOPED_TRACE(
+			testing::Message() << c.from.x << "," << c.from.y << " -> " << c.to.x << "," << c.to.y);
 		Canvas canvas;
 		canvas.View()->SetHighColor(kRed);
 		canvas.View()->StrokeLine(c.from, c.to);
@@ -191,7 +190,8 @@ TEST(Drawing, WidePensPaintEachPixelOnce)
 	v->StrokeLine(BPoint(10, 10), BPoint(20, 20));
 	v->SetPenSize(1);
 	v->StrokeRect(BRect(100, 10, 120, 30));
-	ExpectPixels(canvas.Window(),
+	ExpectPixels(
+		canvas.Window(),
 		[](int32 x, int32 y) {
 			bool line = abs(x - y) <= 2 && std::max(x, y) - 1 <= 20 && std::min(x, y) + 1 >= 10;
 			bool rect = In(x, y, 100, 10, 120, 30) && (x == 100 || x == 120 || y == 10 || y == 30);
@@ -236,7 +236,7 @@ TEST(Drawing, SunkenFramePixels)
 
 	BWindow* w = canvas.Window();
 	const rgb_color light = make_color(190, 190, 190), white = make_color(250, 250, 250),
-		dark = make_color(150, 150, 150);
+					dark = make_color(150, 150, 150);
 	for (int32 x = 8; x <= 107; x++)
 		EXPECT_EQ(kit_window_pixel(w, x, 8), light) << x;
 	for (int32 y = 8; y <= 57; y++)

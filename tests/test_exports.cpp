@@ -70,10 +70,10 @@ TEST(ImageExports, EntryPointsAreFoundByPlainNames)
 {
 	void* image = dlopen(testenv::BuildPath("HTMLView").c_str(), RTLD_NOW | RTLD_LOCAL);
 	ASSERT_NE(image, nullptr) << dlerror();
-	for (const char* name : {"addon_CanConfigure", "addon_CreateBView", "addon_CanCreateBView",
-			 "addon_MenuName", "addon_IDInfo", "addon_IDNotice", "addon_IDAuthor", "addon_IDName",
-			 "addon_IDVersion", "addon_SetLanguage", "addon_DeInitialize", "addon_Initialize",
-			 "cistrncmp"}) {
+	for (const char* name :
+		{"addon_CanConfigure", "addon_CreateBView", "addon_CanCreateBView", "addon_MenuName",
+			"addon_IDInfo", "addon_IDNotice", "addon_IDAuthor", "addon_IDName", "addon_IDVersion",
+			"addon_SetLanguage", "addon_DeInitialize", "addon_Initialize", "cistrncmp"}) {
 		EXPECT_NE(dlsym(image, name), nullptr) << name;
 	}
 	// The library functions bind through their C++ declarations.

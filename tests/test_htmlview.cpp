@@ -54,8 +54,7 @@ class DefaultView : public OrvetAddOnView {
 public:
 	DefaultView() : OrvetAddOnView(BRect(0, 0, 10, 10), "default", B_FOLLOW_NONE, 0, "") {}
 	bool CanAddToView(const char*, const char*, bool, int32*) override { return false; }
-	bool AddToView(const char*, const char*, bool, void*, int32, const char*, int64,
-		char*) override
+	bool AddToView(const char*, const char*, bool, void*, int32, const char*, int64, char*) override
 	{
 		return false;
 	}
@@ -69,8 +68,7 @@ public:
 	void ReplaceData(int32, const char*, int32, bool) override {}
 };
 
-template<typename Method>
-ptrdiff_t slot_of(Method method)
+template <typename Method> ptrdiff_t slot_of(Method method)
 {
 	// An Itanium pointer to a virtual member holds 1 + its vtable offset.
 	struct {
@@ -134,8 +132,7 @@ TEST_F(HTMLViewFiles, ContentFileHoldsThePartAndIsPrivate)
 		int32 length;
 		std::string expected;
 	} cases[] = {
-		{"abc\0def", 7, std::string("abc\0def", 7)},
-		{"", 0, ""},
+		{"abc\0def", 7, std::string("abc\0def", 7)}, {"", 0, ""},
 		{NULL, 5, ""}, // nothing to write: the file stays empty
 	};
 	for (const auto& c : cases) {
@@ -309,10 +306,11 @@ TEST(OrvetAddOnViewSlots, TwentyOperationsFollowTheViewsInOrder)
 
 	// The first comes right after the last of the view's own operations.
 	ptrdiff_t lastViewSlot = 0;
-	for (ptrdiff_t slot : std::initializer_list<ptrdiff_t>{slot_of(&BView::Show), slot_of(&BView::Hide),
-			 slot_of(static_cast<void (BView::*)(rgb_color)>(&BView::SetHighColor)),
-			 slot_of(static_cast<void (BView::*)(rgb_color)>(&BView::SetViewColor)),
-			 slot_of(&BView::SetDrawingMode), slot_of(&BView::FrameResized)})
+	for (ptrdiff_t slot :
+		std::initializer_list<ptrdiff_t>{slot_of(&BView::Show), slot_of(&BView::Hide),
+			slot_of(static_cast<void (BView::*)(rgb_color)>(&BView::SetHighColor)),
+			slot_of(static_cast<void (BView::*)(rgb_color)>(&BView::SetViewColor)),
+			slot_of(&BView::SetDrawingMode), slot_of(&BView::FrameResized)})
 		lastViewSlot = std::max(lastViewSlot, slot);
 	EXPECT_GT(slots[0], lastViewSlot);
 }

@@ -60,8 +60,8 @@ public:
 HTMLView* make_view(BRect frame = BRect(0, 0, 400, 300))
 {
 	static const char kPart[] = "<html><body><p>part</p></body></html>";
-	return new HTMLView((void*)kPart, NULL, sizeof(kPart) - 1, "", "", frame, "yyy",
-		B_FOLLOW_ALL, B_WILL_DRAW | B_PULSE_NEEDED | B_FRAME_EVENTS | B_NAVIGABLE);
+	return new HTMLView((void*)kPart, NULL, sizeof(kPart) - 1, "", "", frame, "yyy", B_FOLLOW_ALL,
+		B_WILL_DRAW | B_PULSE_NEEDED | B_FRAME_EVENTS | B_NAVIGABLE);
 }
 
 BrowserReplicant* replicant_of(HTMLView* view)
@@ -258,10 +258,10 @@ TEST_F(HTMLViewInWindow, DrawsTheSunkenFrameInsetByEight)
 		int32 x, y;
 		uint8 grey;
 	} pixels[] = {
-		{8, 8, 190}, {200, 8, 190}, {8, 150, 190},   // outer top and left
+		{8, 8, 190}, {200, 8, 190}, {8, 150, 190}, // outer top and left
 		{392, 8, 250}, {8, 292, 250}, {392, 292, 250}, {200, 292, 250}, {392, 150, 250},
-		{9, 9, 150}, {391, 291, 150}, {200, 9, 150}, {9, 150, 150},   // inner ring
-		{7, 7, 216}, {100, 100, 216},                 // the view's own grey
+		{9, 9, 150}, {391, 291, 150}, {200, 9, 150}, {9, 150, 150}, // inner ring
+		{7, 7, 216}, {100, 100, 216}, // the view's own grey
 	};
 	for (const auto& p : pixels) {
 		rgb_color color = kit_window_pixel(fWindow, p.x, p.y);
@@ -286,9 +286,21 @@ public:
 	{
 	}
 	~ProbeView() override { sDeleted = true; }
-	void Pulse() override { Note(); HTMLView::Pulse(); }
-	void Draw(BRect r) override { Note(); HTMLView::Draw(r); }
-	void FrameResized(float w, float h) override { Note(); HTMLView::FrameResized(w, h); }
+	void Pulse() override
+	{
+		Note();
+		HTMLView::Pulse();
+	}
+	void Draw(BRect r) override
+	{
+		Note();
+		HTMLView::Draw(r);
+	}
+	void FrameResized(float w, float h) override
+	{
+		Note();
+		HTMLView::FrameResized(w, h);
+	}
 
 private:
 	void Note()

@@ -99,7 +99,8 @@ TEST_F(Catalogue, CountingAndPositionsFollowTheirOwnLineRules)
 		uint16 count;
 		std::vector<Entry> entries; // positions 0, 1, ...
 	} cases[] = {
-		{"English:1001\nDeutsch:1002", 2, {{"English", 1001}, {"Deutsch", 1002}, {"English", 1001}}},
+		{"English:1001\nDeutsch:1002", 2,
+			{{"English", 1001}, {"Deutsch", 1002}, {"English", 1001}}},
 		{"English:1001\nDeutsch:1002\n", 2,
 			{{"English", 1001}, {"Deutsch", 1002}, {"", 1001}, {"English", 1001}}},
 		// An empty line is not counted but has a position.

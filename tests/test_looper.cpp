@@ -34,7 +34,9 @@ struct Record {
 class Recorder : public BHandler {
 public:
 	explicit Recorder(const char* name, std::vector<Record>* log, Event* seen)
-		: BHandler(name), fLog(log), fSeen(seen) {}
+		: BHandler(name), fLog(log), fSeen(seen)
+	{
+	}
 	void MessageReceived(BMessage* message) override
 	{
 		fLog->push_back(Record{message->what, find_thread(NULL), this,
@@ -51,7 +53,9 @@ private:
 class TestLooper : public BLooper {
 public:
 	TestLooper(Event* deleted = NULL, thread_id* deletedIn = NULL)
-		: BLooper("test looper"), fDeleted(deleted), fDeletedIn(deletedIn) {}
+		: BLooper("test looper"), fDeleted(deleted), fDeletedIn(deletedIn)
+	{
+	}
 	~TestLooper() override
 	{
 		if (fDeletedIn != NULL)
@@ -71,8 +75,8 @@ public:
 		}
 		if (fExternalCount != NULL)
 			fExternalCount->fetch_add(1);
-		fLog.push_back(Record{message->what, find_thread(NULL), this,
-			CurrentMessage() == message, message->WasDelivered()});
+		fLog.push_back(Record{message->what, find_thread(NULL), this, CurrentMessage() == message,
+			message->WasDelivered()});
 		fHandled.fetch_add(1);
 		fSeen.Signal();
 	}

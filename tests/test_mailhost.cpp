@@ -50,8 +50,8 @@ TEST(MailHost, ShowsTheBundledMessageAndWritesThePicture)
 			 "dropped a browser replicant", "replicant opened: file:///tmp/OrvetTempHTML (",
 			 "content file removed: yes"})
 		EXPECT_TRUE(contains(output, line)) << line << "\n" << output;
-	EXPECT_TRUE(contains(output,
-		"state file: " + testenv::UserSettings() + "/Tarnwick/OrvetHTMLAddonData"))
+	EXPECT_TRUE(
+		contains(output, "state file: " + testenv::UserSettings() + "/Tarnwick/OrvetHTMLAddonData"))
 		<< output;
 
 	// A PNG of the resized window's size.
@@ -94,9 +94,8 @@ TEST(MailHost, SwitchesAndRemembersTheLanguage)
 TEST(MailHost, RefusesWhatItCannotShow)
 {
 	int status = -1;
-	std::string output = run_host("--type text/plain '" + testenv::SourcePath("examples/message.html")
-			+ "'",
-		&status);
+	std::string output = run_host(
+		"--type text/plain '" + testenv::SourcePath("examples/message.html") + "'", &status);
 	EXPECT_NE(status, 0);
 	EXPECT_TRUE(contains(output, "accepts text/plain: no")) << output;
 
@@ -104,8 +103,8 @@ TEST(MailHost, RefusesWhatItCannotShow)
 	EXPECT_NE(status, 0);
 	EXPECT_TRUE(contains(output, "cannot read")) << output;
 
-	output = run_host("--image /nonexistent/HTMLView '" + testenv::SourcePath("examples/message.html")
-			+ "'",
+	output = run_host("--image /nonexistent/HTMLView '"
+			+ testenv::SourcePath("examples/message.html") + "'",
 		&status);
 	EXPECT_NE(status, 0);
 	EXPECT_TRUE(contains(output, "cannot load")) << output;

@@ -14,8 +14,7 @@ namespace {
 
 // The build folder is compiled into this program (the support library's own
 // default is the working folder).
-std::string
-Tool()
+std::string Tool()
 {
 	return std::string("'") + KIT_BUILD_DIR + "/mailtext'";
 }
@@ -26,8 +25,7 @@ struct ToolRun {
 	std::string err;
 };
 
-ToolRun
-RunTool(const std::string& arguments, const std::string& input)
+ToolRun RunTool(const std::string& arguments, const std::string& input)
 {
 	std::string errPath = testenv::Path("tool-stderr");
 	ToolRun run;
@@ -48,7 +46,11 @@ TEST(MailtextTool, Modes)
 	const Case cases[] = {
 		{"--join", "abc\ndef\n\n>x\ny", "abc def\n\n>x y"},
 		{"--wrap 5 10", "the quick brown fox jumps", "the quick\nbrown fox\njumps"},
-		{"--wrap 1 3", "ab\xC3\xA9" "cd", "ab\n\xC3\xA9" "c\nd"},
+		{"--wrap 1 3",
+			"ab\xC3\xA9"
+			"cd",
+			"ab\n\xC3\xA9"
+			"c\nd"},
 		{"--quote", "abc\ndef\n", ">abc\n>def\n"},
 		{"--quote", "", ">"},
 		{"--reply", mail, ">Hello there, this is a test.\n>\n>Bye\n"},
@@ -98,8 +100,7 @@ TEST(MailtextTool, ErrorsGoToStandardError)
 	}
 }
 
-std::string
-InProcess(const std::string& mode, const std::string& body)
+std::string InProcess(const std::string& mode, const std::string& body)
 {
 	int32 length = static_cast<int32>(body.size());
 	char* out = NULL;

@@ -29,10 +29,18 @@ std::string Flat(const BMessage& message)
 // message would produce.
 class Raw {
 public:
-	Raw& U8(uint8 v) { fBytes.push_back((char)v); return *this; }
+	Raw& U8(uint8 v)
+	{
+		fBytes.push_back((char)v);
+		return *this;
+	}
 	Raw& U16(uint16 v) { return U8(v & 0xff).U8(v >> 8); }
 	Raw& U32(uint32 v) { return U16(v & 0xffff).U16(v >> 16); }
-	Raw& Bytes(const std::string& b) { fBytes += b; return *this; }
+	Raw& Bytes(const std::string& b)
+	{
+		fBytes += b;
+		return *this;
+	}
 	Raw& Header(uint32 what, uint32 fields, uint32 size = 0)
 	{
 		Bytes("KMSG").U16(1).U16(0).U32(size).U32(what).U32(fields);
@@ -260,8 +268,7 @@ TEST(Message, FixedSizeTypesKeepTheirSizeAndItemsMustBeWellFormed)
 		{"null name", B_BAD_VALUE, [&] { return message.AddInt32(NULL, 1); }},
 		{"null string", B_BAD_VALUE, [&] { return message.AddString("a", NULL); }},
 		{"null data", B_BAD_VALUE, [&] { return message.AddData("a", B_RAW_TYPE, NULL, 4); }},
-		{"negative size", B_BAD_VALUE,
-			[&] { return message.AddData("a", B_RAW_TYPE, "x", -1); }},
+		{"negative size", B_BAD_VALUE, [&] { return message.AddData("a", B_RAW_TYPE, "x", -1); }},
 		{"any type", B_BAD_TYPE, [&] { return message.AddData("a", B_ANY_TYPE, "x", 1); }},
 		{"empty fixed item", B_BAD_VALUE,
 			[&] { return message.AddData("a", 'FIXD', "", 0, true); }},
@@ -469,8 +476,13 @@ TEST(Message, MalformedBytesAreRefusedAndLeaveTheMessageEmpty)
 
 	std::string deep = Raw().Header('LEAF', 0).Done();
 	for (int level = 0; level < 1000; level++) {
-		deep = Raw().Header('NEST', 1).Field(B_MESSAGE_TYPE, false, "m", 1).Name("m")
-				   .U32((uint32)deep.size()).Bytes(deep).Done();
+		deep = Raw()
+				   .Header('NEST', 1)
+				   .Field(B_MESSAGE_TYPE, false, "m", 1)
+				   .Name("m")
+				   .U32((uint32)deep.size())
+				   .Bytes(deep)
+				   .Done();
 	}
 	std::string badMagic = good;
 	badMagic[0] = 'X';
@@ -498,73 +510,138 @@ TEST(Message, MalformedBytesAreRefusedAndLeaveTheMessageEmpty)
 			B_BAD_DATA},
 		{"more fields than bytes", Raw().Header('X', 1000000).Done(), B_BAD_DATA},
 		{"field count past the fields",
-			Raw().Header('X', 2).Field(B_INT32_TYPE, true, "a", 1).U32(4).Name("a").U32(7)
-				.Done(),
+			Raw().Header('X', 2).Field(B_INT32_TYPE, true, "a", 1).U32(4).Name("a").U32(7).Done(),
 			B_BAD_DATA},
 		{"bytes after the last field",
-			Raw().Header('X', 1).Field(B_INT32_TYPE, true, "a", 1).U32(4).Name("a").U32(7)
-				.U32(0).Done(),
+			Raw()
+				.Header('X', 1)
+				.Field(B_INT32_TYPE, true, "a", 1)
+				.U32(4)
+				.Name("a")
+				.U32(7)
+				.U32(0)
+				.Done(),
 			B_BAD_DATA},
 		{"name without NUL",
-			Raw().Header('X', 1).Field(B_INT32_TYPE, true, "ab", 1).U32(4).Bytes("abc").U32(7)
+			Raw()
+				.Header('X', 1)
+				.Field(B_INT32_TYPE, true, "ab", 1)
+				.U32(4)
+				.Bytes("abc")
+				.U32(7)
 				.Done(),
 			B_BAD_DATA},
 		{"name with an inner NUL",
-			Raw().Header('X', 1).Field(B_INT32_TYPE, true, "abc", 1).U32(4).Bytes("a").U8(0)
-				.Bytes("c").U8(0).U32(7).Done(),
-			B_BAD_DATA},
-		{"name past the end",
-			Raw().Header('X', 1).U32(B_INT32_TYPE).U16(1).U16(200).U32(1).U32(4).Name("a")
+			Raw()
+				.Header('X', 1)
+				.Field(B_INT32_TYPE, true, "abc", 1)
+				.U32(4)
+				.Bytes("a")
+				.U8(0)
+				.Bytes("c")
+				.U8(0)
+				.U32(7)
 				.Done(),
 			B_BAD_DATA},
+		{"name past the end",
+			Raw().Header('X', 1).U32(B_INT32_TYPE).U16(1).U16(200).U32(1).U32(4).Name("a").Done(),
+			B_BAD_DATA},
 		{"int32 items of 3 bytes",
-			Raw().Header('X', 1).Field(B_INT32_TYPE, true, "a", 1).U32(3).Name("a").Bytes("abc")
+			Raw()
+				.Header('X', 1)
+				.Field(B_INT32_TYPE, true, "a", 1)
+				.U32(3)
+				.Name("a")
+				.Bytes("abc")
 				.Done(),
 			B_BAD_DATA},
 		{"int32 field not marked fixed",
-			Raw().Header('X', 1).Field(B_INT32_TYPE, false, "a", 1).Name("a").U32(4).U32(7)
-				.Done(),
+			Raw().Header('X', 1).Field(B_INT32_TYPE, false, "a", 1).Name("a").U32(4).U32(7).Done(),
 			B_BAD_DATA},
 		{"fixed items past the end",
-			Raw().Header('X', 1).Field(B_INT32_TYPE, true, "a", 0x40000000).U32(4).Name("a")
-				.U32(7).Done(),
+			Raw()
+				.Header('X', 1)
+				.Field(B_INT32_TYPE, true, "a", 0x40000000)
+				.U32(4)
+				.Name("a")
+				.U32(7)
+				.Done(),
 			B_BAD_DATA},
 		{"field without items",
 			Raw().Header('X', 1).Field(B_RAW_TYPE, false, "a", 0).Name("a").Done(), B_BAD_DATA},
 		{"fixed field of empty items",
-			Raw().Header('X', 1).Field('FIXD', true, "a", 5).U32(0).Name("a").Done(),
-			B_BAD_DATA},
+			Raw().Header('X', 1).Field('FIXD', true, "a", 5).U32(0).Name("a").Done(), B_BAD_DATA},
 		{"item size past the end",
-			Raw().Header('X', 1).Field(B_RAW_TYPE, false, "a", 1).Name("a").U32(100).Bytes("ab")
+			Raw()
+				.Header('X', 1)
+				.Field(B_RAW_TYPE, false, "a", 1)
+				.Name("a")
+				.U32(100)
+				.Bytes("ab")
 				.Done(),
 			B_BAD_DATA},
 		{"more items than bytes",
-			Raw().Header('X', 1).Field(B_RAW_TYPE, false, "a", 0xffffffff).Name("a").U32(0)
-				.Done(),
+			Raw().Header('X', 1).Field(B_RAW_TYPE, false, "a", 0xffffffff).Name("a").U32(0).Done(),
 			B_BAD_DATA},
 		{"string without NUL",
-			Raw().Header('X', 1).Field(B_STRING_TYPE, false, "s", 1).Name("s").U32(3)
-				.Bytes("abc").Done(),
+			Raw()
+				.Header('X', 1)
+				.Field(B_STRING_TYPE, false, "s", 1)
+				.Name("s")
+				.U32(3)
+				.Bytes("abc")
+				.Done(),
 			B_BAD_DATA},
 		{"string field marked fixed",
-			Raw().Header('X', 1).Field(B_STRING_TYPE, true, "s", 1).U32(3).Name("s")
-				.Bytes("ab").U8(0).Done(),
+			Raw()
+				.Header('X', 1)
+				.Field(B_STRING_TYPE, true, "s", 1)
+				.U32(3)
+				.Name("s")
+				.Bytes("ab")
+				.U8(0)
+				.Done(),
 			B_BAD_DATA},
 		{"same name twice",
-			Raw().Header('X', 2).Field(B_INT32_TYPE, true, "a", 1).U32(4).Name("a").U32(1)
-				.Field(B_INT32_TYPE, true, "a", 1).U32(4).Name("a").U32(2).Done(),
+			Raw()
+				.Header('X', 2)
+				.Field(B_INT32_TYPE, true, "a", 1)
+				.U32(4)
+				.Name("a")
+				.U32(1)
+				.Field(B_INT32_TYPE, true, "a", 1)
+				.U32(4)
+				.Name("a")
+				.U32(2)
+				.Done(),
 			B_BAD_DATA},
 		{"nested message of junk",
-			Raw().Header('X', 1).Field(B_MESSAGE_TYPE, false, "m", 1).Name("m").U32(4)
-				.Bytes("junk").Done(),
+			Raw()
+				.Header('X', 1)
+				.Field(B_MESSAGE_TYPE, false, "m", 1)
+				.Name("m")
+				.U32(4)
+				.Bytes("junk")
+				.Done(),
 			B_BAD_DATA},
 		{"nested message with bytes after it",
-			Raw().Header('X', 1).Field(B_MESSAGE_TYPE, false, "m", 1).Name("m").U32(24)
-				.Bytes(Raw().Header('I', 0).Done()).U32(0).Done(),
+			Raw()
+				.Header('X', 1)
+				.Field(B_MESSAGE_TYPE, false, "m", 1)
+				.Name("m")
+				.U32(24)
+				.Bytes(Raw().Header('I', 0).Done())
+				.U32(0)
+				.Done(),
 			B_BAD_DATA},
 		{"nesting too deep", deep, B_BAD_DATA},
 		{"ref item of junk",
-			Raw().Header('X', 1).Field(B_REF_TYPE, false, "r", 1).Name("r").U32(4).Bytes("junk")
+			Raw()
+				.Header('X', 1)
+				.Field(B_REF_TYPE, false, "r", 1)
+				.Name("r")
+				.U32(4)
+				.Bytes("junk")
 				.Done(),
 			B_BAD_DATA},
 	};
@@ -584,9 +661,17 @@ TEST(Message, MalformedBytesAreRefusedAndLeaveTheMessageEmpty)
 
 	// The hand-made form matches what Flatten writes, so the cases above
 	// differ from good bytes only where they say.
-	std::string same = Raw().Header('SMPL', 2).Field(B_STRING_TYPE, false, "name", 1)
-						   .Name("name").U32(6).Bytes("value").U8(0)
-						   .Field(B_INT32_TYPE, true, "number", 1).U32(4).Name("number").U32(42)
+	std::string same = Raw()
+						   .Header('SMPL', 2)
+						   .Field(B_STRING_TYPE, false, "name", 1)
+						   .Name("name")
+						   .U32(6)
+						   .Bytes("value")
+						   .U8(0)
+						   .Field(B_INT32_TYPE, true, "number", 1)
+						   .U32(4)
+						   .Name("number")
+						   .U32(42)
 						   .Done();
 	EXPECT_EQ(good, same);
 }

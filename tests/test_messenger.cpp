@@ -29,36 +29,36 @@ public:
 	void MessageReceived(BMessage* message) override
 	{
 		switch (message->what) {
-			case 'ECHO': {
-				const char* text = "";
-				message->FindString("text", &text);
-				BMessage reply('ANSR');
-				reply.AddString("text", (std::string("echo: ") + text).c_str());
-				fReplyStatus = message->SendReply(&reply, this);
-				fSecondReply = message->SendReply('TWIC');
-				break;
-			}
-			case 'SLNT':
-				break;
-			case 'GATE':
-				fInGate.Signal();
-				fGate.WaitFor();
-				break;
-			case 'NEST': {
-				// A synchronous send to our own looper could never be answered.
-				BMessenger self(this);
-				BMessage reply;
-				BMessage question('ECHO');
-				fSelfStatus = self.SendMessage(&question, &reply);
-				break;
-			}
-			default:
-				fLog.push_back(message->what);
-				if (fLog.size() == 1)
-					fReturn = message->ReturnAddress();
-				fWasWaiting = message->IsSourceWaiting();
-				fSeen.Signal();
-				break;
+		case 'ECHO': {
+			const char* text = "";
+			message->FindString("text", &text);
+			BMessage reply('ANSR');
+			reply.AddString("text", (std::string("echo: ") + text).c_str());
+			fReplyStatus = message->SendReply(&reply, this);
+			fSecondReply = message->SendReply('TWIC');
+			break;
+		}
+		case 'SLNT':
+			break;
+		case 'GATE':
+			fInGate.Signal();
+			fGate.WaitFor();
+			break;
+		case 'NEST': {
+			// A synchronous send to our own looper could never be answered.
+			BMessenger self(this);
+			BMessage reply;
+			BMessage question('ECHO');
+			fSelfStatus = self.SendMessage(&question, &reply);
+			break;
+		}
+		default:
+			fLog.push_back(message->what);
+			if (fLog.size() == 1)
+				fReturn = message->ReturnAddress();
+			fWasWaiting = message->IsSourceWaiting();
+			fSeen.Signal();
+			break;
 		}
 	}
 

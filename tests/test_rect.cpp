@@ -29,14 +29,14 @@ const RectPair kPairs[] = {
 	{BRect(0, 0, 10, 10), BRect(2, 3, 4, 5), BRect(2, 3, 4, 5), BRect(0, 0, 10, 10), true, true},
 	{BRect(0, 0, 10, 10), BRect(10, 0, 20, 10), BRect(10, 0, 10, 10), BRect(0, 0, 20, 10), true,
 		false},
-	{BRect(0, 0, 10, 10), BRect(10, 10, 20, 20), BRect(10, 10, 10, 10), BRect(0, 0, 20, 20),
-		true, false},
-	{BRect(0, 0, 10, 10), BRect(11, 0, 20, 10), BRect(11, 0, 10, 10), BRect(0, 0, 20, 10),
-		false, false},
+	{BRect(0, 0, 10, 10), BRect(10, 10, 20, 20), BRect(10, 10, 10, 10), BRect(0, 0, 20, 20), true,
+		false},
+	{BRect(0, 0, 10, 10), BRect(11, 0, 20, 10), BRect(11, 0, 10, 10), BRect(0, 0, 20, 10), false,
+		false},
 	{BRect(0, 0, 10, 10), BRect(0, 0, 10, 10), BRect(0, 0, 10, 10), BRect(0, 0, 10, 10), true,
 		true},
-	{BRect(-5.5, -5.5, 0.5, 0.5), BRect(0, 0, 3, 3), BRect(0, 0, 0.5, 0.5),
-		BRect(-5.5, -5.5, 3, 3), true, false},
+	{BRect(-5.5, -5.5, 0.5, 0.5), BRect(0, 0, 3, 3), BRect(0, 0, 0.5, 0.5), BRect(-5.5, -5.5, 3, 3),
+		true, false},
 	// An invalid rectangle meets nothing, and a union ignores it.
 	{BRect(0, 0, 10, 10), BRect(), BRect(0, 0, -1, -1), BRect(0, 0, 10, 10), false, false},
 	{BRect(), BRect(3, 4, 5, 6), BRect(3, 4, -1, -1), BRect(3, 4, 5, 6), false, false},
@@ -45,9 +45,9 @@ const RectPair kPairs[] = {
 TEST(Rect, IntersectionUnionAndContainment)
 {
 	for (const RectPair& c : kPairs) {
-		SCOPED_TRACE(testing::Message() << "a=(" << c.a.left << "," << c.a.top << ","
-			<< c.a.right << "," << c.a.bottom << ") b=(" << c.b.left << "," << c.b.top << ","
-			<< c.b.right << "," << c.b.bottom << ")");
+		SCOPED_TRACE(testing::Message() << "a=(" << c.a.left << "," << c.a.top << "," << c.a.right
+										<< "," << c.a.bottom << ") b=(" << c.b.left << ","
+										<< c.b.top << "," << c.b.right << "," << c.b.bottom << ")");
 		EXPECT_EQ(c.a & c.b, c.intersection);
 		EXPECT_EQ(c.b & c.a, c.intersection);
 		EXPECT_EQ(c.a | c.b, c.united);
@@ -66,9 +66,14 @@ TEST(Rect, PointsOnTheEdgesAreInside)
 		BPoint p;
 		bool inside;
 	} cases[] = {
-		{BPoint(8, 8), true}, {BPoint(108, 58), true}, {BPoint(108, 8), true},
-		{BPoint(50, 30), true}, {BPoint(7.9f, 30), false}, {BPoint(108.1f, 30), false},
-		{BPoint(50, 58.5f), false}, {BPoint(50, 7), false},
+		{BPoint(8, 8), true},
+		{BPoint(108, 58), true},
+		{BPoint(108, 8), true},
+		{BPoint(50, 30), true},
+		{BPoint(7.9f, 30), false},
+		{BPoint(108.1f, 30), false},
+		{BPoint(50, 58.5f), false},
+		{BPoint(50, 7), false},
 	};
 	for (const auto& c : cases)
 		EXPECT_EQ(r.Contains(c.p), c.inside) << c.p.x << "," << c.p.y;
@@ -123,8 +128,7 @@ TEST(Rect, PrintToStreamWritesOneLine)
 	dup2(saved, 1);
 	close(saved);
 	fclose(out);
-	EXPECT_EQ(testenv::ReadFile(path),
-		"BRect(l:1.0, t:2.0, r:3.5, b:4.0)\nBPoint(x:5.0, y:6.0)\n");
+	EXPECT_EQ(testenv::ReadFile(path), "BRect(l:1.0, t:2.0, r:3.5, b:4.0)\nBPoint(x:5.0, y:6.0)\n");
 }
 
 } // namespace

@@ -24,9 +24,7 @@ struct Result {
 	int32 length;
 };
 
-template <typename Function>
-Result
-Run(const std::string& input, Function function)
+template <typename Function> Result Run(const std::string& input, Function function)
 {
 	int32 length = static_cast<int32>(input.size());
 	char* out = function(input.data(), &length);
@@ -38,36 +36,29 @@ Run(const std::string& input, Function function)
 	return result;
 }
 
-Result
-Join(const std::string& input)
+Result Join(const std::string& input)
 {
 	return Run(input, utils_rm_single_returns);
 }
 
-Result
-Wrap(const std::string& input, int32 min, int32 max)
+Result Wrap(const std::string& input, int32 min, int32 max)
 {
-	return Run(input, [&](const char* text, int32* length) {
-		return utils_wrap(text, length, min, max);
-	});
+	return Run(input,
+		[&](const char* text, int32* length) { return utils_wrap(text, length, min, max); });
 }
 
-Result
-Quote(const std::string& input)
+Result Quote(const std::string& input)
 {
 	return Run(input, utils_quote);
 }
 
-Result
-Reply(const std::string& input, bool wrap)
+Result Reply(const std::string& input, bool wrap)
 {
-	return Run(input, [&](const char* text, int32* length) {
-		return utils_wrap_and_quote(text, length, wrap);
-	});
+	return Run(input,
+		[&](const char* text, int32* length) { return utils_wrap_and_quote(text, length, wrap); });
 }
 
-std::string
-Show(const std::string& text)
+std::string Show(const std::string& text)
 {
 	std::string shown;
 	for (unsigned char c : text) {
@@ -95,19 +86,15 @@ struct TextCase {
 TEST(Join, ParagraphExamples)
 {
 	const TextCase cases[] = {
-		{"abc\ndef", "abc def"},
-		{"abc \ndef", "abc def"},            // the space in front stands for the LF
-		{"a\n\nb", "a\n\nb"},                // blank line
-		{"a\n>b", "a\n>b"},                  // quoted line keeps its break
-		{"a\n", "a\n"},                      // final LF has no successor
-		{"\nabc", " abc"},                   // leading single LF
-		{"a\n\n\nb", "a\n\n b"},             // pairs first, odd one joins
-		{"a\t\nb", "a\t b"},                 // only a space absorbs the LF
-		{">old one\n>old two\nnew text", ">old one\n>old two new text"},
-		{"", ""},
-		{"\n", "\n"},
-		{"\n\n", "\n\n"},
-		{" \nx", " x"},                      // a space at byte 0 still absorbs
+		{"abc\ndef", "abc def"}, {"abc \ndef", "abc def"}, // the space in front stands for the LF
+		{"a\n\nb", "a\n\nb"}, // blank line
+		{"a\n>b", "a\n>b"}, // quoted line keeps its break
+		{"a\n", "a\n"}, // final LF has no successor
+		{"\nabc", " abc"}, // leading single LF
+		{"a\n\n\nb", "a\n\n b"}, // pairs first, odd one joins
+		{"a\t\nb", "a\t b"}, // only a space absorbs the LF
+		{">old one\n>old two\nnew text", ">old one\n>old two new text"}, {"", ""}, {"\n", "\n"},
+		{"\n\n", "\n\n"}, {" \nx", " x"}, // a space at byte 0 still absorbs
 		{std::string("a\0\nb", 4), std::string("a\0 b", 4)}, // NUL is a byte
 	};
 	for (const TextCase& c : cases) {
@@ -131,17 +118,25 @@ TEST(Wrap, BreakExamples)
 		{"the quick brown fox jumps", 5, 10, "the quick\nbrown fox\njumps"},
 		{"abcdefghijklmnop", 2, 5, "abcde\nfghij\nklmno\np"},
 		{"hello world", 4, 10, "hello\nworld"},
-		{"hello world", 5, 10, "hello worl\nd"},      // break point below min
-		{"ab\xC3\xA9" "cd", 1, 3, "ab\n\xC3\xA9" "c\nd"}, // cut moves to the lead
+		{"hello world", 5, 10, "hello worl\nd"}, // break point below min
+		{"ab\xC3\xA9"
+		 "cd",
+			1, 3,
+			"ab\n\xC3\xA9"
+			"c\nd"}, // cut moves to the lead
 		// min equal to max: never soft, cut at max even inside a character
-		{"ab\xC3\xA9" "cd", 3, 3, "ab\xC3\n\xA9" "cd"},
+		{"ab\xC3\xA9"
+		 "cd",
+			3, 3,
+			"ab\xC3\n\xA9"
+			"cd"},
 		{"aa bb cc", 3, 3, "aa \nbb \ncc"},
 		// a line of exactly max bytes
 		{"abcde\nxy", 2, 5, "abcde\nxy"},
 		{"abcde\rxy", 2, 5, "abcde\rxy"},
 		{"abcde", 2, 5, "abcde"},
 		{"abcde fg", 2, 5, "abcde\nfg"},
-		{"abcde\tfg", 2, 5, "abcde\nfg"},             // a tab is a blank too
+		{"abcde\tfg", 2, 5, "abcde\nfg"}, // a tab is a blank too
 		// blanks at the break go, and one LF behind them, but not what follows
 		{"word     next", 2, 6, "word\nnext"},
 		{"word  \n  next", 2, 5, "word\n  nex\nt"},
@@ -184,8 +179,7 @@ TEST(Wrap, RefusesBadWidthsAndText)
 	const Widths bad[] = {{0, 0}, {-1, 5}, {6, 5}, {-3, -1}, {0, -1}};
 	for (const Widths& w : bad) {
 		int32 length = 5;
-		EXPECT_EQ(utils_wrap("hello", &length, w.min, w.max), nullptr)
-			<< w.min << " " << w.max;
+		EXPECT_EQ(utils_wrap("hello", &length, w.min, w.max), nullptr) << w.min << " " << w.max;
 		EXPECT_EQ(length, 5);
 	}
 	int32 negative = -1;
@@ -211,14 +205,9 @@ TEST(Wrap, GrowsForManyHardBreaks)
 TEST(Quote, Examples)
 {
 	const TextCase cases[] = {
-		{"abc", ">abc"},
-		{"abc\ndef\n", ">abc\n>def\n"},
-		{"", ">"},
-		{"a\n\nb", ">a\n>\n>b"},
-		{">a", ">>a"},
-		{"\n", ">\n"},
-		{"\n\n", ">\n>\n"},
-		{"a\rb", ">a\rb"},            // a CR is no line end here
+		{"abc", ">abc"}, {"abc\ndef\n", ">abc\n>def\n"}, {"", ">"}, {"a\n\nb", ">a\n>\n>b"},
+		{">a", ">>a"}, {"\n", ">\n"}, {"\n\n", ">\n>\n"},
+		{"a\rb", ">a\rb"}, // a CR is no line end here
 	};
 	for (const TextCase& c : cases) {
 		Result result = Quote(c.input);
@@ -283,14 +272,33 @@ TEST(Reformat, EmptyAndBadCountedText)
 
 // Generated mail-like text: words, blanks, line breaks, quote marks and
 // multibyte characters of every width, always well formed UTF-8.
-std::string
-GenerateText(std::mt19937& random, size_t size)
+std::string GenerateText(std::mt19937& random, size_t size)
 {
 	static const char* const pieces[] = {
-		"a", "mail", "reply", "paragraph", "http://example.org/a/very/long/path/x?y=z",
-		" ", " ", " ", "  ", "\t", "\n", "\n", "\n\n", ">", "> ", "\r\n",
-		"\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "na\xC3\xAFve", "\xE6\x97\xA5\xE6\x9C\xAC",
-		"-", ".", ",",
+		"a",
+		"mail",
+		"reply",
+		"paragraph",
+		"http://example.org/a/very/long/path/x?y=z",
+		" ",
+		" ",
+		" ",
+		"  ",
+		"\t",
+		"\n",
+		"\n",
+		"\n\n",
+		">",
+		"> ",
+		"\r\n",
+		"\xC3\xA9",
+		"\xE2\x82\xAC",
+		"\xF0\x9F\x98\x80",
+		"na\xC3\xAFve",
+		"\xE6\x97\xA5\xE6\x9C\xAC",
+		"-",
+		".",
+		",",
 	};
 	std::uniform_int_distribution<size_t> pick(0, sizeof(pieces) / sizeof(pieces[0]) - 1);
 	std::string text;
@@ -301,8 +309,7 @@ GenerateText(std::mt19937& random, size_t size)
 
 // Structure check: every continuation byte follows its lead, and every lead
 // gets its continuations.
-bool
-WellFormedUtf8(const std::string& text)
+bool WellFormedUtf8(const std::string& text)
 {
 	size_t i = 0;
 	while (i < text.size()) {
@@ -319,8 +326,7 @@ WellFormedUtf8(const std::string& text)
 	return true;
 }
 
-size_t
-CountOf(const std::string& text, char c)
+size_t CountOf(const std::string& text, char c)
 {
 	size_t count = 0;
 	for (char b : text)
@@ -329,8 +335,7 @@ CountOf(const std::string& text, char c)
 }
 
 // The bytes that the wrap may neither drop nor add.
-std::string
-Content(const std::string& text)
+std::string Content(const std::string& text)
 {
 	std::string kept;
 	for (char c : text) {
@@ -426,8 +431,7 @@ TEST(Reply, LongTextsMatchTheThreeSteps)
 
 // Allocation failure: run in a child whose address space is capped, so the
 // big buffers cannot be had. The child reports each check as a bit.
-int
-RunCapped(size_t inputSize, size_t allowance, int (*checks)(const std::string&))
+int RunCapped(size_t inputSize, size_t allowance, int (*checks)(const std::string&))
 {
 	pid_t child = fork();
 	if (child == 0) {
@@ -440,8 +444,9 @@ RunCapped(size_t inputSize, size_t allowance, int (*checks)(const std::string&))
 			_exit(100);
 		fclose(statm);
 		rlimit limit;
-		limit.rlim_cur = limit.rlim_max
-			= static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + allowance;
+		limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(pages)
+				* static_cast<rlim_t>(sysconf(_SC_PAGESIZE))
+			+ allowance;
 		if (setrlimit(RLIMIT_AS, &limit) != 0)
 			_exit(101);
 		_exit(checks(input));

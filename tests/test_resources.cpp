@@ -307,8 +307,9 @@ TEST_F(Resources, DamagedFilesAreRefused)
 	WriteSample();
 	const std::string good = testenv::ReadFile(fPath);
 	ASSERT_GT(good.size(), 40u + 2 * 32);
-	ASSERT_EQ(Crc(good), (uint32)(unsigned char)good[32] | (uint32)(unsigned char)good[33] << 8
-		| (uint32)(unsigned char)good[34] << 16 | (uint32)(unsigned char)good[35] << 24);
+	ASSERT_EQ(Crc(good),
+		(uint32)(unsigned char)good[32] | (uint32)(unsigned char)good[33] << 8
+			| (uint32)(unsigned char)good[34] << 16 | (uint32)(unsigned char)good[35] << 24);
 	const size_t entry0 = 40, entry1 = 72;
 
 	struct Damage {

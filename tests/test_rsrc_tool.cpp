@@ -24,8 +24,8 @@ protected:
 
 	// Runs rsrc with the arguments (shell words), standard error folded into
 	// the output when asked.
-	int Run(const std::string& arguments, const std::string& input = "",
-		std::string* output = NULL, bool withErrors = false)
+	int Run(const std::string& arguments, const std::string& input = "", std::string* output = NULL,
+		bool withErrors = false)
 	{
 		// The test program knows the build folder (the support library does not).
 		std::string command = std::string("'") + KIT_BUILD_DIR + "/rsrc' " + arguments;

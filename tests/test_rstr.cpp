@@ -22,8 +22,8 @@ std::string make_resource_file(const std::string& name,
 	BResources resources;
 	EXPECT_EQ(resources.SetTo(&file, true), B_OK);
 	for (const auto& text : texts) {
-		EXPECT_EQ(resources.AddResource('TEXT', text.first, text.second.data(),
-			text.second.size()), B_OK);
+		EXPECT_EQ(resources.AddResource('TEXT', text.first, text.second.data(), text.second.size()),
+			B_OK);
 	}
 	EXPECT_EQ(resources.Sync(), B_OK);
 	return path;

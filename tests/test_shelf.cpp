@@ -20,8 +20,7 @@
 
 namespace {
 
-BMessage
-ArchiveOf(const BView& view)
+BMessage ArchiveOf(const BView& view)
 {
 	BMessage archive;
 	EXPECT_EQ(view.Archive(&archive, true), B_OK);
@@ -128,7 +127,7 @@ TEST(Shelf, DeletesReplicantsByEveryForm)
 	EXPECT_TRUE(shelf.IsDirty());
 	shelf.ReplicantAt(0, &view);
 	ASSERT_EQ(shelf.DeleteReplicant(view), B_OK); // "a"
-	ASSERT_EQ(shelf.DeleteReplicant(1), B_OK);    // "d"
+	ASSERT_EQ(shelf.DeleteReplicant(1), B_OK); // "d"
 	ASSERT_EQ(shelf.CountReplicants(), 1);
 	shelf.ReplicantAt(0, &view);
 	EXPECT_STREQ(view->Name(), "c");

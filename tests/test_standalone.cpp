@@ -23,14 +23,14 @@ TEST(Standalone, ShowsTheNoteAndQuitsWithZeroWhateverTheArguments)
 		const char* arguments;
 		const char* input;
 	} cases[] = {
-		{"", ""},                      // end of input presses the button
+		{"", ""}, // end of input presses the button
 		{"", "\n"},
 		{"--help some/file.eml", "1\n"},
 	};
 	for (const auto& c : cases) {
 		std::string output;
-		int status = testenv::RunCommand(
-			"'" + testenv::BuildPath("HTMLView") + "' " + c.arguments, c.input, &output);
+		int status = testenv::RunCommand("'" + testenv::BuildPath("HTMLView") + "' " + c.arguments,
+			c.input, &output);
 		EXPECT_EQ(status, 0) << output;
 		EXPECT_NE(output.find("Note"), std::string::npos) << output;
 		EXPECT_NE(output.find(kNoteText), std::string::npos) << output;

@@ -50,8 +50,7 @@ TEST(StorageFindDirectory, DefaultsFollowTheXdgFolders)
 		{"/x/config", "/x/data", "/x/etc:/y/etc", "/x/config", "/x/data/Trash", "/x/etc"},
 		{NULL, NULL, NULL, home + "/.config", home + "/.local/share/Trash", "/etc/xdg"},
 		// Relative values are ignored, as are empty ones.
-		{"rel/config", "", "rel:/z/etc", home + "/.config", home + "/.local/share/Trash",
-			"/z/etc"},
+		{"rel/config", "", "rel:/z/etc", home + "/.config", home + "/.local/share/Trash", "/z/etc"},
 		{"/x/c/", "/x//d", "", "/x/c", "/x/d/Trash", "/etc/xdg"},
 	};
 	for (const auto& c : cases) {
@@ -104,15 +103,15 @@ TEST(StorageFindDirectory, BadCodesAndTheBufferForm)
 	EXPECT_EQ(std::string(buffer), expected);
 	// Exactly the text and its NUL fit; one byte less does not.
 	char exact[B_PATH_NAME_LENGTH];
-	EXPECT_EQ(find_directory(B_USER_SETTINGS_DIRECTORY, -1, false, exact,
-		(int32)expected.size() + 1), B_OK);
+	EXPECT_EQ(
+		find_directory(B_USER_SETTINGS_DIRECTORY, -1, false, exact, (int32)expected.size() + 1),
+		B_OK);
 	memset(exact, 'z', sizeof(exact));
-	EXPECT_EQ(find_directory(B_USER_SETTINGS_DIRECTORY, -1, false, exact,
-		(int32)expected.size()), B_NAME_TOO_LONG);
+	EXPECT_EQ(find_directory(B_USER_SETTINGS_DIRECTORY, -1, false, exact, (int32)expected.size()),
+		B_NAME_TOO_LONG);
 	EXPECT_EQ(exact[expected.size()], 'z');
 	EXPECT_EQ(find_directory(B_USER_SETTINGS_DIRECTORY, -1, false, NULL, 10), B_BAD_VALUE);
-	EXPECT_EQ(find_directory((directory_which)5, -1, false, buffer, sizeof(buffer)),
-		B_BAD_VALUE);
+	EXPECT_EQ(find_directory((directory_which)5, -1, false, buffer, sizeof(buffer)), B_BAD_VALUE);
 }
 
 TEST(StorageFindDirectory, TrashOfAnotherVolumeLiesAtItsMountPoint)
@@ -121,18 +120,17 @@ TEST(StorageFindDirectory, TrashOfAnotherVolumeLiesAtItsMountPoint)
 	struct stat home, shm;
 	ASSERT_EQ(stat(testenv::Root().c_str(), &home), 0);
 	// The home trash's own volume, and no volume, give the home trash.
-	ASSERT_EQ(find_directory(B_TRASH_DIRECTORY, home.st_dev, false, buffer, sizeof(buffer)),
-		B_OK);
+	ASSERT_EQ(find_directory(B_TRASH_DIRECTORY, home.st_dev, false, buffer, sizeof(buffer)), B_OK);
 	EXPECT_EQ(std::string(buffer), testenv::Path("home/.local/share/Trash"));
-	ASSERT_EQ(find_directory(B_TRASH_DIRECTORY, (dev_t)-1, false, buffer, sizeof(buffer)),
-		B_OK);
+	ASSERT_EQ(find_directory(B_TRASH_DIRECTORY, (dev_t)-1, false, buffer, sizeof(buffer)), B_OK);
 	EXPECT_EQ(std::string(buffer), testenv::Path("home/.local/share/Trash"));
 	// Other codes do not depend on the volume.
-	ASSERT_EQ(find_directory(B_USER_SETTINGS_DIRECTORY, (dev_t)12345, false, buffer,
-		sizeof(buffer)), B_OK);
+	ASSERT_EQ(
+		find_directory(B_USER_SETTINGS_DIRECTORY, (dev_t)12345, false, buffer, sizeof(buffer)),
+		B_OK);
 	EXPECT_EQ(std::string(buffer), testenv::UserSettings());
-	EXPECT_EQ(find_directory(B_TRASH_DIRECTORY, (dev_t)0x7FFFFFF0, false, buffer,
-		sizeof(buffer)), B_ENTRY_NOT_FOUND);
+	EXPECT_EQ(find_directory(B_TRASH_DIRECTORY, (dev_t)0x7FFFFFF0, false, buffer, sizeof(buffer)),
+		B_ENTRY_NOT_FOUND);
 
 	if (stat("/dev/shm", &shm) != 0 || shm.st_dev == home.st_dev)
 		GTEST_SKIP() << "no second volume at /dev/shm";
@@ -140,8 +138,7 @@ TEST(StorageFindDirectory, TrashOfAnotherVolumeLiesAtItsMountPoint)
 	bool stickyShared = lstat("/dev/shm/.Trash", &shared) == 0 && S_ISDIR(shared.st_mode)
 		&& (shared.st_mode & S_ISVTX);
 	std::string uid = std::to_string(getuid());
-	ASSERT_EQ(find_directory(B_TRASH_DIRECTORY, shm.st_dev, false, buffer, sizeof(buffer)),
-		B_OK);
+	ASSERT_EQ(find_directory(B_TRASH_DIRECTORY, shm.st_dev, false, buffer, sizeof(buffer)), B_OK);
 	EXPECT_EQ(std::string(buffer),
 		stickyShared ? "/dev/shm/.Trash/" + uid : "/dev/shm/.Trash-" + uid);
 }

@@ -153,8 +153,9 @@ TEST_F(StorageNode, GetfattrShowsTheValueBytes)
 	BNode node(P("lang").c_str());
 	ASSERT_EQ(node.WriteAttr("CurrentLanguage", B_STRING_TYPE, 0, "Deutsch", 7), 7);
 	std::string out;
-	ASSERT_EQ(testenv::RunCommand("getfattr --only-values -n user.CurrentLanguage '"
-		+ P("lang") + "'", "", &out), 0);
+	ASSERT_EQ(testenv::RunCommand(
+				  "getfattr --only-values -n user.CurrentLanguage '" + P("lang") + "'", "", &out),
+		0);
 	EXPECT_EQ(out, "Deutsch");
 }
 

@@ -18,19 +18,15 @@ TEST(StrchrQuote, SkipsQuotedAndEscapedBytes)
 		long position; // -1: not found
 	};
 	const Case cases[] = {
-		{"a\"b,c\",d", ',', 6},
-		{"a\\,b,c", ',', 4},
-		{"\"a\\\"b,\",", ',', 7},   // an escaped quote does not close
-		{"ab\"c", '"', 2},
-		{"a\\\"b\"c", '"', 4},      // the escaped quote is not found
-		{"", ',', -1},
-		{"abc", '\0', -1},
-		{"\"a,b\"", ',', -1},       // only inside quotes
-		{"\"a,b", ',', -1},         // quotes never closed
-		{"a\\\\,b", ',', 3},        // two backslashes escape only themselves
-		{"a\\b\\c", '\\', 1},       // the first backslash outside quotes
-		{"\"\\\"\\x", '\\', -1},    // every backslash is inside the quotes
-		{"x\\", ',', -1},           // a trailing backslash
+		{"a\"b,c\",d", ',', 6}, {"a\\,b,c", ',', 4},
+		{"\"a\\\"b,\",", ',', 7}, // an escaped quote does not close
+		{"ab\"c", '"', 2}, {"a\\\"b\"c", '"', 4}, // the escaped quote is not found
+		{"", ',', -1}, {"abc", '\0', -1}, {"\"a,b\"", ',', -1}, // only inside quotes
+		{"\"a,b", ',', -1}, // quotes never closed
+		{"a\\\\,b", ',', 3}, // two backslashes escape only themselves
+		{"a\\b\\c", '\\', 1}, // the first backslash outside quotes
+		{"\"\\\"\\x", '\\', -1}, // every backslash is inside the quotes
+		{"x\\", ',', -1}, // a trailing backslash
 	};
 	for (const Case& c : cases) {
 		const char* found = utils_strchr_quote(c.text, c.c);
@@ -50,15 +46,15 @@ TEST(HasMultiByteChars, LooksForContinuationBytes)
 	const Case cases[] = {
 		{"abc", -1, false},
 		{"caf\xC3\xA9", -1, true},
-		{"\xE9", -1, false},         // Latin-1, no continuation
-		{"\xC3", -1, false},         // a lead byte alone
+		{"\xE9", -1, false}, // Latin-1, no continuation
+		{"\xC3", -1, false}, // a lead byte alone
 		{"\x80", -1, true},
 		{"\xBF", -1, true},
 		{"\xC0", -1, false},
 		{"ab\xC3\xA9", 0, false},
-		{"ab\xC3\xA9", 2, false},    // the continuation lies beyond the length
+		{"ab\xC3\xA9", 2, false}, // the continuation lies beyond the length
 		{"ab\xC3\xA9", 4, true},
-		{"ab\xC3\xA9", -2, false},   // other negative lengths say false
+		{"ab\xC3\xA9", -2, false}, // other negative lengths say false
 		{std::string("a\0\x80", 3), 3, true}, // counted: a NUL does not stop it
 		{std::string("a\0\x80", 3), -1, false},
 	};
@@ -111,9 +107,9 @@ TEST(Trim, RemovesSetMembersAtTheEnds)
 		{"\t x \n", " \t\n", "x \n", "\t x", "x"},
 		{"   ", " ", "", "", ""},
 		{"xyx", "yx", "", "", ""},
-		{" ab ", "", " ab ", " ab ", " ab "},   // an empty set removes nothing
+		{" ab ", "", " ab ", " ab ", " ab "}, // an empty set removes nothing
 		{"", " ", "", "", ""},
-		{"a b", " ", "a b", "a b", "a b"},      // inner members stay
+		{"a b", " ", "a b", "a b", "a b"}, // inner members stay
 		{"\xC3\xA9x\xC3\xA9", "\xC3\xA9", "x\xC3\xA9", "\xC3\xA9x", "x"},
 	};
 	for (const Case& c : cases) {

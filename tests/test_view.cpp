@@ -196,8 +196,7 @@ TEST(View, ResizingModesMoveAndSizeChildren)
 		{"top bottom", B_FOLLOW_LEFT | B_FOLLOW_TOP_BOTTOM, BRect(10, 10, 30, 50)},
 		{"v center", B_FOLLOW_LEFT | B_FOLLOW_V_CENTER, BRect(10, 20, 30, 40)},
 		{"right bottom", B_FOLLOW_RIGHT | B_FOLLOW_BOTTOM, BRect(60, 30, 80, 50)},
-		{"left right top bottom", B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP_BOTTOM,
-			BRect(10, 10, 80, 50)},
+		{"left right top bottom", B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP_BOTTOM, BRect(10, 10, 80, 50)},
 	};
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.name);

@@ -112,10 +112,7 @@ enum { kAddViews = 'addv' };
 // does when it wants every hook of a view to run in the window's thread.
 class TestWindow : public BWindow {
 public:
-	explicit TestWindow(BRect frame)
-		: BWindow(frame, "test", B_TITLED_WINDOW, 0)
-	{
-	}
+	explicit TestWindow(BRect frame) : BWindow(frame, "test", B_TITLED_WINDOW, 0) {}
 	void MessageReceived(BMessage* message) override
 	{
 		if (message->what == kAddViews) {
@@ -221,11 +218,11 @@ TEST(Window, PulsesReachOnlyViewsThatAskForThem)
 	EXPECT_EQ(window->PulseRate(), 500000);
 	window->SetPulseRate(0); // only the pulses the test asks for
 	EXPECT_EQ(window->PulseRate(), 0);
-	LoggingView* pulsed =
-		new LoggingView(BRect(0, 0, 10, 10), "pulsed", B_FOLLOW_NONE, B_PULSE_NEEDED, &log);
+	LoggingView* pulsed = new LoggingView(BRect(0, 0, 10, 10), "pulsed", B_FOLLOW_NONE,
+		B_PULSE_NEEDED, &log);
 	LoggingView* quiet = new LoggingView(BRect(0, 0, 10, 10), "quiet", B_FOLLOW_NONE, 0, &log);
-	LoggingView* nested =
-		new LoggingView(BRect(0, 0, 5, 5), "nested", B_FOLLOW_NONE, B_PULSE_NEEDED, &log);
+	LoggingView* nested = new LoggingView(BRect(0, 0, 5, 5), "nested", B_FOLLOW_NONE,
+		B_PULSE_NEEDED, &log);
 	quiet->AddChild(nested);
 	window->AddChild(pulsed);
 	window->AddChild(quiet);
@@ -338,15 +335,14 @@ TEST(Window, UpdatesFillWithTheViewColourAndCallDraw)
 	HookLog log;
 	TestWindow* window = new TestWindow(BRect(0, 0, 99, 79));
 	WindowCloser closer{window};
-	LoggingView* view =
-		new LoggingView(BRect(10, 10, 59, 49), "view", B_FOLLOW_NONE, B_WILL_DRAW, &log);
+	LoggingView* view = new LoggingView(BRect(10, 10, 59, 49), "view", B_FOLLOW_NONE, B_WILL_DRAW,
+		&log);
 	view->SetViewColor(10, 20, 30);
 	view->fPaint = true;
-	LoggingView* clear =
-		new LoggingView(BRect(70, 10, 89, 29), "clear", B_FOLLOW_NONE, B_WILL_DRAW, &log);
+	LoggingView* clear = new LoggingView(BRect(70, 10, 89, 29), "clear", B_FOLLOW_NONE, B_WILL_DRAW,
+		&log);
 	clear->SetViewColor(B_TRANSPARENT_COLOR);
-	LoggingView* silent =
-		new LoggingView(BRect(70, 40, 89, 59), "silent", B_FOLLOW_NONE, 0, &log);
+	LoggingView* silent = new LoggingView(BRect(70, 40, 89, 59), "silent", B_FOLLOW_NONE, 0, &log);
 	silent->SetViewColor(1, 1, 1);
 	window->AddChild(view);
 	window->AddChild(clear);
@@ -410,8 +406,8 @@ TEST(Window, AttachingAndResizingRedrawWhatTheyCover)
 	TestWindow* window = new TestWindow(BRect(0, 0, 59, 39));
 	WindowCloser closer{window};
 	window->SetPulseRate(0);
-	LoggingView* grower =
-		new LoggingView(BRect(0, 0, 29, 39), "grower", B_FOLLOW_ALL, B_WILL_DRAW, &log);
+	LoggingView* grower = new LoggingView(BRect(0, 0, 29, 39), "grower", B_FOLLOW_ALL, B_WILL_DRAW,
+		&log);
 	grower->SetViewColor(0, 100, 0);
 	window->AddChild(grower);
 	window->Show();
@@ -420,8 +416,8 @@ TEST(Window, AttachingAndResizingRedrawWhatTheyCover)
 	EXPECT_EQ(kit_window_pixel(window, 30, 0), make_color(255, 255, 255));
 
 	// A view added to a shown window is drawn where it lands.
-	LoggingView* late =
-		new LoggingView(BRect(52, 10, 57, 19), "late", B_FOLLOW_NONE, B_WILL_DRAW, &log);
+	LoggingView* late = new LoggingView(BRect(52, 10, 57, 19), "late", B_FOLLOW_NONE, B_WILL_DRAW,
+		&log);
 	late->SetViewColor(0, 0, 100);
 	window->Lock();
 	window->AddChild(late);
@@ -469,10 +465,10 @@ TEST(Window, ADeletedViewGetsNoHookAfterwards)
 	WindowCloser closer{window};
 	window->SetPulseRate(0);
 	const uint32 flags = B_WILL_DRAW | B_PULSE_NEEDED | B_FRAME_EVENTS;
-	LoggingView* removed =
-		new LoggingView(BRect(0, 0, 49, 99), "removed", B_FOLLOW_ALL, flags, &log);
-	LoggingView* deleted =
-		new LoggingView(BRect(50, 0, 99, 99), "deleted", B_FOLLOW_ALL, flags, &log);
+	LoggingView* removed = new LoggingView(BRect(0, 0, 49, 99), "removed", B_FOLLOW_ALL, flags,
+		&log);
+	LoggingView* deleted = new LoggingView(BRect(50, 0, 99, 99), "deleted", B_FOLLOW_ALL, flags,
+		&log);
 	window->AddChild(removed);
 	window->AddChild(deleted);
 	window->Show();
@@ -545,8 +541,7 @@ TEST(Window, QuitFromAnotherThreadDeletesTheViewsInTheWindowThread)
 class QuittingView : public LoggingView {
 public:
 	QuittingView(HookLog* log)
-		: LoggingView(BRect(0, 0, 10, 10), "quitter", B_FOLLOW_NONE, B_PULSE_NEEDED, log),
-		  fLog(log)
+		: LoggingView(BRect(0, 0, 10, 10), "quitter", B_FOLLOW_NONE, B_PULSE_NEEDED, log), fLog(log)
 	{
 	}
 	void Pulse() override
@@ -590,8 +585,8 @@ TEST(Window, QuitFromAHookLetsTheHookFinish)
 	// The other view gets no pulse after Quit; both views are detached and
 	// deleted after the hook returned.
 	std::vector<std::string> expected = {"after Quit:quitter", "DetachedFromWindow:other",
-		"AllDetached:other", "destroyed:other", "DetachedFromWindow:quitter",
-		"AllDetached:quitter", "destroyed:quitter"};
+		"AllDetached:other", "destroyed:other", "DetachedFromWindow:quitter", "AllDetached:quitter",
+		"destroyed:quitter"};
 	EXPECT_EQ(seen, expected);
 }
 

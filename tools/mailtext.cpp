@@ -20,8 +20,7 @@ namespace {
 
 const char* kName = "mailtext";
 
-void
-Usage(FILE* to)
+void Usage(FILE* to)
 {
 	fprintf(to,
 		"usage: mailtext MODE [ARGUMENTS]\n"
@@ -39,8 +38,7 @@ Usage(FILE* to)
 		"Exit status: 0 on success, 1 when input or output fails, 2 for bad arguments.\n");
 }
 
-int
-UsageError(const char* message, const char* detail = NULL)
+int UsageError(const char* message, const char* detail = NULL)
 {
 	if (detail != NULL)
 		fprintf(stderr, "%s: %s: %s\n", kName, message, detail);
@@ -50,8 +48,7 @@ UsageError(const char* message, const char* detail = NULL)
 	return 2;
 }
 
-bool
-ParseWidth(const char* text, int32* value)
+bool ParseWidth(const char* text, int32* value)
 {
 	errno = 0;
 	char* end = NULL;
@@ -62,8 +59,7 @@ ParseWidth(const char* text, int32* value)
 	return true;
 }
 
-bool
-WriteAll(const char* bytes, size_t size)
+bool WriteAll(const char* bytes, size_t size)
 {
 	while (size > 0) {
 		ssize_t written = write(STDOUT_FILENO, bytes, size);
@@ -89,8 +85,7 @@ struct Job {
 // End of the longest prefix of text[0, size) that the mode can reshape
 // apart from what follows; 0 when there is none. Only line feeds from `from`
 // on are looked at: those in front were looked at before.
-size_t
-CutPoint(const Job& job, const char* text, size_t from, size_t size)
+size_t CutPoint(const Job& job, const char* text, size_t from, size_t size)
 {
 	bool afterPair = job.mode == kJoin || job.mode == kReply;
 	for (size_t lf = size; lf-- > from;) {
@@ -109,24 +104,22 @@ CutPoint(const Job& job, const char* text, size_t from, size_t size)
 	return 0;
 }
 
-char*
-Reshape(const Job& job, const char* text, int32* length)
+char* Reshape(const Job& job, const char* text, int32* length)
 {
 	switch (job.mode) {
-		case kJoin:
-			return utils_rm_single_returns(text, length);
-		case kWrap:
-			return utils_wrap(text, length, job.min, job.max);
-		case kQuote:
-			return utils_quote(text, length);
-		case kReply:
-			return utils_wrap_and_quote(text, length, true);
+	case kJoin:
+		return utils_rm_single_returns(text, length);
+	case kWrap:
+		return utils_wrap(text, length, job.min, job.max);
+	case kQuote:
+		return utils_quote(text, length);
+	case kReply:
+		return utils_wrap_and_quote(text, length, true);
 	}
 	return NULL;
 }
 
-bool
-ReshapePiece(const Job& job, const char* text, size_t size)
+bool ReshapePiece(const Job& job, const char* text, size_t size)
 {
 	if (size > static_cast<size_t>(INT32_MAX)) {
 		fprintf(stderr, "%s: a paragraph of the input is longer than 2 GiB\n", kName);
@@ -145,8 +138,7 @@ ReshapePiece(const Job& job, const char* text, size_t size)
 	return written;
 }
 
-int
-RunBody(const Job& job)
+int RunBody(const Job& job)
 {
 	// Pieces stay small: the wrap grows its result a few bytes at a time,
 	// which costs a copy of the piece wherever the allocator cannot grow in
@@ -211,8 +203,7 @@ RunBody(const Job& job)
 	return status;
 }
 
-int
-SplitAddress(const char* line)
+int SplitAddress(const char* line)
 {
 	size_t size = strlen(line) + 1;
 	std::string name(size < 1024 ? 1024 : size, '\0');
@@ -222,8 +213,7 @@ SplitAddress(const char* line)
 	return fflush(stdout) == 0 ? 0 : 1;
 }
 
-int
-MakeAddress(const char* name, const char* address)
+int MakeAddress(const char* name, const char* address)
 {
 	std::string line(strlen(name) + strlen(address) + 6, '\0');
 	utils_makeaddr(&line[0], name, address);
@@ -233,8 +223,7 @@ MakeAddress(const char* name, const char* address)
 
 } // namespace
 
-int
-main(int argc, char** argv)
+int main(int argc, char** argv)
 {
 	if (argc < 2)
 		return UsageError("no mode given");

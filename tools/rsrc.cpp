@@ -36,20 +36,34 @@ void Usage(FILE* out)
 const char* StatusText(status_t status)
 {
 	switch (status) {
-		case B_BAD_DATA: return "not a resource file, or damaged";
-		case B_ENTRY_NOT_FOUND: return "no such file or folder";
-		case B_PERMISSION_DENIED: return "permission denied";
-		case B_NOT_ALLOWED: return "not allowed";
-		case B_NO_MEMORY: return "out of memory";
-		case B_NAME_TOO_LONG: return "name too long";
-		case B_NOT_A_DIRECTORY: return "not a folder";
-		case B_IS_A_DIRECTORY: return "is a folder";
-		case B_DEVICE_FULL: return "device full";
-		case B_READ_ONLY_DEVICE: return "read-only device";
-		case B_UNSUPPORTED: return "not supported by the file system";
-		case B_BAD_VALUE: return "bad value";
-		case B_IO_ERROR: return "input/output error";
-		default: return "error";
+	case B_BAD_DATA:
+		return "not a resource file, or damaged";
+	case B_ENTRY_NOT_FOUND:
+		return "no such file or folder";
+	case B_PERMISSION_DENIED:
+		return "permission denied";
+	case B_NOT_ALLOWED:
+		return "not allowed";
+	case B_NO_MEMORY:
+		return "out of memory";
+	case B_NAME_TOO_LONG:
+		return "name too long";
+	case B_NOT_A_DIRECTORY:
+		return "not a folder";
+	case B_IS_A_DIRECTORY:
+		return "is a folder";
+	case B_DEVICE_FULL:
+		return "device full";
+	case B_READ_ONLY_DEVICE:
+		return "read-only device";
+	case B_UNSUPPORTED:
+		return "not supported by the file system";
+	case B_BAD_VALUE:
+		return "bad value";
+	case B_IO_ERROR:
+		return "input/output error";
+	default:
+		return "error";
 	}
 }
 
@@ -67,8 +81,8 @@ bool ParseType(const char* text, type_code* type)
 	size_t length = strlen(text);
 	if (length == 4) {
 		*type = ((type_code)(unsigned char)text[0] << 24)
-			| ((type_code)(unsigned char)text[1] << 16)
-			| ((type_code)(unsigned char)text[2] << 8) | (unsigned char)text[3];
+			| ((type_code)(unsigned char)text[1] << 16) | ((type_code)(unsigned char)text[2] << 8)
+			| (unsigned char)text[3];
 		return true;
 	}
 	if (length > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
@@ -265,8 +279,9 @@ int main(int argc, char** argv)
 	type_code type;
 	int32 id;
 	if (!ParseType(argv[3], &type))
-		return UsageError(("bad type " + std::string(argv[3])
-			+ " (four characters, or 0x and hex digits)").c_str());
+		return UsageError(
+			("bad type " + std::string(argv[3]) + " (four characters, or 0x and hex digits)")
+				.c_str());
 	if (!ParseId(argv[4], &id))
 		return UsageError(("bad id " + std::string(argv[4])).c_str());
 

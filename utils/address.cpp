@@ -10,8 +10,7 @@ namespace {
 const size_t kCopySize = 1024;
 
 // Copies at most size - 1 bytes of text[0, length) and a terminator.
-void
-CopyCut(char* to, size_t size, const char* text, size_t length)
+void CopyCut(char* to, size_t size, const char* text, size_t length)
 {
 	if (to == NULL || size == 0)
 		return;
@@ -21,8 +20,7 @@ CopyCut(char* to, size_t size, const char* text, size_t length)
 	to[length] = '\0';
 }
 
-size_t
-TrimSpacesRight(const char* text, size_t length)
+size_t TrimSpacesRight(const char* text, size_t length)
 {
 	while (length > 0 && text[length - 1] == ' ')
 		length--;
@@ -30,24 +28,21 @@ TrimSpacesRight(const char* text, size_t length)
 }
 
 // In the quoting set, a name must stand in double quotes.
-bool
-NeedsQuotes(const char* name)
+bool NeedsQuotes(const char* name)
 {
 	return strpbrk(name, "!\"#$%&'()*+,/<=>?@[\\]^`{|}") != NULL;
 }
 
 // These never reach the output from a name; CR and LF would let the name or
 // the address start header lines of their own.
-bool
-IsCleaned(char c)
+bool IsCleaned(char c)
 {
 	return c == '"' || c == '?' || c == '!' || c == '~' || c == '\r' || c == '\n';
 }
 
 } // namespace
 
-void
-utils_splitaddr(char* name, size_t nameSize, char* address, size_t addressSize,
+void utils_splitaddr(char* name, size_t nameSize, char* address, size_t addressSize,
 	const char* line)
 {
 	if (line == NULL)
@@ -128,8 +123,7 @@ utils_splitaddr(char* name, size_t nameSize, char* address, size_t addressSize,
 	CopyCut(address, addressSize, addressText, addressLength);
 }
 
-void
-utils_splitaddr(char* name, char* address, const char* line)
+void utils_splitaddr(char* name, char* address, const char* line)
 {
 	// The caller's duty is the whole line for the address and its first
 	// 1023 bytes for the name; nothing is written beyond those.
@@ -138,8 +132,7 @@ utils_splitaddr(char* name, char* address, const char* line)
 	utils_splitaddr(name, nameSize, address, length + 1, line);
 }
 
-char*
-utils_makeaddr(char* out, const char* name, const char* address)
+char* utils_makeaddr(char* out, const char* name, const char* address)
 {
 	if (out == NULL)
 		return NULL;

@@ -17,29 +17,25 @@
 
 namespace {
 
-inline bool
-IsBlank(unsigned char c)
+inline bool IsBlank(unsigned char c)
 {
 	return c == ' ' || c == '\t';
 }
 
-inline bool
-IsContinuation(unsigned char c)
+inline bool IsContinuation(unsigned char c)
 {
 	return (c & 0xC0) == 0x80;
 }
 
 // A counted text is usable when its length is not negative and its bytes
 // exist; a bad one is refused rather than read.
-inline bool
-ValidText(const char* text, const int32* length)
+inline bool ValidText(const char* text, const int32* length)
 {
 	return length != NULL && *length >= 0 && (*length == 0 || text != NULL);
 }
 
 // Offset of the first LF or CR in p[0, n), or n.
-size_t
-FindLineEnd(const unsigned char* p, size_t n)
+size_t FindLineEnd(const unsigned char* p, size_t n)
 {
 	size_t i = 0;
 #ifdef __SSE2__
@@ -60,8 +56,7 @@ FindLineEnd(const unsigned char* p, size_t n)
 }
 
 // Number of LF bytes in p[0, n).
-size_t
-CountLineFeeds(const char* p, size_t n)
+size_t CountLineFeeds(const char* p, size_t n)
 {
 	size_t count = 0;
 	size_t i = 0;
@@ -88,8 +83,7 @@ CountLineFeeds(const char* p, size_t n)
 
 // Copies a few bytes without the start-up cost of a string instruction;
 // lines are short, so this is the common case.
-inline void
-CopyBytes(char* to, const void* source, size_t count)
+inline void CopyBytes(char* to, const void* source, size_t count)
 {
 	const char* from = static_cast<const char*>(source);
 #ifdef __SSE2__
@@ -162,8 +156,7 @@ struct EndList {
 // from the first LF of a run, since every byte looked at has a successor.
 // With an end list, the line ends written are noted in it at `base` + their
 // place in out.
-size_t
-JoinRange(const char* in, size_t length, size_t* position, size_t stop, char* out,
+size_t JoinRange(const char* in, size_t length, size_t* position, size_t stop, char* out,
 	EndList* ends = NULL, size_t base = 0)
 {
 	size_t i = *position;
@@ -185,9 +178,10 @@ JoinRange(const char* in, size_t length, size_t* position, size_t stop, char* ou
 			if (ends != NULL) {
 				const __m128i carriageReturn = _mm_set1_epi8('\r');
 				unsigned returns = static_cast<unsigned>(
-					_mm_movemask_epi8(_mm_cmpeq_epi8(low, carriageReturn)))
+									   _mm_movemask_epi8(_mm_cmpeq_epi8(low, carriageReturn)))
 					| (static_cast<unsigned>(
-						_mm_movemask_epi8(_mm_cmpeq_epi8(high, carriageReturn))) << 16);
+						   _mm_movemask_epi8(_mm_cmpeq_epi8(high, carriageReturn)))
+						<< 16);
 				if (mask != 0)
 					returns &= (mask & (0u - mask)) - 1; // those in front of the LF
 				for (; returns != 0; returns &= returns - 1)
@@ -249,8 +243,7 @@ JoinRange(const char* in, size_t length, size_t* position, size_t stop, char* ou
 
 // A cut in front of the character that column max falls in, unless that
 // would go below the minimum column.
-inline size_t
-HardCut(const unsigned char* line, size_t lowest, size_t widest)
+inline size_t HardCut(const unsigned char* line, size_t lowest, size_t widest)
 {
 	size_t cut = widest;
 	while (IsContinuation(line[cut]) && cut > lowest)
@@ -265,8 +258,7 @@ HardCut(const unsigned char* line, size_t lowest, size_t widest)
 
 // Where a line whose column max holds no LF or CR ends: the number of bytes
 // it keeps. `hard` tells a cut from a break at a blank.
-size_t
-BreakLine(const unsigned char* line, size_t lowest, size_t widest, bool* hard)
+size_t BreakLine(const unsigned char* line, size_t lowest, size_t widest, bool* hard)
 {
 	// Look back for the last word followed by a blank: the highest column c
 	// from min to max - 1 whose byte is no blank and whose next byte is one.
@@ -318,14 +310,13 @@ BreakLine(const unsigned char* line, size_t lowest, size_t widest, bool* hard)
 
 // How a line starting at `line` with `available` bytes ends.
 enum LineEnd {
-	kLineBreak,   // at an LF or CR within columns 0 to max: `count` is its column
-	kLineShort,   // the text ends before column max
+	kLineBreak, // at an LF or CR within columns 0 to max: `count` is its column
+	kLineShort, // the text ends before column max
 	kLineWrapped, // cut or broken at a blank: `count` bytes stay
 };
 
-LineEnd
-EndLine(const unsigned char* line, size_t available, size_t toEnd, size_t lowest, size_t widest,
-	size_t* count, bool* hard)
+LineEnd EndLine(const unsigned char* line, size_t available, size_t toEnd, size_t lowest,
+	size_t widest, size_t* count, bool* hard)
 {
 	if (toEnd <= widest && toEnd < available) {
 		*count = toEnd;
@@ -343,10 +334,7 @@ EndLine(const unsigned char* line, size_t available, size_t toEnd, size_t lowest
 class LineEnds {
 public:
 	LineEnds(const unsigned char* text, size_t size)
-		:
-		fText(text),
-		fSize(size),
-		fHasReturn(memchr(text, '\r', size) != NULL)
+		: fText(text), fSize(size), fHasReturn(memchr(text, '\r', size) != NULL)
 	{
 	}
 	// The distance from r to the next LF or CR, or to the end of the text.
@@ -463,8 +451,7 @@ private:
 // (or the piece is the last). Returns how far the text was used; the rest
 // comes again at the front of the next piece. *skipping carries the skip
 // after a break across pieces.
-size_t
-WrapPiece(const unsigned char* text, size_t size, const EndList& endList, bool last,
+size_t WrapPiece(const unsigned char* text, size_t size, const EndList& endList, bool last,
 	size_t lowest, size_t widest, bool* skipping, QuotedSink& sink)
 {
 	size_t r = 0;
@@ -511,8 +498,7 @@ WrapPiece(const unsigned char* text, size_t size, const EndList& endList, bool l
 
 } // namespace
 
-char*
-utils_rm_single_returns(const char* text, int32* length)
+char* utils_rm_single_returns(const char* text, int32* length)
 {
 	if (!ValidText(text, length))
 		return NULL;
@@ -525,8 +511,7 @@ utils_rm_single_returns(const char* text, int32* length)
 	return out;
 }
 
-char*
-utils_wrap(const char* text, int32* length, int32 min, int32 max)
+char* utils_wrap(const char* text, int32* length, int32 min, int32 max)
 {
 	if (max < min || max <= 0 || min < 0)
 		return NULL;
@@ -607,8 +592,7 @@ utils_wrap(const char* text, int32* length, int32 min, int32 max)
 	return out;
 }
 
-char*
-utils_quote(const char* text, int32* length)
+char* utils_quote(const char* text, int32* length)
 {
 	if (!ValidText(text, length))
 		return NULL;
@@ -627,7 +611,8 @@ utils_quote(const char* text, int32* length)
 	while (i < size) {
 		const void* found = memchr(text + i, '\n', size - i);
 		size_t stop = found != NULL
-			? static_cast<size_t>(static_cast<const char*>(found) - text) + 1 : size;
+			? static_cast<size_t>(static_cast<const char*>(found) - text) + 1
+			: size;
 		memcpy(out + w, text + i, stop - i);
 		w += stop - i;
 		i = stop;
@@ -638,8 +623,7 @@ utils_quote(const char* text, int32* length)
 	return out;
 }
 
-char*
-utils_wrap_and_quote(const char* text, int32* length, bool wrap)
+char* utils_wrap_and_quote(const char* text, int32* length, bool wrap)
 {
 	if (!wrap || !ValidText(text, length))
 		return utils_quote(text, length);

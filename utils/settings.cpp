@@ -161,7 +161,7 @@ void utils_resolve_symlink(entry_ref* ref)
 {
 	BEntry entry(ref, false);
 	for (int32 hops = 0; entry.InitCheck() == B_OK && entry.IsSymLink() && hops < kMaxLinkHops;
-			hops++) {
+		 hops++) {
 		BPath path;
 		if (entry.GetPath(&path) != B_OK)
 			break;

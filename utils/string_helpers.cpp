@@ -22,8 +22,7 @@ struct ByteSet {
 
 } // namespace
 
-char*
-utils_strchr_quote(const char* string, char c)
+char* utils_strchr_quote(const char* string, char c)
 {
 	if (string == NULL)
 		return NULL;
@@ -50,8 +49,7 @@ utils_strchr_quote(const char* string, char c)
 	return NULL;
 }
 
-bool
-utils_HasMultiByteChars(char* bytes, int32 length)
+bool utils_HasMultiByteChars(char* bytes, int32 length)
 {
 	if (bytes == NULL)
 		return false;
@@ -72,8 +70,7 @@ utils_HasMultiByteChars(char* bytes, int32 length)
 	return false;
 }
 
-void
-utils_tolower(char* string)
+void utils_tolower(char* string)
 {
 	if (string == NULL)
 		return;
@@ -84,8 +81,7 @@ utils_tolower(char* string)
 		*p = static_cast<char>(tolower(static_cast<unsigned char>(*p)));
 }
 
-char*
-utils_replace_char(char* string, char from, char to)
+char* utils_replace_char(char* string, char from, char to)
 {
 	if (string == NULL)
 		return NULL;
@@ -100,8 +96,7 @@ utils_replace_char(char* string, char from, char to)
 	return end;
 }
 
-char*
-utils_ltrim(char* string, const char* set)
+char* utils_ltrim(char* string, const char* set)
 {
 	if (string == NULL || set == NULL)
 		return string;
@@ -115,8 +110,7 @@ utils_ltrim(char* string, const char* set)
 	return string;
 }
 
-char*
-utils_rtrim(char* string, const char* set)
+char* utils_rtrim(char* string, const char* set)
 {
 	if (string == NULL || set == NULL)
 		return string;
@@ -127,8 +121,7 @@ utils_rtrim(char* string, const char* set)
 	return string;
 }
 
-char*
-utils_trim(char* string, const char* set)
+char* utils_trim(char* string, const char* set)
 {
 	return utils_ltrim(utils_rtrim(string, set), set);
 }

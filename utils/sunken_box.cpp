@@ -12,8 +12,7 @@ void utils_DrawSunkenBox(BView* view, BRect rect)
 	view->StrokeLine(BPoint(rect.left, rect.top), BPoint(rect.left, rect.bottom), B_SOLID_HIGH);
 
 	view->SetHighColor(make_color(250, 250, 250, 255));
-	view->StrokeLine(BPoint(rect.left, rect.bottom), BPoint(rect.right, rect.bottom),
-		B_SOLID_HIGH);
+	view->StrokeLine(BPoint(rect.left, rect.bottom), BPoint(rect.right, rect.bottom), B_SOLID_HIGH);
 	view->StrokeLine(BPoint(rect.right, rect.top), BPoint(rect.right, rect.bottom), B_SOLID_HIGH);
 
 	rect.InsetBy(1, 1);

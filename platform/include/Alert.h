@@ -6,26 +6,15 @@
 
 #include <Window.h>
 
-enum alert_type {
-	B_EMPTY_ALERT = 0,
-	B_INFO_ALERT,
-	B_IDEA_ALERT,
-	B_WARNING_ALERT,
-	B_STOP_ALERT
-};
+enum alert_type { B_EMPTY_ALERT = 0, B_INFO_ALERT, B_IDEA_ALERT, B_WARNING_ALERT, B_STOP_ALERT };
 
-enum button_width {
-	B_WIDTH_AS_USUAL = 0,
-	B_WIDTH_FIXED,
-	B_WIDTH_FROM_WIDEST,
-	B_WIDTH_FROM_LABEL
-};
+enum button_width { B_WIDTH_AS_USUAL = 0, B_WIDTH_FIXED, B_WIDTH_FROM_WIDEST, B_WIDTH_FROM_LABEL };
 
 class BAlert : public BWindow {
 public:
-	BAlert(const char* title, const char* text, const char* button0,
-		const char* button1 = NULL, const char* button2 = NULL,
-		button_width width = B_WIDTH_AS_USUAL, alert_type type = B_INFO_ALERT);
+	BAlert(const char* title, const char* text, const char* button0, const char* button1 = NULL,
+		const char* button2 = NULL, button_width width = B_WIDTH_AS_USUAL,
+		alert_type type = B_INFO_ALERT);
 	virtual ~BAlert();
 
 	// Shows the alert and blocks until a button is chosen; returns its index

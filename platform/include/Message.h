@@ -24,8 +24,8 @@ public:
 	virtual ~BMessage();
 	BMessage& operator=(const BMessage& other);
 
-	status_t GetInfo(type_code typeRequested, int32 index, char** nameFound,
-		type_code* typeFound, int32* countFound = NULL) const;
+	status_t GetInfo(type_code typeRequested, int32 index, char** nameFound, type_code* typeFound,
+		int32* countFound = NULL) const;
 	status_t GetInfo(const char* name, type_code* typeFound, int32* countFound = NULL) const;
 	int32 CountNames(type_code type) const;
 	bool IsEmpty() const;
@@ -60,8 +60,7 @@ public:
 	// message and stay valid until the field changes.
 	status_t FindData(const char* name, type_code type, int32 index, const void** data,
 		ssize_t* numBytes) const;
-	status_t FindData(const char* name, type_code type, const void** data,
-		ssize_t* numBytes) const;
+	status_t FindData(const char* name, type_code type, const void** data, ssize_t* numBytes) const;
 	status_t FindString(const char* name, const char** string) const;
 	status_t FindString(const char* name, int32 index, const char** string) const;
 	status_t FindInt8(const char* name, int8* value) const;

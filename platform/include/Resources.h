@@ -44,8 +44,8 @@ public:
 
 	bool GetResourceInfo(int32 byIndex, type_code* typeFound, int32* idFound,
 		const char** nameFound, size_t* lengthFound);
-	bool GetResourceInfo(type_code byType, int32 andIndex, int32* idFound,
-		const char** nameFound, size_t* lengthFound);
+	bool GetResourceInfo(type_code byType, int32 andIndex, int32* idFound, const char** nameFound,
+		size_t* lengthFound);
 	bool GetResourceInfo(type_code byType, int32 andId, const char** nameFound,
 		size_t* lengthFound);
 	bool GetResourceInfo(type_code byType, const char* andName, int32* idFound,
@@ -56,8 +56,7 @@ public:
 
 	// Writes into an existing resource, growing it as needed.
 	// B_ENTRY_NOT_FOUND when there is no such resource.
-	status_t WriteResource(type_code type, int32 id, const void* data, off_t offset,
-		size_t length);
+	status_t WriteResource(type_code type, int32 id, const void* data, off_t offset, size_t length);
 	// Reads length bytes from offset of the resource; B_OK when all were read,
 	// B_BAD_VALUE (and nothing copied) when the range passes the end,
 	// B_ENTRY_NOT_FOUND when there is no such resource.

@@ -24,7 +24,7 @@
 namespace testenv {
 
 namespace {
-std::string sRoot;
+	std::string sRoot;
 }
 
 const std::string& Root()

@@ -111,17 +111,12 @@ void kit_app_remove_window(BWindow* window)
 
 // #pragma mark - BApplication
 
-BApplication::BApplication(const char* signature)
-	: BApplication(signature, NULL)
+BApplication::BApplication(const char* signature) : BApplication(signature, NULL)
 {
 }
 
 BApplication::BApplication(const char* signature, status_t* error)
-	: BLooper("application"),
-	  fInitStatus(B_OK),
-	  fSignature(NULL),
-	  fPulseRate(0),
-	  fNextPulse(0)
+	: BLooper("application"), fInitStatus(B_OK), fSignature(NULL), fPulseRate(0), fNextPulse(0)
 {
 	if (!valid_signature(signature))
 		fInitStatus = B_BAD_VALUE;
@@ -265,32 +260,32 @@ void BApplication::DispatchMessage(BMessage* message, BHandler* handler)
 		return;
 	}
 	switch (message->what) {
-		case B_READY_TO_RUN:
-			ReadyToRun();
-			break;
-		case B_ARGV_RECEIVED: {
-			std::vector<char*> argv;
-			const char* arg;
-			for (int32 i = 0; message->FindString("argv", i, &arg) == B_OK; i++)
-				argv.push_back(const_cast<char*>(arg));
-			argv.push_back(NULL);
-			ArgvReceived((int32)argv.size() - 1, argv.data());
-			break;
-		}
-		case B_REFS_RECEIVED:
-			RefsReceived(message);
-			break;
-		case B_ABOUT_REQUESTED:
-			AboutRequested();
-			break;
-		case B_PULSE:
-			Pulse();
-			break;
-		case KIT_WAKE_UP:
-			break;
-		default:
-			BLooper::DispatchMessage(message, handler);
-			break;
+	case B_READY_TO_RUN:
+		ReadyToRun();
+		break;
+	case B_ARGV_RECEIVED: {
+		std::vector<char*> argv;
+		const char* arg;
+		for (int32 i = 0; message->FindString("argv", i, &arg) == B_OK; i++)
+			argv.push_back(const_cast<char*>(arg));
+		argv.push_back(NULL);
+		ArgvReceived((int32)argv.size() - 1, argv.data());
+		break;
+	}
+	case B_REFS_RECEIVED:
+		RefsReceived(message);
+		break;
+	case B_ABOUT_REQUESTED:
+		AboutRequested();
+		break;
+	case B_PULSE:
+		Pulse();
+		break;
+	case KIT_WAKE_UP:
+		break;
+	default:
+		BLooper::DispatchMessage(message, handler);
+		break;
 	}
 }
 

@@ -12,18 +12,13 @@
 #define KIT_HANDLER_NAME_FIELD "_name"
 
 BHandler::BHandler(const char* name)
-	: fName(name != NULL ? strdup(name) : NULL),
-	  fLooper(NULL),
-	  fNextHandler(NULL),
+	: fName(name != NULL ? strdup(name) : NULL), fLooper(NULL), fNextHandler(NULL),
 	  fToken(kit_register_handler(this))
 {
 }
 
 BHandler::BHandler(BMessage* archive)
-	: BArchivable(archive),
-	  fName(NULL),
-	  fLooper(NULL),
-	  fNextHandler(NULL),
+	: BArchivable(archive), fName(NULL), fLooper(NULL), fNextHandler(NULL),
 	  fToken(kit_register_handler(this))
 {
 	const char* name;

@@ -172,8 +172,7 @@ void BLooperData::ThreadMain(KitCoreRef core, std::promise<thread_id>* started)
 // #pragma mark - BLooper
 
 BLooper::BLooper(const char* name, int32 /*priority*/, int32 /*portCapacity*/)
-	: BHandler(name),
-	  fLooperData(new BLooperData)
+	: BHandler(name), fLooperData(new BLooperData)
 {
 	KitCoreRef core = std::make_shared<KitLooperCore>();
 	core->looper = this;
@@ -524,8 +523,8 @@ status_t kit_looper_post_and_wait(BLooper* looper, const BMessage* message, BHan
 	auto finished = [&] { return completion->finished; };
 	if (timeout == B_INFINITE_TIMEOUT)
 		completion->done.wait(guard, finished);
-	else if (!completion->done.wait_for(guard,
-				 std::chrono::microseconds(timeout > 0 ? timeout : 0), finished))
+	else if (!completion->done.wait_for(guard, std::chrono::microseconds(timeout > 0 ? timeout : 0),
+				 finished))
 		return B_TIMED_OUT;
 	return completion->handled ? B_OK : B_CANCELED;
 }

@@ -18,8 +18,8 @@
 // to lock it or queue a message and learns that the looper is gone instead
 // of touching freed memory.
 struct KitLooperCore {
-	std::mutex mutex;                   // guards everything below
-	std::condition_variable lockFree;   // the looper lock was released
+	std::mutex mutex; // guards everything below
+	std::condition_variable lockFree; // the looper lock was released
 	std::condition_variable queueMoved; // a message arrived or the loop must end
 	std::condition_variable loopEnded;
 
@@ -28,12 +28,12 @@ struct KitLooperCore {
 	bool alive = true;
 
 	thread_id owner = -1; // holder of the looper lock
-	int32 count = 0;      // its recursion count
+	int32 count = 0; // its recursion count
 
 	std::deque<BMessage*> queue;
 	thread_id thread = -1; // the thread running the loop, once there is one
-	bool running = false;  // the loop is going
-	bool quitAsked = false;  // another thread wants the loop to end
+	bool running = false; // the loop is going
+	bool quitAsked = false; // another thread wants the loop to end
 	bool quitInLoop = false; // Quit() was called in the loop's own thread
 };
 

@@ -16,33 +16,33 @@
 size_t kit_fixed_type_size(type_code type)
 {
 	switch (type) {
-		case B_BOOL_TYPE:
-		case B_CHAR_TYPE:
-		case B_INT8_TYPE:
-		case B_UINT8_TYPE:
-			return 1;
-		case B_INT16_TYPE:
-		case B_UINT16_TYPE:
-			return 2;
-		case B_INT32_TYPE:
-		case B_UINT32_TYPE:
-		case B_FLOAT_TYPE:
-		case B_RGB_COLOR_TYPE:
-			return 4;
-		case B_INT64_TYPE:
-		case B_UINT64_TYPE:
-		case B_DOUBLE_TYPE:
-		case B_TIME_TYPE:
-		case B_OFF_T_TYPE:
-		case B_SIZE_T_TYPE:
-		case B_SSIZE_T_TYPE:
-		case B_POINTER_TYPE:
-		case B_POINT_TYPE:
-			return 8;
-		case B_RECT_TYPE:
-			return 16;
-		default:
-			return 0;
+	case B_BOOL_TYPE:
+	case B_CHAR_TYPE:
+	case B_INT8_TYPE:
+	case B_UINT8_TYPE:
+		return 1;
+	case B_INT16_TYPE:
+	case B_UINT16_TYPE:
+		return 2;
+	case B_INT32_TYPE:
+	case B_UINT32_TYPE:
+	case B_FLOAT_TYPE:
+	case B_RGB_COLOR_TYPE:
+		return 4;
+	case B_INT64_TYPE:
+	case B_UINT64_TYPE:
+	case B_DOUBLE_TYPE:
+	case B_TIME_TYPE:
+	case B_OFF_T_TYPE:
+	case B_SIZE_T_TYPE:
+	case B_SSIZE_T_TYPE:
+	case B_POINTER_TYPE:
+	case B_POINT_TYPE:
+		return 8;
+	case B_RECT_TYPE:
+		return 16;
+	default:
+		return 0;
 	}
 }
 
@@ -185,18 +185,15 @@ void BMessageData::Finish(bool handled)
 
 // #pragma mark - construction
 
-BMessage::BMessage()
-	: what(0), fData(new BMessageData)
+BMessage::BMessage() : what(0), fData(new BMessageData)
 {
 }
 
-BMessage::BMessage(uint32 command)
-	: what(command), fData(new BMessageData)
+BMessage::BMessage(uint32 command) : what(command), fData(new BMessageData)
 {
 }
 
-BMessage::BMessage(const BMessage& other)
-	: what(other.what), fData(new BMessageData)
+BMessage::BMessage(const BMessage& other) : what(other.what), fData(new BMessageData)
 {
 	fData->fields = other.fData->fields;
 }
@@ -293,75 +290,84 @@ static void print_fields(const BMessageData* data, int indent);
 static void print_item(type_code type, const char* data, size_t size, int indent)
 {
 	switch (type) {
-		case B_STRING_TYPE:
-			printf("string(\"%s\", %zu bytes)", data, size);
-			return;
-		case B_BOOL_TYPE:
-			printf("bool(%s)", data[0] ? "true" : "false");
-			return;
-		case B_INT8_TYPE: {
-			int8 v; memcpy(&v, data, 1);
-			printf("int8(%d)", v);
+	case B_STRING_TYPE:
+		printf("string(\"%s\", %zu bytes)", data, size);
+		return;
+	case B_BOOL_TYPE:
+		printf("bool(%s)", data[0] ? "true" : "false");
+		return;
+	case B_INT8_TYPE: {
+		int8 v;
+		memcpy(&v, data, 1);
+		printf("int8(%d)", v);
+		return;
+	}
+	case B_INT16_TYPE: {
+		int16 v;
+		memcpy(&v, data, 2);
+		printf("int16(%d)", v);
+		return;
+	}
+	case B_INT32_TYPE: {
+		int32 v;
+		memcpy(&v, data, 4);
+		printf("int32(%" PRId32 " or 0x%" PRIx32 ")", v, (uint32)v);
+		return;
+	}
+	case B_INT64_TYPE: {
+		int64 v;
+		memcpy(&v, data, 8);
+		printf("int64(%" PRId64 ")", v);
+		return;
+	}
+	case B_FLOAT_TYPE: {
+		float v;
+		memcpy(&v, data, 4);
+		printf("float(%.4f)", v);
+		return;
+	}
+	case B_DOUBLE_TYPE: {
+		double v;
+		memcpy(&v, data, 8);
+		printf("double(%.8f)", v);
+		return;
+	}
+	case B_POINTER_TYPE: {
+		void* v;
+		memcpy(&v, data, sizeof(v));
+		printf("pointer(%p)", v);
+		return;
+	}
+	case B_POINT_TYPE: {
+		BPoint v;
+		memcpy(&v, data, sizeof(v));
+		printf("BPoint(x:%.1f, y:%.1f)", v.x, v.y);
+		return;
+	}
+	case B_RECT_TYPE: {
+		BRect v;
+		memcpy(&v, data, sizeof(v));
+		printf("BRect(l:%.1f, t:%.1f, r:%.1f, b:%.1f)", v.left, v.top, v.right, v.bottom);
+		return;
+	}
+	case B_MESSAGE_TYPE: {
+		BMessage nested;
+		if (nested.Unflatten(data, (ssize_t)size) != B_OK) {
+			printf("message(unreadable)");
 			return;
 		}
-		case B_INT16_TYPE: {
-			int16 v; memcpy(&v, data, 2);
-			printf("int16(%d)", v);
-			return;
-		}
-		case B_INT32_TYPE: {
-			int32 v; memcpy(&v, data, 4);
-			printf("int32(%" PRId32 " or 0x%" PRIx32 ")", v, (uint32)v);
-			return;
-		}
-		case B_INT64_TYPE: {
-			int64 v; memcpy(&v, data, 8);
-			printf("int64(%" PRId64 ")", v);
-			return;
-		}
-		case B_FLOAT_TYPE: {
-			float v; memcpy(&v, data, 4);
-			printf("float(%.4f)", v);
-			return;
-		}
-		case B_DOUBLE_TYPE: {
-			double v; memcpy(&v, data, 8);
-			printf("double(%.8f)", v);
-			return;
-		}
-		case B_POINTER_TYPE: {
-			void* v; memcpy(&v, data, sizeof(v));
-			printf("pointer(%p)", v);
-			return;
-		}
-		case B_POINT_TYPE: {
-			BPoint v; memcpy(&v, data, sizeof(v));
-			printf("BPoint(x:%.1f, y:%.1f)", v.x, v.y);
-			return;
-		}
-		case B_RECT_TYPE: {
-			BRect v; memcpy(&v, data, sizeof(v));
-			printf("BRect(l:%.1f, t:%.1f, r:%.1f, b:%.1f)", v.left, v.top, v.right, v.bottom);
-			return;
-		}
-		case B_MESSAGE_TYPE: {
-			BMessage nested;
-			if (nested.Unflatten(data, (ssize_t)size) != B_OK) {
-				printf("message(unreadable)");
-				return;
-			}
-			printf("message(");
-			print_type_code(nested.what);
-			printf(") {\n");
-			print_fields(BMessageData::Of(&nested), indent + 4);
-			printf("%*s}", indent, "");
-			return;
-		}
-		default:
-			printf("type ");
-			print_type_code(type);
-			printf(", %zu bytes", size);
-			return;
+		printf("message(");
+		print_type_code(nested.what);
+		printf(") {\n");
+		print_fields(BMessageData::Of(&nested), indent + 4);
+		printf("%*s}", indent, "");
+		return;
+	}
+	default:
+		printf("type ");
+		print_type_code(type);
+		printf(", %zu bytes", size);
+		return;
 	}
 }
 
@@ -412,8 +418,8 @@ static status_t check_item(type_code type, const void* data, size_t size, int* d
 }
 
 // Adds one item whose bytes have been checked.
-static status_t add_item(BMessageData* data, const char* name, type_code type,
-	const void* bytes, size_t size, bool isFixedSize, int depth)
+static status_t add_item(BMessageData* data, const char* name, type_code type, const void* bytes,
+	size_t size, bool isFixedSize, int depth)
 {
 	// Known fixed-size types are always fixed; strings, refs and messages never
 	// are, since every item of theirs is checked on its own.
@@ -455,8 +461,8 @@ static status_t add_item(BMessageData* data, const char* name, type_code type,
 	return status;
 }
 
-status_t BMessage::AddData(const char* name, type_code type, const void* data,
-	ssize_t numBytes, bool isFixedSize, int32 /*count*/)
+status_t BMessage::AddData(const char* name, type_code type, const void* data, ssize_t numBytes,
+	bool isFixedSize, int32 /*count*/)
 {
 	if (name == NULL || numBytes < 0 || (data == NULL && numBytes > 0))
 		return B_BAD_VALUE;
@@ -668,8 +674,8 @@ status_t BMessage::RemoveName(const char* name)
 
 // #pragma mark - finding
 
-static status_t find_item(const BMessageData* data, const char* name, type_code type,
-	int32 index, const char** item, size_t* size)
+static status_t find_item(const BMessageData* data, const char* name, type_code type, int32 index,
+	const char** item, size_t* size)
 {
 	if (name == NULL)
 		return B_BAD_VALUE;
@@ -707,8 +713,8 @@ status_t BMessage::FindData(const char* name, type_code type, const void** data,
 }
 
 // Copies a fixed-size item out; the value is untouched on failure.
-static status_t find_fixed(const BMessageData* data, const char* name, type_code type,
-	int32 index, void* value, size_t size)
+static status_t find_fixed(const BMessageData* data, const char* name, type_code type, int32 index,
+	void* value, size_t size)
 {
 	if (value == NULL)
 		return B_BAD_VALUE;
@@ -821,8 +827,7 @@ status_t BMessage::ReplaceData(const char* name, type_code type, int32 index, co
 	return field->Replace((uint32)index, data, (size_t)numBytes, depth);
 }
 
-status_t BMessage::ReplaceData(const char* name, type_code type, const void* data,
-	ssize_t numBytes)
+status_t BMessage::ReplaceData(const char* name, type_code type, const void* data, ssize_t numBytes)
 {
 	return ReplaceData(name, type, 0, data, numBytes);
 }

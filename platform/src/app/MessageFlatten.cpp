@@ -170,8 +170,7 @@ status_t BMessage::Flatten(BDataIO* stream, ssize_t* size) const
 
 // #pragma mark - reading
 
-status_t kit_message_parse(const char* buffer, size_t size, int level, BMessage* into,
-	int* depth)
+status_t kit_message_parse(const char* buffer, size_t size, int level, BMessage* into, int* depth)
 {
 	// The fields are built apart and swapped in at the end: the bytes may
 	// belong to the very message being filled.

@@ -24,9 +24,9 @@ enum {
 
 // Sanity limits of the flattened form (see docs/message-format.md).
 enum {
-	KIT_MESSAGE_MAX_DEPTH = 32,                // nesting of messages in messages
-	KIT_MESSAGE_MAX_SIZE = 64 * 1024 * 1024,   // bytes of one flattened message
-	KIT_MESSAGE_MAX_NAME = 65534,              // bytes of a field name, without the NUL
+	KIT_MESSAGE_MAX_DEPTH = 32, // nesting of messages in messages
+	KIT_MESSAGE_MAX_SIZE = 64 * 1024 * 1024, // bytes of one flattened message
+	KIT_MESSAGE_MAX_NAME = 65534, // bytes of a field name, without the NUL
 };
 
 // Where a waiting sender expects its answer. Shared by the sender and the
@@ -53,11 +53,11 @@ struct KitMessageField {
 	std::string name;
 	type_code type = 0;
 	bool fixedSize = false;
-	uint32 itemSize = 0;          // for fixed-size fields
+	uint32 itemSize = 0; // for fixed-size fields
 	uint32 count = 0;
 	std::string bytes;
-	std::vector<uint32> offsets;  // variable-size fields: where each item starts
-	std::vector<uint8> depths;    // message fields: nesting depth of each item
+	std::vector<uint32> offsets; // variable-size fields: where each item starts
+	std::vector<uint8> depths; // message fields: nesting depth of each item
 
 	const char* ItemData(uint32 index) const;
 	size_t ItemSize(uint32 index) const;
@@ -98,8 +98,7 @@ bool kit_ref_item_valid(const char* data, size_t size);
 // Checks flattened bytes of a message, and fills the message when given;
 // the depth of the message (1 for one without nested messages) is returned
 // through depth. The message is left empty on failure.
-status_t kit_message_parse(const char* buffer, size_t size, int level, BMessage* into,
-	int* depth);
+status_t kit_message_parse(const char* buffer, size_t size, int level, BMessage* into, int* depth);
 
 // Marks a message as dropped at the point, with the offset of the grab.
 status_t kit_message_set_dropped(BMessage* message, BPoint dropPoint, BPoint offset);

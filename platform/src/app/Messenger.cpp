@@ -26,8 +26,7 @@ struct KitMessengerAccess {
 	static int32 HandlerToken(const BMessenger& m) { return m.fHandlerToken; }
 };
 
-BMessenger::BMessenger()
-	: fLooperToken(KIT_NO_TOKEN), fHandlerToken(KIT_NO_TOKEN), fTeam(-1)
+BMessenger::BMessenger() : fLooperToken(KIT_NO_TOKEN), fHandlerToken(KIT_NO_TOKEN), fTeam(-1)
 {
 }
 
@@ -126,8 +125,7 @@ status_t BMessenger::SendMessage(uint32 command, BHandler* replyTo) const
 	return SendMessage(&message, replyTo);
 }
 
-status_t BMessenger::SendMessage(BMessage* message, BHandler* replyTo,
-	bigtime_t /*timeout*/) const
+status_t BMessenger::SendMessage(BMessage* message, BHandler* replyTo, bigtime_t /*timeout*/) const
 {
 	// The queue has no bound, so delivery never waits and the time-out has
 	// nothing to limit.
@@ -140,8 +138,8 @@ status_t BMessenger::SendMessage(BMessage* message, BHandler* replyTo,
 	return kit_post_copy(core, message, fHandlerToken, replyTo, NULL, NULL);
 }
 
-status_t BMessenger::SendMessage(BMessage* message, BMessage* reply,
-	bigtime_t /*deliveryTimeout*/, bigtime_t replyTimeout) const
+status_t BMessenger::SendMessage(BMessage* message, BMessage* reply, bigtime_t /*deliveryTimeout*/,
+	bigtime_t replyTimeout) const
 {
 	if (message == NULL || reply == NULL)
 		return B_BAD_VALUE;

@@ -2,8 +2,7 @@
 
 #include <string.h>
 
-app_info::app_info()
-	: thread(-1), team(-1), port(-1), flags(0)
+app_info::app_info() : thread(-1), team(-1), port(-1), flags(0)
 {
 	signature[0] = '\0';
 }

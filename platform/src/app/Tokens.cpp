@@ -57,8 +57,8 @@ status_t kit_core_lock(const KitCoreRef& core, bigtime_t timeout)
 	auto free = [&] { return core->owner < 0 || !core->alive; };
 	if (timeout == B_INFINITE_TIMEOUT)
 		core->lockFree.wait(guard, free);
-	else if (!core->lockFree.wait_for(guard,
-				 std::chrono::microseconds(timeout > 0 ? timeout : 0), free))
+	else if (!core->lockFree.wait_for(guard, std::chrono::microseconds(timeout > 0 ? timeout : 0),
+				 free))
 		return B_TIMED_OUT;
 	if (!core->alive)
 		return B_BAD_VALUE;

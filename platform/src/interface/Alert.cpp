@@ -53,9 +53,9 @@ std::string trimmed(const char* text)
 BAlert::BAlert(const char* title, const char* text, const char* button0, const char* button1,
 	const char* button2, button_width /*width*/, alert_type type)
 	: BWindow(BRect(100, 100, 410, 190), title, B_MODAL_WINDOW,
-		  B_NOT_CLOSABLE | B_NOT_RESIZABLE | B_NOT_ZOOMABLE | B_NOT_MINIMIZABLE),
-	  fText(copy_text(text != NULL ? text : "")),
-	  fButtons{copy_text(button0), copy_text(button1), copy_text(button2)},
+		B_NOT_CLOSABLE | B_NOT_RESIZABLE | B_NOT_ZOOMABLE | B_NOT_MINIMIZABLE),
+	  fText(copy_text(text != NULL ? text : "")), fButtons{copy_text(button0), copy_text(button1),
+													  copy_text(button2)},
 	  fType(type)
 {
 	// Buttons are the given ones up to the first missing.

@@ -24,8 +24,7 @@ const size_t kMaxPathLength = 4096;
 
 // "file://" URLs name a local file literally: what follows the authority
 // is the path, blanks and parentheses included, nothing unescaped.
-status_t
-parse_file_url(const char* url, std::string* path)
+status_t parse_file_url(const char* url, std::string* path)
 {
 	if (url == NULL)
 		return B_BAD_VALUE;
@@ -54,8 +53,7 @@ parse_file_url(const char* url, std::string* path)
 	return B_OK;
 }
 
-status_t
-read_page(const std::string& path, std::string* bytes)
+status_t read_page(const std::string& path, std::string* bytes)
 {
 	int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
 	if (fd < 0)
@@ -101,33 +99,29 @@ public:
 	std::string page;
 };
 
-static void
-add_page_view(BrowserReplicant* replicant)
+static void add_page_view(BrowserReplicant* replicant)
 {
 	for (int32 i = 0; BView* child = replicant->ChildAt(i); i++) {
 		if (child->Name() != NULL && strcmp(child->Name(), kPageViewName) == 0)
 			return;
 	}
 	BRect bounds = replicant->Bounds();
-	BView* page = new BView(BRect(0, kToolbarHeight, bounds.right, bounds.bottom),
-		kPageViewName, B_FOLLOW_ALL, B_WILL_DRAW | B_FRAME_EVENTS);
+	BView* page = new BView(BRect(0, kToolbarHeight, bounds.right, bounds.bottom), kPageViewName,
+		B_FOLLOW_ALL, B_WILL_DRAW | B_FRAME_EVENTS);
 	page->SetViewColor(255, 255, 255);
 	replicant->AddChild(page);
 }
 
 BrowserReplicant::BrowserReplicant(BRect frame)
-	:
-	BView(frame, KIT_BROWSER_REPLICANT_CLASS, B_FOLLOW_ALL, B_WILL_DRAW | B_FRAME_EVENTS),
-	fBrowserData(new BrowserReplicantData)
+	: BView(frame, KIT_BROWSER_REPLICANT_CLASS, B_FOLLOW_ALL, B_WILL_DRAW | B_FRAME_EVENTS),
+	  fBrowserData(new BrowserReplicantData)
 {
 	SetViewColor(216, 216, 216);
 	add_page_view(this);
 }
 
 BrowserReplicant::BrowserReplicant(BMessage* archive)
-	:
-	BView(archive),
-	fBrowserData(new BrowserReplicantData)
+	: BView(archive), fBrowserData(new BrowserReplicantData)
 {
 	add_page_view(this);
 }
@@ -137,16 +131,14 @@ BrowserReplicant::~BrowserReplicant()
 	delete fBrowserData;
 }
 
-BArchivable*
-BrowserReplicant::Instantiate(BMessage* archive)
+BArchivable* BrowserReplicant::Instantiate(BMessage* archive)
 {
 	if (!validate_instantiation(archive, KIT_BROWSER_REPLICANT_CLASS))
 		return NULL;
 	return new BrowserReplicant(archive);
 }
 
-status_t
-BrowserReplicant::Archive(BMessage* into, bool /*deep*/) const
+status_t BrowserReplicant::Archive(BMessage* into, bool /*deep*/) const
 {
 	// The page view is made again by the constructor.
 	status_t status = BView::Archive(into, false);
@@ -155,8 +147,7 @@ BrowserReplicant::Archive(BMessage* into, bool /*deep*/) const
 	return status;
 }
 
-void
-BrowserReplicant::MessageReceived(BMessage* message)
+void BrowserReplicant::MessageReceived(BMessage* message)
 {
 	if (message->what != KIT_OPEN_URL) {
 		BView::MessageReceived(message);
@@ -174,20 +165,17 @@ BrowserReplicant::MessageReceived(BMessage* message)
 	OpenURL(url);
 }
 
-void
-BrowserReplicant::AttachedToWindow()
+void BrowserReplicant::AttachedToWindow()
 {
 	BView::AttachedToWindow();
 }
 
-void
-BrowserReplicant::Draw(BRect updateRect)
+void BrowserReplicant::Draw(BRect updateRect)
 {
 	BView::Draw(updateRect);
 }
 
-status_t
-BrowserReplicant::OpenURL(const char* url)
+status_t BrowserReplicant::OpenURL(const char* url)
 {
 	std::string path;
 	status_t status = parse_file_url(url, &path);
@@ -206,8 +194,7 @@ BrowserReplicant::OpenURL(const char* url)
 	return status;
 }
 
-void
-BrowserReplicant::GetLastURL(char* buffer, size_t size) const
+void BrowserReplicant::GetLastURL(char* buffer, size_t size) const
 {
 	if (buffer == NULL || size == 0)
 		return;
@@ -219,22 +206,19 @@ BrowserReplicant::GetLastURL(char* buffer, size_t size) const
 	buffer[length] = '\0';
 }
 
-status_t
-BrowserReplicant::LastStatus() const
+status_t BrowserReplicant::LastStatus() const
 {
 	std::lock_guard<std::mutex> guard(fBrowserData->lock);
 	return fBrowserData->status;
 }
 
-int32
-BrowserReplicant::OpenCount() const
+int32 BrowserReplicant::OpenCount() const
 {
 	std::lock_guard<std::mutex> guard(fBrowserData->lock);
 	return fBrowserData->openCount;
 }
 
-size_t
-BrowserReplicant::LoadedSize() const
+size_t BrowserReplicant::LoadedSize() const
 {
 	std::lock_guard<std::mutex> guard(fBrowserData->lock);
 	return fBrowserData->page.size();

@@ -14,8 +14,7 @@
 
 namespace kit {
 
-void
-FrameBuffer::Resize(int32 width, int32 height)
+void FrameBuffer::Resize(int32 width, int32 height)
 {
 	width = width < 0 ? 0 : (width > kMaxSide ? kMaxSide : width);
 	height = height < 0 ? 0 : (height > kMaxSide ? kMaxSide : height);
@@ -39,8 +38,7 @@ FrameBuffer::Resize(int32 width, int32 height)
 	fHeight = height;
 }
 
-rgb_color
-FrameBuffer::Pixel(int32 x, int32 y) const
+rgb_color FrameBuffer::Pixel(int32 x, int32 y) const
 {
 	if (x < 0 || y < 0 || x >= fWidth || y >= fHeight)
 		return make_color(0, 0, 0, 0);
@@ -50,26 +48,25 @@ FrameBuffer::Pixel(int32 x, int32 y) const
 
 namespace {
 
-struct PngFile {
-	FILE* file = NULL;
-	png_structp png = NULL;
-	png_infop info = NULL;
+	struct PngFile {
+		FILE* file = NULL;
+		png_structp png = NULL;
+		png_infop info = NULL;
 
-	~PngFile()
-	{
-		if (png != NULL)
-			png_destroy_write_struct(&png, info != NULL ? &info : NULL);
-		if (file != NULL)
-			fclose(file);
-	}
-};
+		~PngFile()
+		{
+			if (png != NULL)
+				png_destroy_write_struct(&png, info != NULL ? &info : NULL);
+			if (file != NULL)
+				fclose(file);
+		}
+	};
 
 } // namespace
 
 // Written beside the target and renamed over it, so that a failed write never
 // leaves a partial image under the requested name.
-status_t
-FrameBuffer::WritePNG(const char* path) const
+status_t FrameBuffer::WritePNG(const char* path) const
 {
 	if (path == NULL || path[0] == '\0')
 		return B_BAD_VALUE;
@@ -122,22 +119,17 @@ FrameBuffer::WritePNG(const char* path) const
 // #pragma mark - Painter
 
 Painter::Painter(FrameBuffer& buffer, const Region& clip, const PaintState& state)
-	:
-	fBuffer(buffer),
-	fClip(clip),
-	fState(state)
+	: fBuffer(buffer), fClip(clip), fState(state)
 {
 	fClip.IntersectWith(buffer.Frame());
 }
 
-static inline uint8
-clamp_channel(int value)
+static inline uint8 clamp_channel(int value)
 {
 	return value < 0 ? 0 : (value > 255 ? 255 : (uint8)value);
 }
 
-void
-Painter::PaintSpan(int32 y, int32 left, int32 right)
+void Painter::PaintSpan(int32 y, int32 left, int32 right)
 {
 	const rgb_color high = fState.high;
 	const rgb_color low = fState.low;
@@ -160,90 +152,87 @@ Painter::PaintSpan(int32 y, int32 left, int32 right)
 		rgb_color source = useHigh ? high : low;
 		uint8* p = fBuffer.PixelAt(x, y);
 		switch (fState.mode) {
-			case B_OP_COPY:
-				p[0] = source.red;
-				p[1] = source.green;
-				p[2] = source.blue;
-				break;
-			case B_OP_OVER:
-				if (!useHigh || high == B_TRANSPARENT_COLOR)
-					continue;
-				p[0] = source.red;
-				p[1] = source.green;
-				p[2] = source.blue;
-				break;
-			case B_OP_ERASE:
-				if (!useHigh)
-					continue;
+		case B_OP_COPY:
+			p[0] = source.red;
+			p[1] = source.green;
+			p[2] = source.blue;
+			break;
+		case B_OP_OVER:
+			if (!useHigh || high == B_TRANSPARENT_COLOR)
+				continue;
+			p[0] = source.red;
+			p[1] = source.green;
+			p[2] = source.blue;
+			break;
+		case B_OP_ERASE:
+			if (!useHigh)
+				continue;
+			p[0] = low.red;
+			p[1] = low.green;
+			p[2] = low.blue;
+			break;
+		case B_OP_INVERT:
+			if (!useHigh)
+				continue;
+			p[0] = 255 - p[0];
+			p[1] = 255 - p[1];
+			p[2] = 255 - p[2];
+			break;
+		case B_OP_ADD:
+			p[0] = clamp_channel(p[0] + source.red);
+			p[1] = clamp_channel(p[1] + source.green);
+			p[2] = clamp_channel(p[2] + source.blue);
+			break;
+		case B_OP_SUBTRACT:
+			p[0] = clamp_channel(p[0] - source.red);
+			p[1] = clamp_channel(p[1] - source.green);
+			p[2] = clamp_channel(p[2] - source.blue);
+			break;
+		case B_OP_BLEND:
+			p[0] = (p[0] + source.red) / 2;
+			p[1] = (p[1] + source.green) / 2;
+			p[2] = (p[2] + source.blue) / 2;
+			break;
+		case B_OP_MIN:
+			p[0] = p[0] < source.red ? p[0] : source.red;
+			p[1] = p[1] < source.green ? p[1] : source.green;
+			p[2] = p[2] < source.blue ? p[2] : source.blue;
+			break;
+		case B_OP_MAX:
+			p[0] = p[0] > source.red ? p[0] : source.red;
+			p[1] = p[1] > source.green ? p[1] : source.green;
+			p[2] = p[2] > source.blue ? p[2] : source.blue;
+			break;
+		case B_OP_SELECT: {
+			rgb_color here = make_color(p[0], p[1], p[2]);
+			rgb_color h = make_color(high.red, high.green, high.blue);
+			rgb_color l = make_color(low.red, low.green, low.blue);
+			if (here == h) {
 				p[0] = low.red;
 				p[1] = low.green;
 				p[2] = low.blue;
-				break;
-			case B_OP_INVERT:
-				if (!useHigh)
-					continue;
-				p[0] = 255 - p[0];
-				p[1] = 255 - p[1];
-				p[2] = 255 - p[2];
-				break;
-			case B_OP_ADD:
-				p[0] = clamp_channel(p[0] + source.red);
-				p[1] = clamp_channel(p[1] + source.green);
-				p[2] = clamp_channel(p[2] + source.blue);
-				break;
-			case B_OP_SUBTRACT:
-				p[0] = clamp_channel(p[0] - source.red);
-				p[1] = clamp_channel(p[1] - source.green);
-				p[2] = clamp_channel(p[2] - source.blue);
-				break;
-			case B_OP_BLEND:
-				p[0] = (p[0] + source.red) / 2;
-				p[1] = (p[1] + source.green) / 2;
-				p[2] = (p[2] + source.blue) / 2;
-				break;
-			case B_OP_MIN:
-				p[0] = p[0] < source.red ? p[0] : source.red;
-				p[1] = p[1] < source.green ? p[1] : source.green;
-				p[2] = p[2] < source.blue ? p[2] : source.blue;
-				break;
-			case B_OP_MAX:
-				p[0] = p[0] > source.red ? p[0] : source.red;
-				p[1] = p[1] > source.green ? p[1] : source.green;
-				p[2] = p[2] > source.blue ? p[2] : source.blue;
-				break;
-			case B_OP_SELECT:
-			{
-				rgb_color here = make_color(p[0], p[1], p[2]);
-				rgb_color h = make_color(high.red, high.green, high.blue);
-				rgb_color l = make_color(low.red, low.green, low.blue);
-				if (here == h) {
-					p[0] = low.red;
-					p[1] = low.green;
-					p[2] = low.blue;
-				} else if (here == l) {
-					p[0] = high.red;
-					p[1] = high.green;
-					p[2] = high.blue;
-				}
-				break;
+			} else if (here == l) {
+				p[0] = high.red;
+				p[1] = high.green;
+				p[2] = high.blue;
 			}
-			case B_OP_ALPHA:
-			{
-				if (!useHigh)
-					continue;
-				int a = source.alpha;
-				p[0] = (uint8)((source.red * a + p[0] * (255 - a) + 127) / 255);
-				p[1] = (uint8)((source.green * a + p[1] * (255 - a) + 127) / 255);
-				p[2] = (uint8)((source.blue * a + p[2] * (255 - a) + 127) / 255);
-				break;
-			}
+			break;
+		}
+		case B_OP_ALPHA: {
+			if (!useHigh)
+				continue;
+			int a = source.alpha;
+			p[0] = (uint8)((source.red * a + p[0] * (255 - a) + 127) / 255);
+			p[1] = (uint8)((source.green * a + p[1] * (255 - a) + 127) / 255);
+			p[2] = (uint8)((source.blue * a + p[2] * (255 - a) + 127) / 255);
+			break;
+		}
 		}
 		p[3] = 255;
 	}
 }
 
-void
-Painter::FillRegion(const Region& region)
+void Painter::FillRegion(const Region& region)
 {
 	for (const IntRect& shape : region.Rects()) {
 		for (const IntRect& allowed : fClip.Rects()) {
@@ -256,21 +245,18 @@ Painter::FillRegion(const Region& region)
 	}
 }
 
-void
-Painter::FillRect(const IntRect& rect)
+void Painter::FillRect(const IntRect& rect)
 {
 	FillRegion(Region(rect));
 }
 
-static int32
-pen_width(float penSize)
+static int32 pen_width(float penSize)
 {
 	int32 width = round_coordinate(penSize);
 	return width < 1 ? 1 : (width > 4096 ? 4096 : width);
 }
 
-void
-Painter::AddLine(Region& region, int32 x0, int32 y0, int32 x1, int32 y1) const
+void Painter::AddLine(Region& region, int32 x0, int32 y0, int32 x1, int32 y1) const
 {
 	// Only for lines along an axis: one rectangle, however wide the pen.
 	int32 width = pen_width(fState.penSize);
@@ -281,8 +267,7 @@ Painter::AddLine(Region& region, int32 x0, int32 y0, int32 x1, int32 y1) const
 	region.Include(shape & fClip.Frame());
 }
 
-void
-Painter::StrokeLine(int32 x0, int32 y0, int32 x1, int32 y1)
+void Painter::StrokeLine(int32 x0, int32 y0, int32 x1, int32 y1)
 {
 	if (fClip.IsEmpty())
 		return;
@@ -403,8 +388,7 @@ Painter::StrokeLine(int32 x0, int32 y0, int32 x1, int32 y1)
 	}
 }
 
-void
-Painter::StrokeRect(const IntRect& rect)
+void Painter::StrokeRect(const IntRect& rect)
 {
 	if (!rect.IsValid())
 		return;

@@ -22,10 +22,10 @@
 
 // Message codes the window uses for its own work; nobody else sends them.
 enum {
-	KIT_MSG_SYNC = 0x6b5f7379,          // 'k_sy': wake a waiter
-	KIT_MSG_PULSE_SYNC = 0x6b5f7073,    // 'k_ps': one pulse, then a sync
-	KIT_MSG_NOTIFY = 0x6b5f6e74,        // 'k_nt': deliver frame notifications
-	KIT_MSG_DELETE_VIEWS = 0x6b5f6476,  // 'k_dv': delete the views, then wake
+	KIT_MSG_SYNC = 0x6b5f7379, // 'k_sy': wake a waiter
+	KIT_MSG_PULSE_SYNC = 0x6b5f7073, // 'k_ps': one pulse, then a sync
+	KIT_MSG_NOTIFY = 0x6b5f6e74, // 'k_nt': deliver frame notifications
+	KIT_MSG_DELETE_VIEWS = 0x6b5f6476, // 'k_dv': delete the views, then wake
 };
 #define KIT_WAITER_FIELD "_kit_waiter_"
 

@@ -6,32 +6,28 @@
 #include "InterfacePrivate.h"
 #include "app/MessagePrivate.h"
 
-status_t
-kit_window_pulse(BWindow* window)
+status_t kit_window_pulse(BWindow* window)
 {
 	if (window == NULL)
 		return B_BAD_VALUE;
 	return kit::window_post_and_wait(window, KIT_MSG_PULSE_SYNC);
 }
 
-status_t
-kit_window_sync(BWindow* window)
+status_t kit_window_sync(BWindow* window)
 {
 	if (window == NULL)
 		return B_BAD_VALUE;
 	return kit::window_post_and_wait(window, KIT_MSG_SYNC);
 }
 
-int32
-kit_view_pulse_count(const BView* view)
+int32 kit_view_pulse_count(const BView* view)
 {
 	if (view == NULL)
 		return 0;
 	return BViewData::Of(view)->pulseCount.load();
 }
 
-std::vector<BRect>
-kit_view_take_invalidations(BView* view)
+std::vector<BRect> kit_view_take_invalidations(BView* view)
 {
 	std::vector<BRect> taken;
 	if (view == NULL)
@@ -42,8 +38,8 @@ kit_view_take_invalidations(BView* view)
 	return taken;
 }
 
-const uint8*
-kit_window_frame_buffer(BWindow* window, int32* width, int32* height, int32* bytesPerRow)
+const uint8* kit_window_frame_buffer(BWindow* window, int32* width, int32* height,
+	int32* bytesPerRow)
 {
 	if (window == NULL)
 		return NULL;
@@ -58,8 +54,7 @@ kit_window_frame_buffer(BWindow* window, int32* width, int32* height, int32* byt
 	return buffer.Bits();
 }
 
-rgb_color
-kit_window_pixel(BWindow* window, int32 x, int32 y)
+rgb_color kit_window_pixel(BWindow* window, int32 x, int32 y)
 {
 	if (window == NULL)
 		return make_color(0, 0, 0, 0);
@@ -67,8 +62,7 @@ kit_window_pixel(BWindow* window, int32 x, int32 y)
 	return BWindowData::Of(window)->buffer.Pixel(x, y);
 }
 
-status_t
-kit_window_write_png(BWindow* window, const char* path)
+status_t kit_window_write_png(BWindow* window, const char* path)
 {
 	if (window == NULL)
 		return B_BAD_VALUE;
@@ -76,8 +70,7 @@ kit_window_write_png(BWindow* window, const char* path)
 	return BWindowData::Of(window)->buffer.WritePNG(path);
 }
 
-status_t
-kit_view_drop_message(BView* view, const BMessage* message, BPoint where)
+status_t kit_view_drop_message(BView* view, const BMessage* message, BPoint where)
 {
 	if (view == NULL || message == NULL)
 		return B_BAD_VALUE;

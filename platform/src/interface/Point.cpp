@@ -6,8 +6,7 @@
 
 const BPoint B_ORIGIN(0, 0);
 
-void
-BPoint::ConstrainTo(BRect rect)
+void BPoint::ConstrainTo(BRect rect)
 {
 	if (x > rect.right)
 		x = rect.right;
@@ -19,8 +18,7 @@ BPoint::ConstrainTo(BRect rect)
 		y = rect.top;
 }
 
-void
-BPoint::PrintToStream() const
+void BPoint::PrintToStream() const
 {
 	printf("BPoint(x:%.1f, y:%.1f)\n", x, y);
 }

@@ -4,8 +4,7 @@
 
 namespace kit {
 
-int32
-round_coordinate(float value)
+int32 round_coordinate(float value)
 {
 	// Far-off coordinates are clamped so that arithmetic on pixels cannot
 	// overflow; nothing that large is ever on a frame buffer.
@@ -17,22 +16,19 @@ round_coordinate(float value)
 	return (int32)floorf(value + 0.5f);
 }
 
-IntRect
-IntRect::FromRect(const BRect& rect)
+IntRect IntRect::FromRect(const BRect& rect)
 {
 	return IntRect(round_coordinate(rect.left), round_coordinate(rect.top),
 		round_coordinate(rect.right), round_coordinate(rect.bottom));
 }
 
-IntRect
-IntRect::operator&(const IntRect& o) const
+IntRect IntRect::operator&(const IntRect& o) const
 {
 	return IntRect(left > o.left ? left : o.left, top > o.top ? top : o.top,
 		right < o.right ? right : o.right, bottom < o.bottom ? bottom : o.bottom);
 }
 
-IntRect
-Region::Frame() const
+IntRect Region::Frame() const
 {
 	if (fRects.empty())
 		return IntRect();
@@ -50,8 +46,7 @@ Region::Frame() const
 	return frame;
 }
 
-bool
-Region::Contains(int32 x, int32 y) const
+bool Region::Contains(int32 x, int32 y) const
 {
 	for (const IntRect& r : fRects) {
 		if (r.Contains(x, y))
@@ -60,8 +55,7 @@ Region::Contains(int32 x, int32 y) const
 	return false;
 }
 
-int64
-Region::Area() const
+int64 Region::Area() const
 {
 	int64 area = 0;
 	for (const IntRect& r : fRects)
@@ -70,8 +64,7 @@ Region::Area() const
 }
 
 // Appends to `out` the parts of `a` outside `b` (at most four rectangles).
-static void
-subtract(const IntRect& a, const IntRect& b, std::vector<IntRect>& out)
+static void subtract(const IntRect& a, const IntRect& b, std::vector<IntRect>& out)
 {
 	IntRect common = a & b;
 	if (!common.IsValid()) {
@@ -88,8 +81,7 @@ subtract(const IntRect& a, const IntRect& b, std::vector<IntRect>& out)
 		out.push_back(IntRect(common.right + 1, common.top, a.right, common.bottom));
 }
 
-void
-Region::Include(const IntRect& rect)
+void Region::Include(const IntRect& rect)
 {
 	if (!rect.IsValid())
 		return;
@@ -106,15 +98,13 @@ Region::Include(const IntRect& rect)
 	fRects.insert(fRects.end(), pieces.begin(), pieces.end());
 }
 
-void
-Region::Include(const Region& region)
+void Region::Include(const Region& region)
 {
 	for (const IntRect& r : region.fRects)
 		Include(r);
 }
 
-void
-Region::Exclude(const IntRect& rect)
+void Region::Exclude(const IntRect& rect)
 {
 	if (!rect.IsValid())
 		return;
@@ -124,15 +114,13 @@ Region::Exclude(const IntRect& rect)
 	fRects.swap(rest);
 }
 
-void
-Region::Exclude(const Region& region)
+void Region::Exclude(const Region& region)
 {
 	for (const IntRect& r : region.fRects)
 		Exclude(r);
 }
 
-void
-Region::IntersectWith(const IntRect& rect)
+void Region::IntersectWith(const IntRect& rect)
 {
 	std::vector<IntRect> kept;
 	for (const IntRect& r : fRects) {
@@ -143,8 +131,7 @@ Region::IntersectWith(const IntRect& rect)
 	fRects.swap(kept);
 }
 
-void
-Region::IntersectWith(const Region& region)
+void Region::IntersectWith(const Region& region)
 {
 	std::vector<IntRect> kept;
 	for (const IntRect& r : fRects) {

@@ -13,8 +13,7 @@ namespace kit {
 // BArchivable names the object's own class first; each class on the way
 // down adds its name after that unless it is there already, so the names go
 // from the most derived class to the kit's.
-status_t
-archive_add_class(BMessage* into, const char* className)
+status_t archive_add_class(BMessage* into, const char* className)
 {
 	const char* name;
 	for (int32 i = 0; into->FindString("class", i, &name) == B_OK; i++) {

@@ -55,8 +55,7 @@ public:
 	void Forget(size_t index, bool deleteView);
 };
 
-void
-BShelfData::Restore()
+void BShelfData::Restore()
 {
 	BMessage stored;
 	if (stream == NULL || stored.Unflatten(stream) != B_OK || stored.what != KIT_SHELF_ARCHIVE)
@@ -72,8 +71,7 @@ BShelfData::Restore()
 	}
 }
 
-status_t
-BShelfData::Add(const BMessage* archive, const BPoint* location)
+status_t BShelfData::Add(const BMessage* archive, const BPoint* location)
 {
 	if (container == NULL)
 		return B_NO_INIT;
@@ -94,8 +92,7 @@ BShelfData::Add(const BMessage* archive, const BPoint* location)
 	return B_OK;
 }
 
-void
-BShelfData::Forget(size_t index, bool deleteView)
+void BShelfData::Forget(size_t index, bool deleteView)
 {
 	Replicant replicant = replicants[index];
 	replicants.erase(replicants.begin() + index);
@@ -111,14 +108,12 @@ BShelfData::Forget(size_t index, bool deleteView)
 
 namespace kit {
 
-void
-shelf_container_gone(BShelf* shelf)
+void shelf_container_gone(BShelf* shelf)
 {
 	BShelfData::Of(shelf)->container = NULL;
 }
 
-void
-shelf_replicant_gone(BShelf* shelf, BView* view)
+void shelf_replicant_gone(BShelf* shelf, BView* view)
 {
 	// Someone else deletes the view (its container, most often): the shelf
 	// lets go of it without counting that as a change to save.
@@ -131,8 +126,7 @@ shelf_replicant_gone(BShelf* shelf, BView* view)
 	}
 }
 
-bool
-shelf_take_drop(BShelf* shelf, BMessage* message)
+bool shelf_take_drop(BShelf* shelf, BMessage* message)
 {
 	BShelfData* data = BShelfData::Of(shelf);
 	const char* className;
@@ -161,9 +155,7 @@ shelf_take_drop(BShelf* shelf, BMessage* message)
 // #pragma mark - BShelf
 
 BShelf::BShelf(BView* view, bool allowDrags, const char* shelfType)
-	:
-	BHandler(shelfType),
-	fShelfData(new BShelfData)
+	: BHandler(shelfType), fShelfData(new BShelfData)
 {
 	fShelfData->shelf = this;
 	fShelfData->container = view;
@@ -175,8 +167,7 @@ BShelf::BShelf(BView* view, bool allowDrags, const char* shelfType)
 }
 
 BShelf::BShelf(BDataIO* stream, BView* view, bool allowDrags, const char* shelfType)
-	:
-	BShelf(view, allowDrags, shelfType)
+	: BShelf(view, allowDrags, shelfType)
 {
 	fShelfData->stream = stream;
 	fShelfData->Restore();
@@ -195,27 +186,23 @@ BShelf::~BShelf()
 	fShelfData = NULL;
 }
 
-void
-BShelf::MessageReceived(BMessage* message)
+void BShelf::MessageReceived(BMessage* message)
 {
 	BHandler::MessageReceived(message);
 }
 
-status_t
-BShelf::SetSaveLocation(BDataIO* stream)
+status_t BShelf::SetSaveLocation(BDataIO* stream)
 {
 	fShelfData->stream = stream;
 	return B_OK;
 }
 
-BDataIO*
-BShelf::SaveLocation(entry_ref* /*ref*/) const
+BDataIO* BShelf::SaveLocation(entry_ref* /*ref*/) const
 {
 	return fShelfData->stream;
 }
 
-status_t
-BShelf::Save()
+status_t BShelf::Save()
 {
 	BShelfData* data = fShelfData;
 	if (data->stream == NULL)
@@ -249,32 +236,27 @@ BShelf::Save()
 	return status;
 }
 
-void
-BShelf::SetDirty(bool state)
+void BShelf::SetDirty(bool state)
 {
 	fShelfData->dirty = state;
 }
 
-bool
-BShelf::IsDirty() const
+bool BShelf::IsDirty() const
 {
 	return fShelfData->dirty;
 }
 
-bool
-BShelf::AllowsDragging() const
+bool BShelf::AllowsDragging() const
 {
 	return fShelfData->allowDrags;
 }
 
-void
-BShelf::SetAllowsDragging(bool state)
+void BShelf::SetAllowsDragging(bool state)
 {
 	fShelfData->allowDrags = state;
 }
 
-status_t
-BShelf::AddReplicant(BMessage* archive, BPoint location)
+status_t BShelf::AddReplicant(BMessage* archive, BPoint location)
 {
 	if (archive == NULL)
 		return B_BAD_VALUE;
@@ -284,22 +266,19 @@ BShelf::AddReplicant(BMessage* archive, BPoint location)
 	return status;
 }
 
-status_t
-BShelf::DeleteReplicant(BView* replicant)
+status_t BShelf::DeleteReplicant(BView* replicant)
 {
 	int32 index = IndexOf(replicant);
 	return index < 0 ? (status_t)B_BAD_VALUE : DeleteReplicant(index);
 }
 
-status_t
-BShelf::DeleteReplicant(BMessage* archive)
+status_t BShelf::DeleteReplicant(BMessage* archive)
 {
 	int32 index = IndexOf(archive);
 	return index < 0 ? (status_t)B_BAD_VALUE : DeleteReplicant(index);
 }
 
-status_t
-BShelf::DeleteReplicant(int32 index)
+status_t BShelf::DeleteReplicant(int32 index)
 {
 	if (index < 0 || index >= CountReplicants())
 		return B_BAD_INDEX;
@@ -308,14 +287,12 @@ BShelf::DeleteReplicant(int32 index)
 	return B_OK;
 }
 
-int32
-BShelf::CountReplicants() const
+int32 BShelf::CountReplicants() const
 {
 	return (int32)fShelfData->replicants.size();
 }
 
-BMessage*
-BShelf::ReplicantAt(int32 index, BView** view, uint32* uid, status_t* error) const
+BMessage* BShelf::ReplicantAt(int32 index, BView** view, uint32* uid, status_t* error) const
 {
 	if (index < 0 || index >= CountReplicants()) {
 		if (view != NULL)
@@ -336,8 +313,7 @@ BShelf::ReplicantAt(int32 index, BView** view, uint32* uid, status_t* error) con
 	return replicant.archive;
 }
 
-int32
-BShelf::IndexOf(const BView* replicantView) const
+int32 BShelf::IndexOf(const BView* replicantView) const
 {
 	for (size_t i = 0; i < fShelfData->replicants.size(); i++) {
 		if (replicantView != NULL && fShelfData->replicants[i].view == replicantView)
@@ -346,8 +322,7 @@ BShelf::IndexOf(const BView* replicantView) const
 	return -1;
 }
 
-int32
-BShelf::IndexOf(const BMessage* archive) const
+int32 BShelf::IndexOf(const BMessage* archive) const
 {
 	for (size_t i = 0; i < fShelfData->replicants.size(); i++) {
 		if (archive != NULL && fShelfData->replicants[i].archive == archive)
@@ -356,8 +331,7 @@ BShelf::IndexOf(const BMessage* archive) const
 	return -1;
 }
 
-int32
-BShelf::IndexOf(uint32 id) const
+int32 BShelf::IndexOf(uint32 id) const
 {
 	for (size_t i = 0; i < fShelfData->replicants.size(); i++) {
 		if (fShelfData->replicants[i].uid == id)

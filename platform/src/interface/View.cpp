@@ -19,8 +19,7 @@ std::atomic<uint64> sNextSerial{1};
 const size_t kMaxRecordedInvalidations = 4096;
 
 // A side of a resizing mode follows a side (or the centre) of the parent.
-float
-follow_horizontal(uint32 rule, float delta)
+float follow_horizontal(uint32 rule, float delta)
 {
 	if (rule == _VIEW_RIGHT_)
 		return delta;
@@ -29,8 +28,7 @@ follow_horizontal(uint32 rule, float delta)
 	return 0;
 }
 
-float
-follow_vertical(uint32 rule, float delta)
+float follow_vertical(uint32 rule, float delta)
 {
 	if (rule == _VIEW_BOTTOM_)
 		return delta;
@@ -39,8 +37,7 @@ follow_vertical(uint32 rule, float delta)
 	return 0;
 }
 
-void
-attach_tree(BView* view, BWindow* window)
+void attach_tree(BView* view, BWindow* window)
 {
 	BViewData* data = BViewData::Of(view);
 	BWindowData* windowData = BWindowData::Of(window);
@@ -52,8 +49,7 @@ attach_tree(BView* view, BWindow* window)
 		attach_tree(child, window);
 }
 
-void
-call_attached_hooks(BWindowData* windowData, BView* view, uint64 serial)
+void call_attached_hooks(BWindowData* windowData, BView* view, uint64 serial)
 {
 	if (!windowData->IsAlive(view, serial))
 		return;
@@ -69,8 +65,7 @@ call_attached_hooks(BWindowData* windowData, BView* view, uint64 serial)
 		call_attached_hooks(windowData, child.first, child.second);
 }
 
-void
-call_all_attached(BWindowData* windowData, BView* view, uint64 serial)
+void call_all_attached(BWindowData* windowData, BView* view, uint64 serial)
 {
 	if (!windowData->IsAlive(view, serial))
 		return;
@@ -83,8 +78,7 @@ call_all_attached(BWindowData* windowData, BView* view, uint64 serial)
 		view->AllAttached();
 }
 
-void
-call_detached_hooks(BView* view)
+void call_detached_hooks(BView* view)
 {
 	BViewData* data = BViewData::Of(view);
 	if (data->hooksAttached) {
@@ -93,27 +87,23 @@ call_detached_hooks(BView* view)
 	}
 	std::vector<BView*> children(data->children);
 	for (BView* child : children) {
-		if (std::find(data->children.begin(), data->children.end(), child)
-			!= data->children.end())
+		if (std::find(data->children.begin(), data->children.end(), child) != data->children.end())
 			call_detached_hooks(child);
 	}
 }
 
-void
-call_all_detached(BView* view)
+void call_all_detached(BView* view)
 {
 	BViewData* data = BViewData::Of(view);
 	std::vector<BView*> children(data->children);
 	for (BView* child : children) {
-		if (std::find(data->children.begin(), data->children.end(), child)
-			!= data->children.end())
+		if (std::find(data->children.begin(), data->children.end(), child) != data->children.end())
 			call_all_detached(child);
 	}
 	view->AllDetached();
 }
 
-void
-detach_tree(BView* view, BWindow* window)
+void detach_tree(BView* view, BWindow* window)
 {
 	BViewData* data = BViewData::Of(view);
 	BWindowData* windowData = BWindowData::Of(window);
@@ -135,24 +125,17 @@ detach_tree(BView* view, BWindow* window)
 // #pragma mark - BViewData
 
 BViewData::BViewData(BView* view)
-	:
-	view(view),
-	serial(sNextSerial++),
-	frame(0, 0, -1, -1),
-	resizingMode(B_FOLLOW_NONE),
-	flags(0),
-	viewColor(make_color(255, 255, 255)),
-	highColor(make_color(0, 0, 0)),
-	lowColor(make_color(255, 255, 255))
+	: view(view), serial(sNextSerial++), frame(0, 0, -1, -1), resizingMode(B_FOLLOW_NONE), flags(0),
+	  viewColor(make_color(255, 255, 255)), highColor(make_color(0, 0, 0)),
+	  lowColor(make_color(255, 255, 255))
 {
 }
 
-BPoint
-BViewData::WindowOrigin() const
+BPoint BViewData::WindowOrigin() const
 {
 	BPoint origin(0, 0);
 	for (const BViewData* d = this; d != NULL;
-		d = d->parent != NULL ? BViewData::Of(d->parent) : NULL) {
+		 d = d->parent != NULL ? BViewData::Of(d->parent) : NULL) {
 		if (d->parent == NULL)
 			break; // the root view sits at the window's origin
 		origin += d->frame.LeftTop();
@@ -160,39 +143,34 @@ BViewData::WindowOrigin() const
 	return origin;
 }
 
-IntRect
-BViewData::ToWindowPixels(const BRect& rect) const
+IntRect BViewData::ToWindowPixels(const BRect& rect) const
 {
 	BPoint origin = WindowOrigin();
 	return IntRect::FromRect(rect.OffsetByCopy(origin.x, origin.y));
 }
 
-bool
-BViewData::HiddenInTree() const
+bool BViewData::HiddenInTree() const
 {
 	for (const BViewData* d = this; d != NULL;
-		d = d->parent != NULL ? BViewData::Of(d->parent) : NULL) {
+		 d = d->parent != NULL ? BViewData::Of(d->parent) : NULL) {
 		if (d->hideLevel > 0)
 			return true;
 	}
 	return false;
 }
 
-IntRect
-BViewData::VisibleFrame() const
+IntRect BViewData::VisibleFrame() const
 {
 	if (window == NULL || HiddenInTree())
 		return IntRect();
 	IntRect visible = BWindowData::Of(window)->buffer.Frame();
-	for (const BViewData* d = this; d != NULL && d->parent != NULL;
-		d = BViewData::Of(d->parent)) {
+	for (const BViewData* d = this; d != NULL && d->parent != NULL; d = BViewData::Of(d->parent)) {
 		visible = visible & BViewData::Of(d->parent)->ToWindowPixels(d->frame);
 	}
 	return visible;
 }
 
-Region
-BViewData::ClipRegion() const
+Region BViewData::ClipRegion() const
 {
 	IntRect visible = VisibleFrame();
 	Region clip(visible);
@@ -209,8 +187,7 @@ BViewData::ClipRegion() const
 
 namespace kit {
 
-void
-collect_views(BView* top, std::vector<std::pair<BView*, uint64>>& out)
+void collect_views(BView* top, std::vector<std::pair<BView*, uint64>>& out)
 {
 	BViewData* data = BViewData::Of(top);
 	out.push_back(std::make_pair(top, data->serial));
@@ -223,19 +200,14 @@ collect_views(BView* top, std::vector<std::pair<BView*, uint64>>& out)
 // #pragma mark - BView
 
 BView::BView(BRect frame, const char* name, uint32 resizingMode, uint32 flags)
-	:
-	BHandler(name),
-	fViewData(new BViewData(this))
+	: BHandler(name), fViewData(new BViewData(this))
 {
 	fViewData->frame = frame;
 	fViewData->resizingMode = resizingMode;
 	fViewData->flags = flags;
 }
 
-BView::BView(BMessage* archive)
-	:
-	BHandler(archive),
-	fViewData(new BViewData(this))
+BView::BView(BMessage* archive) : BHandler(archive), fViewData(new BViewData(this))
 {
 	if (archive == NULL)
 		return;
@@ -290,16 +262,14 @@ BView::~BView()
 	fViewData = NULL;
 }
 
-BArchivable*
-BView::Instantiate(BMessage* archive)
+BArchivable* BView::Instantiate(BMessage* archive)
 {
 	if (!validate_instantiation(archive, "BView"))
 		return NULL;
 	return new BView(archive);
 }
 
-status_t
-BView::Archive(BMessage* into, bool deep) const
+status_t BView::Archive(BMessage* into, bool deep) const
 {
 	if (into == NULL)
 		return B_BAD_VALUE;
@@ -322,8 +292,7 @@ BView::Archive(BMessage* into, bool deep) const
 		status = into->AddData("_high_color", B_RGB_COLOR_TYPE, &data->highColor,
 			sizeof(rgb_color));
 	if (status == B_OK)
-		status = into->AddData("_low_color", B_RGB_COLOR_TYPE, &data->lowColor,
-			sizeof(rgb_color));
+		status = into->AddData("_low_color", B_RGB_COLOR_TYPE, &data->lowColor, sizeof(rgb_color));
 	if (status == B_OK && data->hideLevel > 0)
 		status = into->AddBool("_hidden", true);
 	if (status == B_OK && deep) {
@@ -340,24 +309,54 @@ BView::Archive(BMessage* into, bool deep) const
 
 // #pragma mark - hooks
 
-void BView::AttachedToWindow() {}
-void BView::AllAttached() {}
-void BView::DetachedFromWindow() {}
-void BView::AllDetached() {}
-void BView::MessageReceived(BMessage* message) { BHandler::MessageReceived(message); }
-void BView::Draw(BRect) {}
-void BView::MouseDown(BPoint) {}
-void BView::MouseUp(BPoint) {}
-void BView::MouseMoved(BPoint, uint32, const BMessage*) {}
-void BView::WindowActivated(bool) {}
-void BView::KeyDown(const char*, int32) {}
-void BView::KeyUp(const char*, int32) {}
-void BView::Pulse() {}
-void BView::FrameMoved(BPoint) {}
-void BView::FrameResized(float, float) {}
+void BView::AttachedToWindow()
+{
+}
+void BView::AllAttached()
+{
+}
+void BView::DetachedFromWindow()
+{
+}
+void BView::AllDetached()
+{
+}
+void BView::MessageReceived(BMessage* message)
+{
+	BHandler::MessageReceived(message);
+}
+void BView::Draw(BRect)
+{
+}
+void BView::MouseDown(BPoint)
+{
+}
+void BView::MouseUp(BPoint)
+{
+}
+void BView::MouseMoved(BPoint, uint32, const BMessage*)
+{
+}
+void BView::WindowActivated(bool)
+{
+}
+void BView::KeyDown(const char*, int32)
+{
+}
+void BView::KeyUp(const char*, int32)
+{
+}
+void BView::Pulse()
+{
+}
+void BView::FrameMoved(BPoint)
+{
+}
+void BView::FrameResized(float, float)
+{
+}
 
-void
-BView::Show()
+void BView::Show()
 {
 	BViewData* data = fViewData;
 	WindowLocker locker(data->window);
@@ -367,22 +366,20 @@ BView::Show()
 		BWindowData::Of(data->window)->InvalidatePixels(data->VisibleFrame());
 }
 
-void
-BView::Hide()
+void BView::Hide()
 {
 	BViewData* data = fViewData;
 	WindowLocker locker(data->window);
 	if (data->hideLevel++ == 0 && data->window != NULL && data->parent != NULL) {
 		BViewData* parent = BViewData::Of(data->parent);
-		BWindowData::Of(data->window)->InvalidatePixels(
-			parent->ToWindowPixels(data->frame) & parent->VisibleFrame());
+		BWindowData::Of(data->window)
+			->InvalidatePixels(parent->ToWindowPixels(data->frame) & parent->VisibleFrame());
 	}
 }
 
 // #pragma mark - the tree
 
-void
-BView::AddChild(BView* child, BView* before)
+void BView::AddChild(BView* child, BView* before)
 {
 	BViewData* data = fViewData;
 	if (child == NULL || child == this || BViewData::Of(child)->parent != NULL
@@ -391,7 +388,7 @@ BView::AddChild(BView* child, BView* before)
 		return;
 	}
 	for (BView* ancestor = data->parent; ancestor != NULL;
-		ancestor = BViewData::Of(ancestor)->parent) {
+		 ancestor = BViewData::Of(ancestor)->parent) {
 		if (ancestor == child) {
 			fprintf(stderr, "BView::AddChild: a view cannot hold its own ancestor\n");
 			return;
@@ -416,8 +413,7 @@ BView::AddChild(BView* child, BView* before)
 	call_all_attached(windowData, child, serial);
 }
 
-bool
-BView::RemoveChild(BView* child)
+bool BView::RemoveChild(BView* child)
 {
 	BViewData* data = fViewData;
 	if (child == NULL || BViewData::Of(child)->parent != this)
@@ -442,30 +438,26 @@ BView::RemoveChild(BView* child)
 	return true;
 }
 
-bool
-BView::RemoveSelf()
+bool BView::RemoveSelf()
 {
 	if (fViewData->parent == NULL)
 		return false;
 	return fViewData->parent->RemoveChild(this);
 }
 
-int32
-BView::CountChildren() const
+int32 BView::CountChildren() const
 {
 	return (int32)fViewData->children.size();
 }
 
-BView*
-BView::ChildAt(int32 index) const
+BView* BView::ChildAt(int32 index) const
 {
 	if (index < 0 || index >= (int32)fViewData->children.size())
 		return NULL;
 	return fViewData->children[index];
 }
 
-static BView*
-sibling(const BView* view, int step)
+static BView* sibling(const BView* view, int step)
 {
 	BView* parent = BViewData::Of(view)->parent;
 	if (parent == NULL)
@@ -480,20 +472,17 @@ sibling(const BView* view, int step)
 	return siblings[index];
 }
 
-BView*
-BView::NextSibling() const
+BView* BView::NextSibling() const
 {
 	return sibling(this, 1);
 }
 
-BView*
-BView::PreviousSibling() const
+BView* BView::PreviousSibling() const
 {
 	return sibling(this, -1);
 }
 
-BView*
-BView::Parent() const
+BView* BView::Parent() const
 {
 	BView* parent = fViewData->parent;
 	// The window's root view is the window's own business.
@@ -503,8 +492,7 @@ BView::Parent() const
 	return parent;
 }
 
-BView*
-BView::FindView(const char* name) const
+BView* BView::FindView(const char* name) const
 {
 	if (name == NULL)
 		return NULL;
@@ -518,34 +506,29 @@ BView::FindView(const char* name) const
 	return NULL;
 }
 
-BWindow*
-BView::Window() const
+BWindow* BView::Window() const
 {
 	return fViewData->window;
 }
 
 // #pragma mark - geometry
 
-BRect
-BView::Bounds() const
+BRect BView::Bounds() const
 {
 	return BRect(0, 0, fViewData->frame.Width(), fViewData->frame.Height());
 }
 
-BRect
-BView::Frame() const
+BRect BView::Frame() const
 {
 	return fViewData->frame;
 }
 
-void
-BView::MoveTo(BPoint where)
+void BView::MoveTo(BPoint where)
 {
 	MoveTo(where.x, where.y);
 }
 
-void
-BView::MoveTo(float x, float y)
+void BView::MoveTo(float x, float y)
 {
 	BViewData* data = fViewData;
 	if (data->frame.left == x && data->frame.top == y)
@@ -567,14 +550,12 @@ BView::MoveTo(float x, float y)
 	}
 }
 
-void
-BView::MoveBy(float dx, float dy)
+void BView::MoveBy(float dx, float dy)
 {
 	MoveTo(fViewData->frame.left + dx, fViewData->frame.top + dy);
 }
 
-void
-BView::ResizeTo(float width, float height)
+void BView::ResizeTo(float width, float height)
 {
 	BViewData* data = fViewData;
 	float oldWidth = data->frame.Width();
@@ -622,8 +603,7 @@ BView::ResizeTo(float width, float height)
 		children.push_back(std::make_pair(child, BViewData::Of(child)->serial));
 	for (auto& entry : children) {
 		BView* child = entry.first;
-		if (std::find(data->children.begin(), data->children.end(), child)
-			== data->children.end())
+		if (std::find(data->children.begin(), data->children.end(), child) == data->children.end())
 			continue;
 		BViewData* c = BViewData::Of(child);
 		uint32 mode = c->resizingMode;
@@ -637,87 +617,73 @@ BView::ResizeTo(float width, float height)
 		if (right - left != f.Width() || bottom - top != f.Height())
 			child->ResizeTo(right - left, bottom - top);
 	}
-
 }
 
-void
-BView::ResizeBy(float dWidth, float dHeight)
+void BView::ResizeBy(float dWidth, float dHeight)
 {
 	ResizeTo(fViewData->frame.Width() + dWidth, fViewData->frame.Height() + dHeight);
 }
 
-void
-BView::ConvertToParent(BPoint* point) const
+void BView::ConvertToParent(BPoint* point) const
 {
 	if (point != NULL)
 		*point += fViewData->frame.LeftTop();
 }
 
-BPoint
-BView::ConvertToParent(BPoint point) const
+BPoint BView::ConvertToParent(BPoint point) const
 {
 	return point + fViewData->frame.LeftTop();
 }
 
-void
-BView::ConvertFromParent(BPoint* point) const
+void BView::ConvertFromParent(BPoint* point) const
 {
 	if (point != NULL)
 		*point -= fViewData->frame.LeftTop();
 }
 
-BPoint
-BView::ConvertFromParent(BPoint point) const
+BPoint BView::ConvertFromParent(BPoint point) const
 {
 	return point - fViewData->frame.LeftTop();
 }
 
-BRect
-BView::ConvertToParent(BRect rect) const
+BRect BView::ConvertToParent(BRect rect) const
 {
 	return rect.OffsetByCopy(fViewData->frame.left, fViewData->frame.top);
 }
 
-BRect
-BView::ConvertFromParent(BRect rect) const
+BRect BView::ConvertFromParent(BRect rect) const
 {
 	return rect.OffsetByCopy(-fViewData->frame.left, -fViewData->frame.top);
 }
 
-uint32
-BView::Flags() const
+uint32 BView::Flags() const
 {
 	return fViewData->flags;
 }
 
-void
-BView::SetFlags(uint32 flags)
+void BView::SetFlags(uint32 flags)
 {
 	fViewData->flags = flags;
 }
 
-uint32
-BView::ResizingMode() const
+uint32 BView::ResizingMode() const
 {
 	return fViewData->resizingMode;
 }
 
-void
-BView::SetResizingMode(uint32 mode)
+void BView::SetResizingMode(uint32 mode)
 {
 	fViewData->resizingMode = mode;
 }
 
-bool
-BView::IsHidden() const
+bool BView::IsHidden() const
 {
 	return fViewData->HiddenInTree();
 }
 
 // #pragma mark - updates
 
-void
-BView::Invalidate(BRect invalRect)
+void BView::Invalidate(BRect invalRect)
 {
 	BViewData* data = fViewData;
 	{
@@ -732,111 +698,94 @@ BView::Invalidate(BRect invalRect)
 		return;
 	WindowLocker locker(data->window);
 	if (data->window != NULL) {
-		BWindowData::Of(data->window)->InvalidatePixels(
-			data->ToWindowPixels(invalRect) & data->VisibleFrame());
+		BWindowData::Of(data->window)
+			->InvalidatePixels(data->ToWindowPixels(invalRect) & data->VisibleFrame());
 	}
 }
 
-void
-BView::Invalidate()
+void BView::Invalidate()
 {
 	Invalidate(Bounds());
 }
 
 // #pragma mark - colours and drawing state
 
-void
-BView::SetViewColor(rgb_color color)
+void BView::SetViewColor(rgb_color color)
 {
 	fViewData->viewColor = color;
 }
 
-void
-BView::SetViewColor(uchar red, uchar green, uchar blue, uchar alpha)
+void BView::SetViewColor(uchar red, uchar green, uchar blue, uchar alpha)
 {
 	SetViewColor(make_color(red, green, blue, alpha));
 }
 
-rgb_color
-BView::ViewColor() const
+rgb_color BView::ViewColor() const
 {
 	return fViewData->viewColor;
 }
 
-void
-BView::SetHighColor(rgb_color color)
+void BView::SetHighColor(rgb_color color)
 {
 	fViewData->highColor = color;
 }
 
-void
-BView::SetHighColor(uchar red, uchar green, uchar blue, uchar alpha)
+void BView::SetHighColor(uchar red, uchar green, uchar blue, uchar alpha)
 {
 	SetHighColor(make_color(red, green, blue, alpha));
 }
 
-rgb_color
-BView::HighColor() const
+rgb_color BView::HighColor() const
 {
 	return fViewData->highColor;
 }
 
-void
-BView::SetLowColor(rgb_color color)
+void BView::SetLowColor(rgb_color color)
 {
 	fViewData->lowColor = color;
 }
 
-void
-BView::SetLowColor(uchar red, uchar green, uchar blue, uchar alpha)
+void BView::SetLowColor(uchar red, uchar green, uchar blue, uchar alpha)
 {
 	SetLowColor(make_color(red, green, blue, alpha));
 }
 
-rgb_color
-BView::LowColor() const
+rgb_color BView::LowColor() const
 {
 	return fViewData->lowColor;
 }
 
-void
-BView::SetPenSize(float size)
+void BView::SetPenSize(float size)
 {
 	fViewData->penSize = size;
 }
 
-float
-BView::PenSize() const
+float BView::PenSize() const
 {
 	return fViewData->penSize;
 }
 
-void
-BView::SetDrawingMode(drawing_mode mode)
+void BView::SetDrawingMode(drawing_mode mode)
 {
 	fViewData->drawingMode = mode;
 }
 
-drawing_mode
-BView::DrawingMode() const
+drawing_mode BView::DrawingMode() const
 {
 	return fViewData->drawingMode;
 }
 
-void
-BView::MovePenTo(BPoint point)
+void BView::MovePenTo(BPoint point)
 {
 	fViewData->penLocation = point;
 }
 
-void
-BView::MovePenTo(float x, float y)
+void BView::MovePenTo(float x, float y)
 {
 	fViewData->penLocation = BPoint(x, y);
 }
 
-BPoint
-BView::PenLocation() const
+BPoint BView::PenLocation() const
 {
 	return fViewData->penLocation;
 }

@@ -16,10 +16,7 @@ namespace {
 class DrawContext {
 public:
 	DrawContext(BView* view, const pattern& p)
-		:
-		fData(BViewData::Of(view)),
-		fLocker(fData->window),
-		fPainter(NULL)
+		: fData(BViewData::Of(view)), fLocker(fData->window), fPainter(NULL)
 	{
 		if (fData->window == NULL)
 			return;
@@ -54,14 +51,12 @@ private:
 
 } // namespace
 
-void
-BView::StrokeLine(BPoint toPoint, ::pattern p)
+void BView::StrokeLine(BPoint toPoint, ::pattern p)
 {
 	StrokeLine(fViewData->penLocation, toPoint, p);
 }
 
-void
-BView::StrokeLine(BPoint start, BPoint end, ::pattern p)
+void BView::StrokeLine(BPoint start, BPoint end, ::pattern p)
 {
 	fViewData->penLocation = end;
 	DrawContext context(this, p);
@@ -70,8 +65,7 @@ BView::StrokeLine(BPoint start, BPoint end, ::pattern p)
 			context.Y(end.y));
 }
 
-void
-BView::StrokeRect(BRect rect, ::pattern p)
+void BView::StrokeRect(BRect rect, ::pattern p)
 {
 	if (!rect.IsValid())
 		return;
@@ -80,8 +74,7 @@ BView::StrokeRect(BRect rect, ::pattern p)
 		context.Painter()->StrokeRect(context.Pixels(rect));
 }
 
-void
-BView::FillRect(BRect rect, ::pattern p)
+void BView::FillRect(BRect rect, ::pattern p)
 {
 	if (!rect.IsValid())
 		return;

@@ -17,8 +17,7 @@ using kit::IntRect;
 using kit::Region;
 using kit::WindowLocker;
 
-static int32
-pixel_count(float extent)
+static int32 pixel_count(float extent)
 {
 	int32 count = kit::round_coordinate(extent) + 1;
 	return count < 0 ? 0 : count;
@@ -26,29 +25,22 @@ pixel_count(float extent)
 
 // #pragma mark - BWindowData
 
-BWindowData::BWindowData(BWindow* window)
-	:
-	window(window),
-	type(B_TITLED_WINDOW),
-	flags(0)
+BWindowData::BWindowData(BWindow* window) : window(window), type(B_TITLED_WINDOW), flags(0)
 {
 }
 
-bool
-BWindowData::InWindowThread() const
+bool BWindowData::InWindowThread() const
 {
 	return started && window->Thread() == find_thread(NULL);
 }
 
-bool
-BWindowData::IsAlive(const BView* view, uint64 serial) const
+bool BWindowData::IsAlive(const BView* view, uint64 serial) const
 {
 	auto found = attached.find(view);
 	return found != attached.end() && found->second == serial;
 }
 
-void
-BWindowData::InvalidatePixels(const IntRect& rect)
+void BWindowData::InvalidatePixels(const IntRect& rect)
 {
 	IntRect inside = rect & buffer.Frame();
 	if (!inside.IsValid())
@@ -70,8 +62,7 @@ BWindowData::InvalidatePixels(const IntRect& rect)
 	}
 }
 
-void
-BWindowData::Notify(const KitFrameNotice& notice)
+void BWindowData::Notify(const KitFrameNotice& notice)
 {
 	notices.push_back(notice);
 	if (!InWindowThread() && !noticePosted && !quitting) {
@@ -81,32 +72,30 @@ BWindowData::Notify(const KitFrameNotice& notice)
 	}
 }
 
-void
-BWindowData::DeliverNotices()
+void BWindowData::DeliverNotices()
 {
 	// Hooks may change frames again; those notices are delivered in the next
 	// round. The bound keeps two views that resize each other from hanging
 	// the window.
-	for (int round = 0; round < 64 && !notices.empty() && !viewsDeleted && !quitting;
-		round++) {
+	for (int round = 0; round < 64 && !notices.empty() && !viewsDeleted && !quitting; round++) {
 		std::vector<KitFrameNotice> pending;
 		pending.swap(notices);
 		for (const KitFrameNotice& notice : pending) {
 			switch (notice.kind) {
-				case KitFrameNotice::kViewMoved:
-					if (notice.view != NULL && IsAlive(notice.view, notice.serial))
-						notice.view->FrameMoved(BPoint(notice.a, notice.b));
-					break;
-				case KitFrameNotice::kViewResized:
-					if (notice.view != NULL && IsAlive(notice.view, notice.serial))
-						notice.view->FrameResized(notice.a, notice.b);
-					break;
-				case KitFrameNotice::kWindowMoved:
-					window->FrameMoved(BPoint(notice.a, notice.b));
-					break;
-				case KitFrameNotice::kWindowResized:
-					window->FrameResized(notice.a, notice.b);
-					break;
+			case KitFrameNotice::kViewMoved:
+				if (notice.view != NULL && IsAlive(notice.view, notice.serial))
+					notice.view->FrameMoved(BPoint(notice.a, notice.b));
+				break;
+			case KitFrameNotice::kViewResized:
+				if (notice.view != NULL && IsAlive(notice.view, notice.serial))
+					notice.view->FrameResized(notice.a, notice.b);
+				break;
+			case KitFrameNotice::kWindowMoved:
+				window->FrameMoved(BPoint(notice.a, notice.b));
+				break;
+			case KitFrameNotice::kWindowResized:
+				window->FrameResized(notice.a, notice.b);
+				break;
 			}
 			if (viewsDeleted || quitting)
 				break;
@@ -114,8 +103,7 @@ BWindowData::DeliverNotices()
 	}
 }
 
-void
-BWindowData::UpdatePass()
+void BWindowData::UpdatePass()
 {
 	if (invalid.IsEmpty() || root == NULL)
 		return;
@@ -160,8 +148,7 @@ BWindowData::UpdatePass()
 	}
 }
 
-void
-BWindowData::PulseViews()
+void BWindowData::PulseViews()
 {
 	if (root == NULL)
 		return;
@@ -180,8 +167,7 @@ BWindowData::PulseViews()
 	}
 }
 
-void
-BWindowData::DeleteViews()
+void BWindowData::DeleteViews()
 {
 	if (viewsDeleted || root == NULL)
 		return;
@@ -203,8 +189,7 @@ BWindowData::DeleteViews()
 	invalid.MakeEmpty();
 }
 
-void
-BWindowData::StartPulses()
+void BWindowData::StartPulses()
 {
 	if (pulseThread.joinable())
 		return;
@@ -233,8 +218,7 @@ BWindowData::StartPulses()
 	});
 }
 
-void
-BWindowData::StopPulses()
+void BWindowData::StopPulses()
 {
 	{
 		std::lock_guard<std::mutex> guard(pulseLock);
@@ -245,8 +229,7 @@ BWindowData::StopPulses()
 		pulseThread.join();
 }
 
-std::shared_ptr<KitWaiter>
-BWindowData::NewWaiter(int64* id)
+std::shared_ptr<KitWaiter> BWindowData::NewWaiter(int64* id)
 {
 	std::lock_guard<std::mutex> guard(waiterLock);
 	auto waiter = std::make_shared<KitWaiter>();
@@ -255,8 +238,7 @@ BWindowData::NewWaiter(int64* id)
 	return waiter;
 }
 
-void
-BWindowData::Wake(int64 id, status_t status)
+void BWindowData::Wake(int64 id, status_t status)
 {
 	std::shared_ptr<KitWaiter> waiter;
 	{
@@ -273,8 +255,7 @@ BWindowData::Wake(int64 id, status_t status)
 	waiter->done.notify_all();
 }
 
-void
-BWindowData::WakeAll(status_t status)
+void BWindowData::WakeAll(status_t status)
 {
 	std::map<int64, std::shared_ptr<KitWaiter>> all;
 	{
@@ -289,8 +270,7 @@ BWindowData::WakeAll(status_t status)
 	}
 }
 
-status_t
-BWindowData::Wait(const std::shared_ptr<KitWaiter>& waiter)
+status_t BWindowData::Wait(const std::shared_ptr<KitWaiter>& waiter)
 {
 	std::unique_lock<std::mutex> guard(waiter->lock);
 	waiter->done.wait(guard, [&]() { return waiter->finished; });
@@ -302,8 +282,7 @@ namespace kit {
 // Posts a message of the window's own to it and waits until the window's
 // thread has handled it. The caller's hold on the window's lock is let go
 // meanwhile, or the window's thread could never get to the message.
-status_t
-window_post_and_wait(BWindow* window, uint32 what)
+status_t window_post_and_wait(BWindow* window, uint32 what)
 {
 	BWindowData* data = BWindowData::Of(window);
 	if (!data->started)
@@ -337,9 +316,7 @@ window_post_and_wait(BWindow* window, uint32 what)
 
 BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags,
 	uint32 /*workspace*/)
-	:
-	BLooper(title, B_DISPLAY_PRIORITY),
-	fWindowData(new BWindowData(this))
+	: BLooper(title, B_DISPLAY_PRIORITY), fWindowData(new BWindowData(this))
 {
 	BWindowData* data = fWindowData;
 	data->title = title != NULL ? title : "";
@@ -370,8 +347,7 @@ BWindow::~BWindow()
 	fWindowData = NULL;
 }
 
-void
-BWindow::Quit()
+void BWindow::Quit()
 {
 	BWindowData* data = fWindowData;
 	if (data->InWindowThread()) {
@@ -394,65 +370,61 @@ BWindow::Quit()
 	BLooper::Quit();
 }
 
-void
-BWindow::_LoopEnded()
+void BWindow::_LoopEnded()
 {
 	fWindowData->DeleteViews();
 	BLooper::_LoopEnded();
 }
 
-bool
-BWindow::QuitRequested()
+bool BWindow::QuitRequested()
 {
 	return true;
 }
 
-void
-BWindow::DispatchMessage(BMessage* message, BHandler* handler)
+void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 {
 	BWindowData* data = fWindowData;
 	int64 waiter = 0;
 	switch (message->what) {
-		case B_PULSE:
-			data->pulsePending = false;
-			data->PulseViews();
-			break;
-		case KIT_MSG_PULSE_SYNC:
-			data->PulseViews();
-			if (message->FindInt64(KIT_WAITER_FIELD, &waiter) == B_OK) {
-				// Handled after whatever the pulse queued.
-				BMessage sync(KIT_MSG_SYNC);
-				sync.AddInt64(KIT_WAITER_FIELD, waiter);
-				if (PostMessage(&sync) != B_OK)
-					data->Wake(waiter, B_ERROR);
-			}
-			break;
-		case KIT_MSG_SYNC:
-			if (message->FindInt64(KIT_WAITER_FIELD, &waiter) == B_OK)
-				data->Wake(waiter, B_OK);
-			break;
-		case KIT_MSG_NOTIFY:
-			data->noticePosted = false;
-			break;
-		case KIT_MSG_DELETE_VIEWS:
-			data->DeleteViews();
-			if (message->FindInt64(KIT_WAITER_FIELD, &waiter) == B_OK)
-				data->Wake(waiter, B_OK);
-			break;
-		default:
-		{
-			BView* view = dynamic_cast<BView*>(handler);
-			if (view != NULL && message->WasDropped() && data->IsAlive(view,
-					BViewData::Of(view)->serial)) {
-				BShelf* shelf = BViewData::Of(view)->containerOf;
-				if (shelf != NULL && kit::shelf_take_drop(shelf, message))
-					break;
-			}
-			BLooper::DispatchMessage(message, handler);
-			if (data->quitting)
-				return;
-			break;
+	case B_PULSE:
+		data->pulsePending = false;
+		data->PulseViews();
+		break;
+	case KIT_MSG_PULSE_SYNC:
+		data->PulseViews();
+		if (message->FindInt64(KIT_WAITER_FIELD, &waiter) == B_OK) {
+			// Handled after whatever the pulse queued.
+			BMessage sync(KIT_MSG_SYNC);
+			sync.AddInt64(KIT_WAITER_FIELD, waiter);
+			if (PostMessage(&sync) != B_OK)
+				data->Wake(waiter, B_ERROR);
 		}
+		break;
+	case KIT_MSG_SYNC:
+		if (message->FindInt64(KIT_WAITER_FIELD, &waiter) == B_OK)
+			data->Wake(waiter, B_OK);
+		break;
+	case KIT_MSG_NOTIFY:
+		data->noticePosted = false;
+		break;
+	case KIT_MSG_DELETE_VIEWS:
+		data->DeleteViews();
+		if (message->FindInt64(KIT_WAITER_FIELD, &waiter) == B_OK)
+			data->Wake(waiter, B_OK);
+		break;
+	default: {
+		BView* view = dynamic_cast<BView*>(handler);
+		if (view != NULL && message->WasDropped()
+			&& data->IsAlive(view, BViewData::Of(view)->serial)) {
+			BShelf* shelf = BViewData::Of(view)->containerOf;
+			if (shelf != NULL && kit::shelf_take_drop(shelf, message))
+				break;
+		}
+		BLooper::DispatchMessage(message, handler);
+		if (data->quitting)
+			return;
+		break;
+	}
 	}
 	if (data->quitting || data->viewsDeleted)
 		return;
@@ -467,18 +439,22 @@ BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 	}
 }
 
-void
-BWindow::MessageReceived(BMessage* message)
+void BWindow::MessageReceived(BMessage* message)
 {
 	BLooper::MessageReceived(message);
 }
 
-void BWindow::FrameResized(float, float) {}
-void BWindow::FrameMoved(BPoint) {}
-void BWindow::WindowActivated(bool) {}
+void BWindow::FrameResized(float, float)
+{
+}
+void BWindow::FrameMoved(BPoint)
+{
+}
+void BWindow::WindowActivated(bool)
+{
+}
 
-void
-BWindow::Show()
+void BWindow::Show()
 {
 	BWindowData* data = fWindowData;
 	if (!data->started) {
@@ -497,48 +473,41 @@ BWindow::Show()
 	}
 }
 
-void
-BWindow::Hide()
+void BWindow::Hide()
 {
 	WindowLocker locker(this);
 	fWindowData->hidden = true;
 }
 
-bool
-BWindow::IsHidden() const
+bool BWindow::IsHidden() const
 {
 	return fWindowData->hidden;
 }
 
-void
-BWindow::AddChild(BView* child, BView* before)
+void BWindow::AddChild(BView* child, BView* before)
 {
 	WindowLocker locker(this);
 	if (fWindowData->root != NULL)
 		fWindowData->root->AddChild(child, before);
 }
 
-bool
-BWindow::RemoveChild(BView* child)
+bool BWindow::RemoveChild(BView* child)
 {
 	WindowLocker locker(this);
 	return fWindowData->root != NULL && fWindowData->root->RemoveChild(child);
 }
 
-int32
-BWindow::CountChildren() const
+int32 BWindow::CountChildren() const
 {
 	return fWindowData->root != NULL ? fWindowData->root->CountChildren() : 0;
 }
 
-BView*
-BWindow::ChildAt(int32 index) const
+BView* BWindow::ChildAt(int32 index) const
 {
 	return fWindowData->root != NULL ? fWindowData->root->ChildAt(index) : NULL;
 }
 
-BView*
-BWindow::FindView(const char* name) const
+BView* BWindow::FindView(const char* name) const
 {
 	if (fWindowData->root == NULL)
 		return NULL;
@@ -550,8 +519,7 @@ BWindow::FindView(const char* name) const
 	return NULL;
 }
 
-void
-BWindow::SetPulseRate(bigtime_t rate)
+void BWindow::SetPulseRate(bigtime_t rate)
 {
 	BWindowData* data = fWindowData;
 	{
@@ -561,33 +529,28 @@ BWindow::SetPulseRate(bigtime_t rate)
 	data->pulseChanged.notify_all();
 }
 
-bigtime_t
-BWindow::PulseRate() const
+bigtime_t BWindow::PulseRate() const
 {
 	std::lock_guard<std::mutex> guard(fWindowData->pulseLock);
 	return fWindowData->pulseRate;
 }
 
-BRect
-BWindow::Bounds() const
+BRect BWindow::Bounds() const
 {
 	return BRect(0, 0, fWindowData->frame.Width(), fWindowData->frame.Height());
 }
 
-BRect
-BWindow::Frame() const
+BRect BWindow::Frame() const
 {
 	return fWindowData->frame;
 }
 
-void
-BWindow::MoveTo(BPoint point)
+void BWindow::MoveTo(BPoint point)
 {
 	MoveTo(point.x, point.y);
 }
 
-void
-BWindow::MoveTo(float x, float y)
+void BWindow::MoveTo(float x, float y)
 {
 	WindowLocker locker(this);
 	BWindowData* data = fWindowData;
@@ -597,8 +560,7 @@ BWindow::MoveTo(float x, float y)
 	data->Notify(KitFrameNotice{KitFrameNotice::kWindowMoved, NULL, 0, x, y});
 }
 
-void
-BWindow::ResizeTo(float width, float height)
+void BWindow::ResizeTo(float width, float height)
 {
 	WindowLocker locker(this);
 	BWindowData* data = fWindowData;
@@ -621,34 +583,29 @@ BWindow::ResizeTo(float width, float height)
 	data->Notify(KitFrameNotice{KitFrameNotice::kWindowResized, NULL, 0, width, height});
 }
 
-void
-BWindow::ResizeBy(float dWidth, float dHeight)
+void BWindow::ResizeBy(float dWidth, float dHeight)
 {
 	ResizeTo(fWindowData->frame.Width() + dWidth, fWindowData->frame.Height() + dHeight);
 }
 
-const char*
-BWindow::Title() const
+const char* BWindow::Title() const
 {
 	return fWindowData->title.c_str();
 }
 
-void
-BWindow::SetTitle(const char* title)
+void BWindow::SetTitle(const char* title)
 {
 	WindowLocker locker(this);
 	fWindowData->title = title != NULL ? title : "";
 	SetName(fWindowData->title.c_str());
 }
 
-window_type
-BWindow::Type() const
+window_type BWindow::Type() const
 {
 	return fWindowData->type;
 }
 
-void
-BWindow::UpdateIfNeeded()
+void BWindow::UpdateIfNeeded()
 {
 	WindowLocker locker(this);
 	BWindowData* data = fWindowData;

@@ -86,8 +86,8 @@ static type_code load_type(int fd, const std::string& typeName)
 	unsigned char bytes[4];
 	if (fgetxattr(fd, typeName.c_str(), bytes, sizeof(bytes)) != (ssize_t)sizeof(bytes))
 		return B_RAW_TYPE;
-	return ((type_code)bytes[0] << 24) | ((type_code)bytes[1] << 16)
-		| ((type_code)bytes[2] << 8) | bytes[3];
+	return ((type_code)bytes[0] << 24) | ((type_code)bytes[1] << 16) | ((type_code)bytes[2] << 8)
+		| bytes[3];
 }
 
 ssize_t attr_write(int fd, const char* name, type_code type, off_t offset, const void* buffer,

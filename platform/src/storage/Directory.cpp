@@ -15,24 +15,20 @@
 
 using namespace kit_storage;
 
-BDirectory::BDirectory()
-	: fDirStream(NULL)
+BDirectory::BDirectory() : fDirStream(NULL)
 {
 }
 
-BDirectory::BDirectory(const BDirectory& other)
-	: BNode(other), fDirStream(NULL)
+BDirectory::BDirectory(const BDirectory& other) : BNode(other), fDirStream(NULL)
 {
 }
 
-BDirectory::BDirectory(const entry_ref* ref)
-	: fDirStream(NULL)
+BDirectory::BDirectory(const entry_ref* ref) : fDirStream(NULL)
 {
 	SetTo(ref);
 }
 
-BDirectory::BDirectory(const node_ref* nref)
-	: fDirStream(NULL)
+BDirectory::BDirectory(const node_ref* nref) : fDirStream(NULL)
 {
 	// Linux cannot open a folder by its node number; one this process has
 	// met is found again by its path.
@@ -45,20 +41,17 @@ BDirectory::BDirectory(const node_ref* nref)
 		SetTo(path.c_str());
 }
 
-BDirectory::BDirectory(const BEntry* entry)
-	: fDirStream(NULL)
+BDirectory::BDirectory(const BEntry* entry) : fDirStream(NULL)
 {
 	SetTo(entry);
 }
 
-BDirectory::BDirectory(const char* path)
-	: fDirStream(NULL)
+BDirectory::BDirectory(const char* path) : fDirStream(NULL)
 {
 	SetTo(path);
 }
 
-BDirectory::BDirectory(const BDirectory* dir, const char* path)
-	: fDirStream(NULL)
+BDirectory::BDirectory(const BDirectory* dir, const char* path) : fDirStream(NULL)
 {
 	SetTo(dir, path);
 }

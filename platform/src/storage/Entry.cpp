@@ -29,8 +29,7 @@ static int compare_text(const char* a, const char* b)
 	return strcmp(a, b);
 }
 
-entry_ref::entry_ref()
-	: device(-1), directory(-1), name(NULL), directory_path(NULL)
+entry_ref::entry_ref() : device(-1), directory(-1), name(NULL), directory_path(NULL)
 {
 }
 
@@ -41,7 +40,7 @@ entry_ref::entry_ref(dev_t device_, ino_t directory_, const char* name_)
 
 entry_ref::entry_ref(const entry_ref& other)
 	: device(other.device), directory(other.directory), name(copy_text(other.name)),
-	directory_path(copy_text(other.directory_path))
+	  directory_path(copy_text(other.directory_path))
 {
 }
 
@@ -104,19 +103,16 @@ bool entry_ref::operator<(const entry_ref& other) const
 
 // #pragma mark - BEntry
 
-BEntry::BEntry()
-	: fStatus(B_NO_INIT), fPath(NULL)
+BEntry::BEntry() : fStatus(B_NO_INIT), fPath(NULL)
 {
 }
 
-BEntry::BEntry(const char* path, bool traverse)
-	: fStatus(B_NO_INIT), fPath(NULL)
+BEntry::BEntry(const char* path, bool traverse) : fStatus(B_NO_INIT), fPath(NULL)
 {
 	SetTo(path, traverse);
 }
 
-BEntry::BEntry(const entry_ref* ref, bool traverse)
-	: fStatus(B_NO_INIT), fPath(NULL)
+BEntry::BEntry(const entry_ref* ref, bool traverse) : fStatus(B_NO_INIT), fPath(NULL)
 {
 	SetTo(ref, traverse);
 }
@@ -127,8 +123,7 @@ BEntry::BEntry(const BDirectory* dir, const char* path, bool traverse)
 	SetTo(dir, path, traverse);
 }
 
-BEntry::BEntry(const BEntry& other)
-	: BStatable(), fStatus(B_NO_INIT), fPath(NULL)
+BEntry::BEntry(const BEntry& other) : BStatable(), fStatus(B_NO_INIT), fPath(NULL)
 {
 	*this = other;
 }
@@ -406,8 +401,8 @@ status_t BEntry::Rename(const char* path, bool clobber)
 		return B_NO_INIT;
 	// A relative new name stays in the entry's own folder.
 	std::string target;
-	status_t status = entry_path(path[0] == '/' ? path
-		: (parent_of(fPath) + "/" + path).c_str(), &target);
+	status_t status = entry_path(path[0] == '/' ? path : (parent_of(fPath) + "/" + path).c_str(),
+		&target);
 	if (status != B_OK)
 		return status;
 	return relocate(&fPath, target, clobber);
@@ -423,8 +418,9 @@ status_t BEntry::MoveTo(BDirectory* dir, const char* path, bool clobber)
 	if (name.empty())
 		return B_BAD_VALUE;
 	std::string target;
-	status_t status = entry_path(name[0] == '/' ? name.c_str()
-		: (std::string(dir->DirectoryPath()) + "/" + name).c_str(), &target);
+	status_t status = entry_path(
+		name[0] == '/' ? name.c_str() : (std::string(dir->DirectoryPath()) + "/" + name).c_str(),
+		&target);
 	if (status != B_OK)
 		return status;
 	return relocate(&fPath, target, clobber);

@@ -14,36 +14,30 @@
 
 using namespace kit_storage;
 
-BFile::BFile()
-	: fMode(0)
+BFile::BFile() : fMode(0)
 {
 }
 
-BFile::BFile(const BFile& other)
-	: BNode(other), BPositionIO(), fMode(other.fMode)
+BFile::BFile(const BFile& other) : BNode(other), BPositionIO(), fMode(other.fMode)
 {
 }
 
-BFile::BFile(const entry_ref* ref, uint32 openMode)
-	: fMode(0)
+BFile::BFile(const entry_ref* ref, uint32 openMode) : fMode(0)
 {
 	SetTo(ref, openMode);
 }
 
-BFile::BFile(const BEntry* entry, uint32 openMode)
-	: fMode(0)
+BFile::BFile(const BEntry* entry, uint32 openMode) : fMode(0)
 {
 	SetTo(entry, openMode);
 }
 
-BFile::BFile(const char* path, uint32 openMode)
-	: fMode(0)
+BFile::BFile(const char* path, uint32 openMode) : fMode(0)
 {
 	SetTo(path, openMode);
 }
 
-BFile::BFile(const BDirectory* dir, const char* path, uint32 openMode)
-	: fMode(0)
+BFile::BFile(const BDirectory* dir, const char* path, uint32 openMode) : fMode(0)
 {
 	SetTo(dir, path, openMode);
 }
@@ -193,8 +187,7 @@ ssize_t BFile::ReadAt(off_t location, void* buffer, size_t size)
 
 // Short writes to regular files happen (signals, quotas): carry on until all
 // is written or a real error stops it.
-template<typename Step>
-static ssize_t write_fully(size_t size, Step step)
+template <typename Step> static ssize_t write_fully(size_t size, Step step)
 {
 	size_t done = 0;
 	while (done < size) {
@@ -218,9 +211,7 @@ ssize_t BFile::Write(const void* buffer, size_t size)
 	if (buffer == NULL && size > 0)
 		return B_BAD_VALUE;
 	const char* bytes = (const char*)buffer;
-	return write_fully(size, [&](size_t done) {
-		return write(fFd, bytes + done, size - done);
-	});
+	return write_fully(size, [&](size_t done) { return write(fFd, bytes + done, size - done); });
 }
 
 ssize_t BFile::WriteAt(off_t location, const void* buffer, size_t size)

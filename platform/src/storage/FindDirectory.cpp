@@ -24,13 +24,13 @@ namespace {
 // Where each folder lives on Linux (docs/storage.md). A base names the
 // variable part, the suffix is appended to it.
 enum Base {
-	kNone,     // no place by default; only the override gives one
-	kFixed,    // the suffix is the whole path
-	kHome,     // $HOME
-	kConfig,   // ${XDG_CONFIG_HOME:-$HOME/.config}
-	kData,     // ${XDG_DATA_HOME:-$HOME/.local/share}
+	kNone, // no place by default; only the override gives one
+	kFixed, // the suffix is the whole path
+	kHome, // $HOME
+	kConfig, // ${XDG_CONFIG_HOME:-$HOME/.config}
+	kData, // ${XDG_DATA_HOME:-$HOME/.local/share}
 	kConfigDirs, // the first of ${XDG_CONFIG_DIRS:-/etc/xdg}
-	kTemp,     // ${TMPDIR:-/tmp}
+	kTemp, // ${TMPDIR:-/tmp}
 };
 
 struct Place {
@@ -41,7 +41,10 @@ struct Place {
 	mode_t mode;
 };
 
-#define PLACE(code, base, suffix) {code, #code, base, suffix, 0755}
+#define PLACE(code, base, suffix) \
+	{ \
+		code, #code, base, suffix, 0755 \
+	}
 
 const Place kPlaces[] = {
 	PLACE(B_DESKTOP_DIRECTORY, kHome, "/Desktop"),
@@ -110,50 +113,50 @@ status_t home_folder(std::string* out)
 status_t base_folder(Base base, std::string* out)
 {
 	switch (base) {
-		case kNone:
-			return B_BAD_VALUE;
-		case kFixed:
-			out->clear();
+	case kNone:
+		return B_BAD_VALUE;
+	case kFixed:
+		out->clear();
+		return B_OK;
+	case kHome:
+		return home_folder(out);
+	case kConfig:
+		if (absolute_variable("XDG_CONFIG_HOME", out))
 			return B_OK;
-		case kHome:
-			return home_folder(out);
-		case kConfig:
-			if (absolute_variable("XDG_CONFIG_HOME", out))
+		if (home_folder(out) != B_OK)
+			return B_ENTRY_NOT_FOUND;
+		*out += "/.config";
+		return B_OK;
+	case kData:
+		if (absolute_variable("XDG_DATA_HOME", out))
+			return B_OK;
+		if (home_folder(out) != B_OK)
+			return B_ENTRY_NOT_FOUND;
+		*out += "/.local/share";
+		return B_OK;
+	case kConfigDirs: {
+		const char* dirs = getenv("XDG_CONFIG_DIRS");
+		std::string list = dirs != NULL ? dirs : "";
+		// The first absolute entry of the colon-separated list.
+		size_t start = 0;
+		while (start <= list.size()) {
+			size_t end = list.find(':', start);
+			if (end == std::string::npos)
+				end = list.size();
+			std::string entry = list.substr(start, end - start);
+			if (!entry.empty() && entry[0] == '/') {
+				*out = entry;
 				return B_OK;
-			if (home_folder(out) != B_OK)
-				return B_ENTRY_NOT_FOUND;
-			*out += "/.config";
-			return B_OK;
-		case kData:
-			if (absolute_variable("XDG_DATA_HOME", out))
-				return B_OK;
-			if (home_folder(out) != B_OK)
-				return B_ENTRY_NOT_FOUND;
-			*out += "/.local/share";
-			return B_OK;
-		case kConfigDirs: {
-			const char* dirs = getenv("XDG_CONFIG_DIRS");
-			std::string list = dirs != NULL ? dirs : "";
-			// The first absolute entry of the colon-separated list.
-			size_t start = 0;
-			while (start <= list.size()) {
-				size_t end = list.find(':', start);
-				if (end == std::string::npos)
-					end = list.size();
-				std::string entry = list.substr(start, end - start);
-				if (!entry.empty() && entry[0] == '/') {
-					*out = entry;
-					return B_OK;
-				}
-				start = end + 1;
 			}
-			*out = "/etc/xdg";
-			return B_OK;
+			start = end + 1;
 		}
-		case kTemp:
-			if (!absolute_variable("TMPDIR", out))
-				*out = "/tmp";
-			return B_OK;
+		*out = "/etc/xdg";
+		return B_OK;
+	}
+	case kTemp:
+		if (!absolute_variable("TMPDIR", out))
+			*out = "/tmp";
+		return B_OK;
 	}
 	return B_BAD_VALUE;
 }
@@ -194,8 +197,8 @@ std::string unescape_mount_field(const std::string& field)
 	auto octal = [](char c) { return c >= '0' && c <= '7'; };
 	std::string out;
 	for (size_t i = 0; i < field.size(); i++) {
-		if (field[i] == '\\' && i + 3 < field.size() && field[i + 1] <= '3'
-			&& octal(field[i + 1]) && octal(field[i + 2]) && octal(field[i + 3])) {
+		if (field[i] == '\\' && i + 3 < field.size() && field[i + 1] <= '3' && octal(field[i + 1])
+			&& octal(field[i + 2]) && octal(field[i + 3])) {
 			out += (char)(((field[i + 1] - '0') << 6) | ((field[i + 2] - '0') << 3)
 				| (field[i + 3] - '0'));
 			i += 3;
@@ -281,7 +284,8 @@ status_t folder_on_volume(directory_which which, dev_t volume, bool createIt, st
 	if (status != B_OK)
 		return status;
 	dev_t home;
-	if (which == B_TRASH_DIRECTORY && volume != (dev_t)-1 && device_of(*out, &home) && home != volume)
+	if (which == B_TRASH_DIRECTORY && volume != (dev_t)-1 && device_of(*out, &home)
+		&& home != volume)
 		return volume_trash(volume, createIt, out);
 	return createIt ? folder_for(which, true, out) : B_OK;
 }
@@ -305,8 +309,8 @@ status_t find_directory(directory_which which, BPath* path, bool createIt, BVolu
 	return path->SetTo(folder.c_str());
 }
 
-status_t find_directory(directory_which which, dev_t volume, bool createIt,
-	char* returnedPath, int32 pathLength)
+status_t find_directory(directory_which which, dev_t volume, bool createIt, char* returnedPath,
+	int32 pathLength)
 {
 	if (returnedPath == NULL || pathLength <= 0)
 		return B_BAD_VALUE;

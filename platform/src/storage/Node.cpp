@@ -21,25 +21,21 @@
 
 using namespace kit_storage;
 
-BNode::BNode()
-	: fFd(-1), fStatus(B_NO_INIT), fNodePath(NULL), fAttrCookie(0)
+BNode::BNode() : fFd(-1), fStatus(B_NO_INIT), fNodePath(NULL), fAttrCookie(0)
 {
 }
 
-BNode::BNode(const entry_ref* ref)
-	: fFd(-1), fStatus(B_NO_INIT), fNodePath(NULL), fAttrCookie(0)
+BNode::BNode(const entry_ref* ref) : fFd(-1), fStatus(B_NO_INIT), fNodePath(NULL), fAttrCookie(0)
 {
 	SetTo(ref);
 }
 
-BNode::BNode(const BEntry* entry)
-	: fFd(-1), fStatus(B_NO_INIT), fNodePath(NULL), fAttrCookie(0)
+BNode::BNode(const BEntry* entry) : fFd(-1), fStatus(B_NO_INIT), fNodePath(NULL), fAttrCookie(0)
 {
 	SetTo(entry);
 }
 
-BNode::BNode(const char* path)
-	: fFd(-1), fStatus(B_NO_INIT), fNodePath(NULL), fAttrCookie(0)
+BNode::BNode(const char* path) : fFd(-1), fStatus(B_NO_INIT), fNodePath(NULL), fAttrCookie(0)
 {
 	SetTo(path);
 }

@@ -9,31 +9,26 @@
 
 using namespace kit_storage;
 
-BPath::BPath()
-	: fName(NULL), fStatus(B_NO_INIT)
+BPath::BPath() : fName(NULL), fStatus(B_NO_INIT)
 {
 }
 
-BPath::BPath(const BPath& other)
-	: fName(NULL), fStatus(B_NO_INIT)
+BPath::BPath(const BPath& other) : fName(NULL), fStatus(B_NO_INIT)
 {
 	*this = other;
 }
 
-BPath::BPath(const entry_ref* ref)
-	: fName(NULL), fStatus(B_NO_INIT)
+BPath::BPath(const entry_ref* ref) : fName(NULL), fStatus(B_NO_INIT)
 {
 	SetTo(ref);
 }
 
-BPath::BPath(const BEntry* entry)
-	: fName(NULL), fStatus(B_NO_INIT)
+BPath::BPath(const BEntry* entry) : fName(NULL), fStatus(B_NO_INIT)
 {
 	SetTo(entry);
 }
 
-BPath::BPath(const char* dir, const char* leaf, bool normalize)
-	: fName(NULL), fStatus(B_NO_INIT)
+BPath::BPath(const char* dir, const char* leaf, bool normalize) : fName(NULL), fStatus(B_NO_INIT)
 {
 	SetTo(dir, leaf, normalize);
 }

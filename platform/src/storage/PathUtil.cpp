@@ -185,10 +185,10 @@ status_t entry_path(const char* path, std::string* out)
 
 namespace {
 
-std::mutex sFoldersLock;
-std::map<std::pair<dev_t, ino_t>, std::string> sFolders;
-// Enough for every folder a mail program walks; forgetting is harmless.
-const size_t kMaxRememberedFolders = 4096;
+	std::mutex sFoldersLock;
+	std::map<std::pair<dev_t, ino_t>, std::string> sFolders;
+	// Enough for every folder a mail program walks; forgetting is harmless.
+	const size_t kMaxRememberedFolders = 4096;
 
 } // namespace
 

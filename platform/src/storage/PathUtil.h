@@ -49,7 +49,7 @@ bool recall_folder(dev_t device, ino_t node, std::string* path);
 status_t ref_path(const ::entry_ref* ref, std::string* path);
 
 std::string parent_of(const std::string& absolute); // "/" for "/x" and "/"
-std::string leaf_of(const std::string& absolute);   // "" for "/"
+std::string leaf_of(const std::string& absolute); // "" for "/"
 
 } // namespace kit_storage
 

@@ -275,10 +275,7 @@ status_t write_whole(int fd, const std::vector<char>& image)
 
 class BResourcesData {
 public:
-	BResourcesData()
-		: status(B_NO_INIT), readOnly(true), dirty(false)
-	{
-	}
+	BResourcesData() : status(B_NO_INIT), readOnly(true), dirty(false) {}
 
 	Item* Find(type_code type, int32 id) const
 	{
@@ -460,19 +457,16 @@ status_t BResourcesData::Write()
 
 // #pragma mark - BResources
 
-BResources::BResources()
-	: fData(new BResourcesData)
+BResources::BResources() : fData(new BResourcesData)
 {
 }
 
-BResources::BResources(const BFile* file, bool clobber)
-	: fData(new BResourcesData)
+BResources::BResources(const BFile* file, bool clobber) : fData(new BResourcesData)
 {
 	SetTo(file, clobber);
 }
 
-BResources::BResources(const char* path, bool clobber)
-	: fData(new BResourcesData)
+BResources::BResources(const char* path, bool clobber) : fData(new BResourcesData)
 {
 	SetTo(path, clobber);
 }
@@ -521,8 +515,8 @@ status_t BResources::SetTo(const char* path, bool clobber)
 		return fData->status;
 	}
 	BFile file(path, B_READ_WRITE | (clobber ? B_CREATE_FILE : 0));
-	if (!clobber && (file.InitCheck() == B_PERMISSION_DENIED
-			|| file.InitCheck() == B_READ_ONLY_DEVICE))
+	if (!clobber
+		&& (file.InitCheck() == B_PERMISSION_DENIED || file.InitCheck() == B_READ_ONLY_DEVICE))
 		file.SetTo(path, B_READ_ONLY);
 	if (file.InitCheck() != B_OK) {
 		Unset();
@@ -603,8 +597,7 @@ status_t BResources::MergeFrom(BFile* fromFile)
 	if (status != B_OK)
 		return status;
 	for (const std::unique_ptr<Item>& item : other.items) {
-		status = fData->Put(item->type, item->id, item->data.get(), item->size,
-			item->name.c_str());
+		status = fData->Put(item->type, item->id, item->data.get(), item->size, item->name.c_str());
 		if (status != B_OK)
 			return status;
 	}
@@ -650,8 +643,7 @@ bool BResources::HasResource(type_code type, const char* name)
 	return fData->status == B_OK && fData->FindNamed(type, name) != NULL;
 }
 
-static void report(const Item* item, type_code* type, int32* id, const char** name,
-	size_t* length)
+static void report(const Item* item, type_code* type, int32* id, const char** name, size_t* length)
 {
 	if (type != NULL)
 		*type = item->type;
@@ -763,8 +755,7 @@ status_t BResources::WriteResource(type_code type, int32 id, const void* data, o
 	return B_OK;
 }
 
-status_t BResources::ReadResource(type_code type, int32 id, void* data, off_t offset,
-	size_t length)
+status_t BResources::ReadResource(type_code type, int32 id, void* data, off_t offset, size_t length)
 {
 	if (fData->status != B_OK)
 		return fData->status;

@@ -23,7 +23,7 @@ status_t apply_stat(int fd, const char* path, const struct stat& st, uint32 what
 		// A link's own mode cannot be set on Linux: refused (B_UNSUPPORTED)
 		// rather than passed on to what it names.
 		int result = fd >= 0 ? fchmod(fd, st.st_mode & 07777)
-			: fchmodat(AT_FDCWD, path, st.st_mode & 07777, AT_SYMLINK_NOFOLLOW);
+							 : fchmodat(AT_FDCWD, path, st.st_mode & 07777, AT_SYMLINK_NOFOLLOW);
 		if (result != 0)
 			return errno_status();
 	}
@@ -42,7 +42,7 @@ status_t apply_stat(int fd, const char* path, const struct stat& st, uint32 what
 			times[1].tv_nsec = 0;
 		}
 		int result = fd >= 0 ? futimens(fd, times)
-			: utimensat(AT_FDCWD, path, times, AT_SYMLINK_NOFOLLOW);
+							 : utimensat(AT_FDCWD, path, times, AT_SYMLINK_NOFOLLOW);
 		if (result != 0)
 			return errno_status();
 	}

@@ -1,12 +1,10 @@
 #include <Statable.h>
 
-node_ref::node_ref()
-	: device(-1), node(-1)
+node_ref::node_ref() : device(-1), node(-1)
 {
 }
 
-node_ref::node_ref(dev_t device_, ino_t node_)
-	: device(device_), node(node_)
+node_ref::node_ref(dev_t device_, ino_t node_) : device(device_), node(node_)
 {
 }
 
@@ -29,7 +27,7 @@ bool node_ref::operator<(const node_ref& other) const
 
 // Every getter: a null output is refused, and the output is written only
 // when the stat succeeded.
-template<typename Value, typename Read>
+template <typename Value, typename Read>
 static status_t read_stat(const BStatable* statable, Value* value, Read read)
 {
 	if (value == NULL)
@@ -65,7 +63,8 @@ bool BStatable::IsSymLink() const
 
 status_t BStatable::GetNodeRef(node_ref* ref) const
 {
-	return read_stat(this, ref, [](const struct stat& st) { return node_ref(st.st_dev, st.st_ino); });
+	return read_stat(this, ref,
+		[](const struct stat& st) { return node_ref(st.st_dev, st.st_ino); });
 }
 
 status_t BStatable::GetOwner(uid_t* owner) const

@@ -46,7 +46,8 @@ status_t BArchivable::Archive(BMessage* into, bool /*deep*/) const
 	const char* mangled = typeid(*this).name();
 	int result = 0;
 	char* name = abi::__cxa_demangle(mangled, NULL, NULL, &result);
-	status_t status = into->AddString(KIT_CLASS_FIELD, result == 0 && name != NULL ? name : mangled);
+	status_t status = into->AddString(KIT_CLASS_FIELD,
+		result == 0 && name != NULL ? name : mangled);
 	free(name);
 	return status;
 }

@@ -74,10 +74,17 @@ static off_t seek_target(off_t position, off_t length, off_t offset, uint32 seek
 {
 	off_t base;
 	switch (seekMode) {
-		case SEEK_SET: base = 0; break;
-		case SEEK_CUR: base = position; break;
-		case SEEK_END: base = length; break;
-		default: return B_BAD_VALUE;
+	case SEEK_SET:
+		base = 0;
+		break;
+	case SEEK_CUR:
+		base = position;
+		break;
+	case SEEK_END:
+		base = length;
+		break;
+	default:
+		return B_BAD_VALUE;
 	}
 	off_t target;
 	if (__builtin_add_overflow(base, offset, &target) || target < 0)
@@ -88,14 +95,12 @@ static off_t seek_target(off_t position, off_t length, off_t offset, uint32 seek
 // #pragma mark - BMemoryIO
 
 BMemoryIO::BMemoryIO(void* data, size_t length)
-	: fBuffer((char*)data), fLength(length), fBufferSize(length), fPosition(0),
-	fReadOnly(false)
+	: fBuffer((char*)data), fLength(length), fBufferSize(length), fPosition(0), fReadOnly(false)
 {
 }
 
 BMemoryIO::BMemoryIO(const void* data, size_t length)
-	: fBuffer((char*)data), fLength(length), fBufferSize(length), fPosition(0),
-	fReadOnly(true)
+	: fBuffer((char*)data), fLength(length), fBufferSize(length), fPosition(0), fReadOnly(true)
 {
 }
 
