@@ -127,8 +127,10 @@ bool WriteFile(const char* path, const std::string& bytes)
 int main(int argc, char** argv)
 {
 	// Input files for the comparison with other programs.
-	if (argc == 3 && strcmp(argv[1], "--write-body") == 0) {
-		if (!WriteFile(argv[2], Body())) {
+	if ((argc == 3 || argc == 4) && strcmp(argv[1], "--write-body") == 0) {
+		// An optional size in MiB; the default is the in-process body.
+		size_t size = argc == 4 ? strtoul(argv[3], NULL, 10) << 20 : kBodySize;
+		if (size == 0 || !WriteFile(argv[2], size == kBodySize ? Body() : corpus::MailBody(size))) {
 			perror(argv[2]);
 			return 1;
 		}

@@ -40,11 +40,13 @@ BMessage ShelfArchive()
 	return shelf;
 }
 
+// A child message is flattened when it is added, so the archive is built
+// inside the loop: the figure covers every nested flatten, as a shelf save does.
 void BM_FlattenShelfArchive(benchmark::State& state)
 {
-	BMessage archive = ShelfArchive();
-	std::string buffer((size_t)archive.FlattenedSize(), '\0');
+	std::string buffer((size_t)ShelfArchive().FlattenedSize(), '\0');
 	for (auto _ : state) {
+		BMessage archive = ShelfArchive();
 		archive.Flatten(&buffer[0], (ssize_t)buffer.size());
 		benchmark::DoNotOptimize(buffer.data());
 	}
