@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -111,6 +113,12 @@ TEST(BrowserReplicant, RefusesWhatItCannotOpen)
 	testenv::WriteFile(page, "abc");
 	std::string folder = testenv::Path("folder");
 	testenv::MakeDirs(folder);
+	// Another user may plant these where a content file is expected: a link
+	// is not followed, and a FIFO neither hangs the window nor is read.
+	std::string link = testenv::Path("link (0)");
+	ASSERT_EQ(symlink(page.c_str(), link.c_str()), 0);
+	std::string fifo = testenv::Path("fifo (0)");
+	ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
 
 	const struct {
 		std::string url;
@@ -122,6 +130,9 @@ TEST(BrowserReplicant, RefusesWhatItCannotOpen)
 		{"FILE://" + page, B_OK, 3},
 		{"file://" + testenv::Path("missing (1)"), B_ENTRY_NOT_FOUND, 0},
 		{"file://" + folder, B_IS_A_DIRECTORY, 0},
+		{"file://" + link, B_LINK_LIMIT, 0},
+		{"file://" + fifo, B_BAD_TYPE, 0},
+		{"file:///dev/zero", B_BAD_TYPE, 0},
 		{"http://example.com/index.html", B_UNSUPPORTED, 0},
 		{"netpositive:about", B_UNSUPPORTED, 0},
 		{"file:relative/path.html", B_BAD_VALUE, 0},

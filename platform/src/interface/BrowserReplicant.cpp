@@ -53,9 +53,12 @@ status_t parse_file_url(const char* url, std::string* path)
 	return B_OK;
 }
 
+// The URL comes from a message anyone may send: the file is opened without
+// following a link and without waiting for a FIFO's writer, and only a
+// regular file is read, in one allocation of its size.
 status_t read_page(const std::string& path, std::string* bytes)
 {
-	int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+	int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
 	if (fd < 0)
 		return kit_status_from_errno(errno);
 	struct stat info;
@@ -64,22 +67,24 @@ status_t read_page(const std::string& path, std::string* bytes)
 		status = kit_status_from_errno(errno);
 	else if (S_ISDIR(info.st_mode))
 		status = B_IS_A_DIRECTORY;
+	else if (!S_ISREG(info.st_mode))
+		status = B_BAD_TYPE;
 	else if (info.st_size > (off_t)kMaxPageSize)
 		status = B_NO_MEMORY;
 	std::string content;
-	while (status == B_OK) {
-		char chunk[65536];
-		ssize_t got = read(fd, chunk, sizeof(chunk));
+	if (status == B_OK)
+		content.resize((size_t)info.st_size);
+	size_t done = 0;
+	while (status == B_OK && done < content.size()) {
+		ssize_t got = read(fd, &content[done], content.size() - done);
 		if (got < 0) {
 			if (errno == EINTR)
 				continue;
 			status = kit_status_from_errno(errno);
 		} else if (got == 0) {
-			break;
-		} else if (content.size() + (size_t)got > kMaxPageSize) {
-			status = B_NO_MEMORY; // grew past the limit while being read
+			content.resize(done); // cut short while being read
 		} else {
-			content.append(chunk, got);
+			done += (size_t)got;
 		}
 	}
 	close(fd);
