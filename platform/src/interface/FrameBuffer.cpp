@@ -96,6 +96,11 @@ status_t FrameBuffer::WritePNG(const char* path) const
 				status = B_IO_ERROR;
 			} else {
 				png_init_io(out.png, out.file);
+				// The fastest lossless settings measured on window pictures
+				// (bench_png): the left-neighbour filter and zlib's quickest level
+				// compress flat areas and text nearly as well as the defaults.
+				png_set_filter(out.png, 0, PNG_FILTER_SUB);
+				png_set_compression_level(out.png, 1);
 				png_set_IHDR(out.png, out.info, fWidth, fHeight, 8, PNG_COLOR_TYPE_RGBA,
 					PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
 				png_write_info(out.png, out.info);
