@@ -6,6 +6,7 @@
 // join), each piece is reshaped on its own, and the pieces together are what
 // the whole body would have given.
 #include <errno.h>
+#include <malloc.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -144,6 +145,11 @@ int RunBody(const Job& job)
 	// which costs a copy of the piece wherever the allocator cannot grow in
 	// place.
 	const size_t kBlock = 256u << 10;
+	// Every piece's result is a fresh block of about the piece's size: keep
+	// freed blocks in the heap for the next piece rather than mapping and
+	// faulting in new pages for each one.
+	mallopt(M_MMAP_THRESHOLD, 64 << 20);
+	mallopt(M_TRIM_THRESHOLD, 128 << 20);
 	size_t capacity = kBlock;
 	size_t filled = 0;
 	char* buffer = static_cast<char*>(malloc(capacity));
