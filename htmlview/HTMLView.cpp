@@ -83,6 +83,9 @@ HTMLView::HTMLView(void* data, const char* fileName, int32 length, const char*,
 	fLastHeight = 0.0;
 }
 
+// Keeps fContentPath only for a file this view created and wrote whole;
+// otherwise the path is empty, so that neither the destructor nor the URL
+// push ever touches a file of another view or another process.
 void HTMLView::WriteContentFile()
 {
 	for (int attempt = 0; attempt < kContentFileAttempts; attempt++) {
@@ -90,12 +93,19 @@ void HTMLView::WriteContentFile()
 		utils_unique_path(fContentPath);
 
 		BFile content(fContentPath, kContentMode);
-		if (content.InitCheck() == B_FILE_EXISTS)
+		status_t status = content.InitCheck();
+		if (status == B_FILE_EXISTS)
 			continue;
-		if (fData != NULL && fDataLength > 0)
-			content.Write(fData, fDataLength);
-		return;
+		if (status != B_OK)
+			break;
+		ssize_t written = fDataLength > 0 ? content.Write(fData, fDataLength) : 0;
+		if (written == fDataLength)
+			return;
+		// A short or failed write (a full disk) would show a cut part as if whole.
+		remove(fContentPath);
+		break;
 	}
+	fContentPath[0] = '\0';
 }
 
 HTMLView::~HTMLView()
@@ -103,7 +113,8 @@ HTMLView::~HTMLView()
 	fShelf->SetDirty(false);
 	delete fShelf;
 	delete fStateFile;
-	remove(fContentPath);
+	if (fContentPath[0] != '\0')
+		remove(fContentPath);
 }
 
 void HTMLView::AttachedToWindow()
@@ -123,7 +134,8 @@ void HTMLView::Draw(BRect)
 void HTMLView::Pulse()
 {
 	if (fPushURLOnPulse) {
-		ForceNetPositiveToFilePath(fContentPath);
+		if (fContentPath[0] != '\0')
+			ForceNetPositiveToFilePath(fContentPath);
 		fPushURLOnPulse = false;
 	}
 

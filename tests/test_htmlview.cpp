@@ -3,7 +3,9 @@
 // host. The content files have fixed names under /tmp (OrvetTempHTML), so
 // these tests never run beside each other.
 #include <fcntl.h>
+#include <signal.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +23,7 @@
 #include "addon/addon.h"
 #include "htmlview/HTMLView.h"
 #include "test_env.h"
+#include "utils/settings.h"
 #include "view_files.h"
 
 using testenv::Exists;
@@ -132,8 +135,8 @@ TEST_F(HTMLViewFiles, ContentFileHoldsThePartAndIsPrivate)
 		int32 length;
 		std::string expected;
 	} cases[] = {
-		{"abc\0def", 7, std::string("abc\0def", 7)}, {"", 0, ""},
-		{NULL, 5, ""}, // nothing to write: the file stays empty
+		{"abc\0def", 7, std::string("abc\0def", 7)},
+		{"", 0, ""},
 	};
 	for (const auto& c : cases) {
 		std::unique_ptr<HTMLView> view(new HTMLView((void*)c.data, NULL, c.length, "", "",
@@ -143,6 +146,54 @@ TEST_F(HTMLViewFiles, ContentFileHoldsThePartAndIsPrivate)
 		ASSERT_EQ(stat(content_path(0).c_str(), &st), 0);
 		EXPECT_EQ(st.st_mode & 0777, 0600u);
 	}
+}
+
+// Runs the construction with a resource limit lowered, as a busy or full
+// system would have it.
+HTMLView* make_view_limited(int resource, rlim_t limit, const std::string& data, const void* bytes)
+{
+	struct rlimit saved;
+	EXPECT_EQ(getrlimit(resource, &saved), 0);
+	struct rlimit lowered = saved;
+	lowered.rlim_cur = limit;
+	EXPECT_EQ(setrlimit(resource, &lowered), 0);
+	HTMLView* view = new HTMLView((void*)bytes, NULL, (int32)data.size(), "", "",
+		BRect(0, 0, 100, 100), "yyy", B_FOLLOW_ALL, 0);
+	EXPECT_EQ(setrlimit(resource, &saved), 0);
+	return view;
+}
+
+TEST_F(HTMLViewFiles, AContentFileNotWrittenWholeIsRemovedAndNoOtherIsTouched)
+{
+	// The state file exists already, so that only the content file is at stake.
+	std::unique_ptr<HTMLView>(make_view("first"));
+	signal(SIGXFSZ, SIG_IGN);
+	int lowestFree = dup(0);
+	close(lowestFree);
+	std::string part(4096, 'p');
+	const struct {
+		const char* what;
+		int resource;
+		rlim_t limit;
+		const void* bytes;
+	} cases[] = {
+		{"no descriptor is free", RLIMIT_NOFILE, (rlim_t)lowestFree, part.data()},
+		{"the disk fills up during the write", RLIMIT_FSIZE, 100, part.data()},
+		{"no bytes behind the length", RLIMIT_FSIZE, RLIM_INFINITY, NULL},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		char next[1025] = "/tmp/OrvetTempHTML";
+		utils_unique_path(next);
+		std::unique_ptr<HTMLView> view(make_view_limited(c.resource, c.limit, part, c.bytes));
+		EXPECT_FALSE(Exists(next));
+		// Another process takes the name; this view's deletion leaves it alone.
+		testenv::WriteFile(next, "another's part");
+		view.reset();
+		EXPECT_EQ(ReadFile(next), "another's part");
+		unlink(next);
+	}
+	signal(SIGXFSZ, SIG_DFL);
 }
 
 TEST_F(HTMLViewFiles, LinksPlantedInTmpAreNotFollowed)

@@ -134,6 +134,20 @@ TEST_F(HTMLViewInWindow, TheURLIsPushedOncePerAttachment)
 	fWindow->Run([&] { delete view; });
 }
 
+TEST_F(HTMLViewInWindow, APartThatCouldNotBeWrittenIsNotPushed)
+{
+	ASSERT_TRUE(testenv::SaveStateWithReplicant());
+	// A length with no bytes behind it: the content file cannot be written.
+	HTMLView* view = new HTMLView(NULL, NULL, 5, "", "", BRect(0, 0, 400, 300), "yyy", B_FOLLOW_ALL,
+		B_WILL_DRAW | B_PULSE_NEEDED | B_FRAME_EVENTS | B_NAVIGABLE);
+	BrowserReplicant* replicant = replicant_of(view);
+	ASSERT_NE(replicant, nullptr);
+	Attach(view);
+	kit_window_pulse(fWindow);
+	EXPECT_EQ(replicant->OpenCount(), 0);
+	fWindow->Run([&] { delete view; });
+}
+
 TEST_F(HTMLViewInWindow, FirstRunSendsNothingButSavesADroppedReplicant)
 {
 	HTMLView* view = make_view();
