@@ -323,3 +323,18 @@ status_t find_directory(directory_which which, dev_t volume, bool createIt, char
 	memcpy(returnedPath, folder.c_str(), folder.size() + 1);
 	return B_OK;
 }
+
+status_t kit_storage::kit_settings_folder(const char* name, std::string* out)
+{
+	std::string settings;
+	status_t status = folder_for(B_USER_SETTINGS_DIRECTORY, false, &settings);
+	if (status != B_OK)
+		return status;
+	std::string folder = settings + "/kit/" + name;
+	status = check_limits(folder);
+	if (status == B_OK)
+		status = create_directory(folder.c_str(), 0700);
+	if (status == B_OK)
+		*out = folder;
+	return status;
+}
