@@ -1,5 +1,6 @@
 // Nodes, attributes, files and folders over the real file system.
 #include <errno.h>
+#include <fcntl.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -303,6 +304,31 @@ TEST_F(StorageNode, NoTraverseRefusesALinkAndPrivateFilesAreTheOwners)
 		ASSERT_EQ(stat(P(c.name).c_str(), &st), 0);
 		EXPECT_EQ(st.st_mode & 0777, c.mode);
 	}
+}
+
+TEST_F(StorageNode, RegularFileOnlyRefusesFifosAndDevicesWithoutBlocking)
+{
+	// A FIFO without a writer would hold a blocking open for ever.
+	ASSERT_EQ(mkfifo(P("fifo").c_str(), 0600), 0);
+	testenv::WriteFile(P("plain"), "bytes");
+	testenv::MakeDirs(P("dir"));
+	struct {
+		std::string path;
+		status_t expected;
+	} cases[] = {{P("fifo"), B_BAD_TYPE}, {"/dev/null", B_BAD_TYPE}, {P("dir"), B_IS_A_DIRECTORY},
+		{P("plain"), B_OK}};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.path);
+		BFile file(c.path.c_str(), B_READ_ONLY | B_REGULAR_FILE_ONLY);
+		EXPECT_EQ(file.InitCheck(), c.expected);
+	}
+	BFile plain(P("plain").c_str(), B_READ_ONLY | B_REGULAR_FILE_ONLY);
+	int fd = plain.Dup();
+	ASSERT_GE(fd, 0);
+	EXPECT_EQ(fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
+	close(fd);
+	char buffer[8];
+	EXPECT_EQ(plain.Read(buffer, sizeof(buffer)), 5);
 }
 
 TEST_F(StorageNode, ReadWriteSeekAndSize)

@@ -18,8 +18,8 @@ public:
 
 	// Open modes: B_READ_ONLY, B_WRITE_ONLY or B_READ_WRITE, with
 	// B_CREATE_FILE, B_FAIL_IF_EXISTS, B_ERASE_FILE, B_OPEN_AT_END and the
-	// Linux additions B_NO_TRAVERSE and B_PRIVATE_FILE. Links are followed
-	// unless B_NO_TRAVERSE is given.
+	// Linux additions B_NO_TRAVERSE, B_PRIVATE_FILE and B_REGULAR_FILE_ONLY.
+	// Links are followed unless B_NO_TRAVERSE is given.
 	status_t SetTo(const entry_ref* ref, uint32 openMode);
 	status_t SetTo(const BEntry* entry, uint32 openMode);
 	status_t SetTo(const char* path, uint32 openMode);

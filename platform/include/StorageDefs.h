@@ -24,6 +24,10 @@ enum {
 	// readable and writable by its owner only.
 	B_NO_TRAVERSE = 0x00010000,
 	B_PRIVATE_FILE = 0x00020000,
+	// Linux addition, for files a program reads by a name it was given:
+	// refuse anything but a regular file (B_BAD_TYPE), without blocking on
+	// a FIFO or a device while finding out.
+	B_REGULAR_FILE_ONLY = 0x00040000,
 };
 
 enum node_flavor {

@@ -72,6 +72,8 @@ static int open_flags(uint32 mode)
 		flags |= O_APPEND;
 	if (mode & B_NO_TRAVERSE)
 		flags |= O_NOFOLLOW;
+	if (mode & B_REGULAR_FILE_ONLY)
+		flags |= O_NONBLOCK;
 	return flags;
 }
 
@@ -102,6 +104,14 @@ status_t BFile::SetTo(const char* path, uint32 openMode)
 		status = errno_status();
 	else if (S_ISDIR(st.st_mode))
 		status = B_IS_A_DIRECTORY;
+	else if ((openMode & B_REGULAR_FILE_ONLY) != 0) {
+		// Reads of a regular file never block: the flag only kept the open
+		// from waiting, and goes again.
+		if (!S_ISREG(st.st_mode))
+			status = B_BAD_TYPE;
+		else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+			status = errno_status();
+	}
 	if (status != B_OK) {
 		close(fd);
 		fStatus = status;
