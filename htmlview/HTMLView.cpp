@@ -13,12 +13,11 @@
 #include <Shelf.h>
 
 #include "utils/copy_bounded.h"
+#include "utils/file_names.h"
 #include "utils/settings.h"
 #include "utils/sunken_box.h"
 
-static const char* kPlaceholderPath = "/tmp/OrvetTempHTML";
 static const char kPlaceholderText[] = "<HTML>Loading HTML...</HTML>";
-static const char* kStateFileName = "OrvetHTMLAddonData";
 static const char* kPageViewName = "HTMLAreaView";
 static const uint32 kOpenURL = 'NPOP';
 static const uint32 kHolderFlags = B_WILL_DRAW | B_PULSE_NEEDED | B_FRAME_EVENTS | B_NAVIGABLE;

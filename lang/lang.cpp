@@ -13,9 +13,9 @@
 
 #include "lang/rstr.h"
 #include "utils/copy_bounded.h"
+#include "utils/file_names.h"
 #include "utils/settings.h"
 
-static const char* kLanguageFile = "OrvetLanguage.data";
 static const char* kChoiceAttribute = "CurrentLanguage";
 static const type_code kTextType = 'TEXT';
 static const int32 kListId = 1000;
@@ -30,7 +30,7 @@ static char* sListEnd = NULL;
 
 static void find_language_file(BPath* path)
 {
-	utils_find_settings_file(path, kLanguageFile);
+	utils_find_settings_file(path, kLanguageFileName);
 }
 
 void lang_init()

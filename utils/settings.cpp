@@ -1,6 +1,7 @@
 // Settings lookup, folder chains, free names and link following.
 #include "utils/settings.h"
 #include "utils/copy_bounded.h"
+#include "utils/file_names.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -14,7 +15,6 @@
 #include <Path.h>
 #include <Roster.h>
 
-static const char* kMakerFolder = "Tarnwick";
 static const int32 kMaxLinkHops = 50;
 
 // BPath::SetTo with the path's own text as the folder: the text is copied
@@ -38,7 +38,7 @@ static bool probe_settings_directory(BPath* path, directory_which which, const c
 	bool makerFolderOnly)
 {
 	find_directory(which, path, false, NULL);
-	append_leaf(path, kMakerFolder);
+	append_leaf(path, kMakerFolderName);
 
 	char makerFolder[B_PATH_NAME_LENGTH + 1] = "";
 	if (path->Path() != NULL)
