@@ -1,6 +1,8 @@
 // The image exports the system's own names and nothing else, and imports
 // the kit instead of carrying a copy of it.
+#include <cxxabi.h>
 #include <dlfcn.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <fstream>
@@ -10,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "addon/image_symbols.h"
 #include "test_env.h"
 
 namespace {
@@ -36,6 +39,15 @@ std::set<std::string> dynamic_symbols(const std::string& options)
 			names.insert(line.substr(blank + 1));
 	}
 	return names;
+}
+
+std::string demangled(const char* symbol)
+{
+	int status = 0;
+	char* name = abi::__cxa_demangle(symbol, NULL, NULL, &status);
+	std::string result = status == 0 && name != NULL ? name : symbol;
+	free(name);
+	return result;
 }
 
 } // namespace
@@ -66,18 +78,19 @@ TEST(ImageExports, ImportTheKitAndLinkItDynamically)
 	EXPECT_NE(output.find("[libkit.so]"), std::string::npos) << output;
 }
 
-TEST(ImageExports, EntryPointsAreFoundByPlainNames)
+TEST(ImageExports, EverySymbolAHostBindsIsThere)
 {
+	// The list the host binds by: a linkage name that no longer matches its
+	// declaration is missing from the image.
 	void* image = dlopen(testenv::BuildPath("HTMLView").c_str(), RTLD_NOW | RTLD_LOCAL);
 	ASSERT_NE(image, nullptr) << dlerror();
-	for (const char* name :
-		{"addon_CanConfigure", "addon_CreateBView", "addon_CanCreateBView", "addon_MenuName",
-			"addon_IDInfo", "addon_IDNotice", "addon_IDAuthor", "addon_IDName", "addon_IDVersion",
-			"addon_SetLanguage", "addon_DeInitialize", "addon_Initialize", "cistrncmp"}) {
-		EXPECT_NE(dlsym(image, name), nullptr) << name;
-	}
-	// The library functions bind through their C++ declarations.
-	EXPECT_NE(dlsym(image, "_Z9lang_infotPcPjS_"), nullptr);
+	std::set<std::string> exported = dynamic_symbols("--defined-only");
+#define EXPECT_BOUND(function, symbol) \
+	EXPECT_NE(dlsym(image, symbol), nullptr) << symbol; \
+	EXPECT_EQ(exported.count(demangled(symbol)), 1u) << demangled(symbol);
+	ORVET_IMAGE_SYMBOLS(EXPECT_BOUND)
+#undef EXPECT_BOUND
+	EXPECT_NE(dlsym(image, "cistrncmp"), nullptr);
 	EXPECT_EQ(dlsym(image, "main"), nullptr);
 	dlclose(image);
 }
