@@ -20,42 +20,26 @@
 #include <kit/BrowserReplicant.h>
 #include <kit/Observe.h>
 
+#include "addon/image_symbols.h"
 #include "htmlview/OrvetAddOnView.h"
+#include "tools/support/tool_io.h"
+#include "utils/file_names.h"
 
 namespace {
+
+const char* kProgram = "mailhost";
+// A part is handed to the add-on whole, with an int32 length.
+const size_t kPartLimit = 64u << 20;
 
 enum {
 	kAddView = 'hADD',
 	kDeleteView = 'hDEL',
 	kReplicantState = 'hURL',
-};
-
-struct EntryPoints {
-	bool (*CanConfigure)();
-	OrvetAddOnView* (*CreateBView)(void*, void*, void*, void*, BRect, const char*, void*, int32,
-		const char*, void*, void*, const char*);
-	bool (*CanCreateBView)(void*, const char*, void*, void*, int32*);
-	char* (*MenuName)();
-	const char* (*IDInfo)();
-	const char* (*IDNotice)();
-	const char* (*IDAuthor)();
-	const char* (*IDName)();
-	int32 (*IDVersion)();
-	void (*SetLanguage)(void*, const char*);
-	void (*DeInitialize)();
-	int (*Initialize)();
-};
-
-// The library functions keep their C++ types; a host that loads the image at
-// run time binds to them by their linkage names.
-struct LibraryFunctions {
-	uint16 (*lang_count)();
-	void (*lang_info)(uint16, char*, uint32*, char*);
-	void (*lang_set_current_language)(const char*);
-	bool (*utils_find_settings_file)(BPath*, const char*);
+	kWindowReply = 'hRPL',
 };
 
 struct Options {
+	bool help = false;
 	std::string image;
 	std::string png;
 	std::string language;
@@ -68,37 +52,55 @@ struct Options {
 	std::string part;
 };
 
-template <typename Function> bool find_symbol(void* image, const char* name, Function* function)
-{
-	*function = reinterpret_cast<Function>(dlsym(image, name));
-	if (*function == NULL) {
-		fprintf(stderr, "mailhost: the image has no entry point %s\n", name);
-		return false;
+// The image, loaded and bound; the language layer it initialised is freed
+// and the image closed on every way out.
+class Image {
+public:
+	~Image()
+	{
+		if (fInitialized)
+			fFunctions.addon_DeInitialize();
+		if (fHandle != NULL)
+			dlclose(fHandle);
 	}
-	return true;
-}
 
-bool find_entry_points(void* image, EntryPoints* entry, LibraryFunctions* library)
-{
-	return find_symbol(image, "addon_CanConfigure", &entry->CanConfigure)
-		&& find_symbol(image, "addon_CreateBView", &entry->CreateBView)
-		&& find_symbol(image, "addon_CanCreateBView", &entry->CanCreateBView)
-		&& find_symbol(image, "addon_MenuName", &entry->MenuName)
-		&& find_symbol(image, "addon_IDInfo", &entry->IDInfo)
-		&& find_symbol(image, "addon_IDNotice", &entry->IDNotice)
-		&& find_symbol(image, "addon_IDAuthor", &entry->IDAuthor)
-		&& find_symbol(image, "addon_IDName", &entry->IDName)
-		&& find_symbol(image, "addon_IDVersion", &entry->IDVersion)
-		&& find_symbol(image, "addon_SetLanguage", &entry->SetLanguage)
-		&& find_symbol(image, "addon_DeInitialize", &entry->DeInitialize)
-		&& find_symbol(image, "addon_Initialize", &entry->Initialize)
-		&& find_symbol(image, "_Z10lang_countv", &library->lang_count)
-		&& find_symbol(image, "_Z9lang_infotPcPjS_", &library->lang_info)
-		&& find_symbol(image, "_Z25lang_set_current_languagePKc",
-			&library->lang_set_current_language)
-		&& find_symbol(image, "_Z24utils_find_settings_fileP5BPathPKc",
-			&library->utils_find_settings_file);
-}
+	bool Load(const std::string& path)
+	{
+		fHandle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+		if (fHandle == NULL) {
+			fprintf(stderr, "%s: cannot load %s: %s\n", kProgram, path.c_str(), dlerror());
+			return false;
+		}
+#define BIND(function, symbol) \
+	if (!Bind(symbol, &fFunctions.function)) \
+		return false;
+		ORVET_IMAGE_SYMBOLS(BIND)
+#undef BIND
+		fFunctions.addon_Initialize();
+		fInitialized = true;
+		return true;
+	}
+
+	const OrvetImageFunctions& Functions() const
+	{
+		return fFunctions;
+	}
+
+private:
+	template <typename Function> bool Bind(const char* symbol, Function* function)
+	{
+		*function = reinterpret_cast<Function>(dlsym(fHandle, symbol));
+		if (*function == NULL) {
+			fprintf(stderr, "%s: the image has no entry point %s\n", kProgram, symbol);
+			return false;
+		}
+		return true;
+	}
+
+	void* fHandle = NULL;
+	bool fInitialized = false;
+	OrvetImageFunctions fFunctions;
+};
 
 std::string printable(const char* text)
 {
@@ -114,20 +116,6 @@ std::string printable(const char* text)
 	return result;
 }
 
-bool read_file(const std::string& path, std::vector<char>* bytes)
-{
-	FILE* file = fopen(path.c_str(), "rb");
-	if (file == NULL)
-		return false;
-	char buffer[65536];
-	size_t got;
-	while ((got = fread(buffer, 1, sizeof(buffer), file)) > 0)
-		bytes->insert(bytes->end(), buffer, buffer + got);
-	bool ok = !ferror(file);
-	fclose(file);
-	return ok;
-}
-
 BrowserReplicant* find_replicant(BView* view)
 {
 	BView* holder = view->FindView("holder");
@@ -141,7 +129,8 @@ BrowserReplicant* find_replicant(BView* view)
 }
 
 // The host's window: views are added, queried and deleted in the window's
-// own thread, so that every hook of the add-on's view runs there.
+// own thread, so that every hook of the add-on's view runs there. Every
+// request is answered.
 class HostWindow : public BWindow {
 public:
 	HostWindow(BRect frame) : BWindow(frame, "Mail", B_DOCUMENT_WINDOW, 0) {}
@@ -151,25 +140,14 @@ public:
 		void* pointer = NULL;
 		message->FindPointer("view", &pointer);
 		BView* view = static_cast<BView*>(pointer);
-		BMessage reply('hRPL');
+		BMessage reply(kWindowReply);
 
 		switch (message->what) {
-		case kAddView: {
+		case kAddView:
 			AddChild(view);
-			// A first run has an empty shelf: the user drops a browser
-			// replicant into the view's holder.
-			BView* holder = view->FindView("holder");
-			bool dropped = false;
-			if (holder != NULL && holder->CountChildren() == 0) {
-				BrowserReplicant replicant(holder->Bounds());
-				BMessage archive;
-				replicant.Archive(&archive);
-				dropped = kit_view_drop_message(holder, &archive, BPoint(0, 0)) == B_OK;
-			}
-			reply.AddBool("dropped", dropped);
+			reply.AddBool("dropped", DropReplicant(view));
 			break;
-		}
-		case kReplicantState: {
+		case kReplicantState:
 			if (BrowserReplicant* replicant = find_replicant(view)) {
 				char url[2048];
 				replicant->GetLastURL(url, sizeof(url));
@@ -178,7 +156,6 @@ public:
 				reply.AddInt64("size", (int64)replicant->LoadedSize());
 			}
 			break;
-		}
 		case kDeleteView:
 			delete view;
 			break;
@@ -188,14 +165,131 @@ public:
 		}
 		message->SendReply(&reply);
 	}
+
+private:
+	// A first run has an empty shelf: the user drops a browser replicant
+	// into the view's holder.
+	static bool DropReplicant(BView* view)
+	{
+		BView* holder = view->FindView("holder");
+		if (holder == NULL || holder->CountChildren() != 0)
+			return false;
+		BrowserReplicant replicant(holder->Bounds());
+		BMessage archive;
+		replicant.Archive(&archive);
+		return kit_view_drop_message(holder, &archive, BPoint(0, 0)) == B_OK;
+	}
 };
 
-bool ask_window(BWindow* window, uint32 what, BView* view, BMessage* reply)
-{
-	BMessage message(what);
-	message.AddPointer("view", view);
-	return BMessenger(window).SendMessage(&message, reply) == B_OK;
-}
+// What the browser replicant in the view last opened.
+struct ReplicantState {
+	bool present = false;
+	std::string url;
+	status_t status = B_ERROR;
+	int64 size = 0;
+};
+
+// The window that shows the part, and the view in it. However showing ends,
+// the view is deleted (and with it its content file) and the window closed.
+class PartWindow {
+public:
+	PartWindow(OrvetAddOnView* view, const Options& options)
+		: fView(view), fWindow(new HostWindow(
+						   BRect(100, 100, 100 + options.width - 1, 100 + options.height - 1)))
+	{
+		fWindow->SetPulseRate(0);
+		fWindow->Show();
+	}
+
+	~PartWindow()
+	{
+		DeleteView();
+		if (fWindow->Lock())
+			fWindow->Quit();
+	}
+
+	bool AddView(bool* dropped)
+	{
+		BMessage reply;
+		if (!Ask(kAddView, &reply))
+			return false;
+		fAdded = true;
+		*dropped = false;
+		reply.FindBool("dropped", dropped);
+		return true;
+	}
+
+	bool GetReplicantState(ReplicantState* state)
+	{
+		BMessage reply;
+		if (!Ask(kReplicantState, &reply))
+			return false;
+		const char* url;
+		state->present = reply.FindString("url", &url) == B_OK;
+		if (state->present) {
+			state->url = url;
+			reply.FindInt32("status", &state->status);
+			reply.FindInt64("size", &state->size);
+		}
+		return true;
+	}
+
+	void Pulse() { kit_window_pulse(fWindow); }
+
+	void Resize(float width, float height)
+	{
+		if (fWindow->Lock()) {
+			fWindow->ResizeTo(width - 1, height - 1);
+			fWindow->Unlock();
+		}
+		kit_window_sync(fWindow);
+	}
+
+	status_t WritePng(const char* path)
+	{
+		if (!fWindow->Lock())
+			return B_ERROR;
+		fWindow->UpdateIfNeeded();
+		status_t status = kit_window_write_png(fWindow, path);
+		fWindow->Unlock();
+		return status;
+	}
+
+	// In the window's thread once the view is in it; should the window not
+	// answer, under its lock, which is what the view's hooks run under.
+	bool DeleteView()
+	{
+		if (fView == NULL)
+			return true;
+		BMessage reply;
+		bool answered = fAdded && Ask(kDeleteView, &reply);
+		if (!answered && fWindow->Lock()) {
+			if (fAdded)
+				fView->RemoveSelf();
+			delete fView;
+			fWindow->Unlock();
+		}
+		fView = NULL;
+		return answered || !fAdded;
+	}
+
+private:
+	bool Ask(uint32 what, BMessage* reply)
+	{
+		BMessage message(what);
+		message.AddPointer("view", fView);
+		status_t status = BMessenger(fWindow).SendMessage(&message, reply);
+		if (status == B_OK && reply->what == kWindowReply)
+			return true;
+		fprintf(stderr, "%s: the window did not answer (%s)\n", kProgram,
+			status == B_OK ? "a reply of another kind" : toolio::status_text(status));
+		return false;
+	}
+
+	OrvetAddOnView* fView;
+	HostWindow* fWindow;
+	bool fAdded = false;
+};
 
 void usage(FILE* out)
 {
@@ -208,7 +302,10 @@ void usage(FILE* out)
 		"  --resize WxH        the size it is resized to once (default 720x520)\n"
 		"  --language NAME     switch the add-on's language\n"
 		"  --remember          with --language: record the choice in the language file\n"
-		"  --type MIME         the part's type to ask about (default text/html)\n");
+		"  --type MIME         the part's type to ask about (default text/html)\n"
+		"\n"
+		"PART.html is read whole (- for standard input), at most %s.\n",
+		toolio::size_text(kPartLimit).c_str());
 }
 
 bool parse_size(const char* text, float* width, float* height)
@@ -226,10 +323,9 @@ bool parse_options(int argc, char** argv, Options* options)
 	for (int i = 1; i < argc; i++) {
 		std::string arg = argv[i];
 		bool hasValue = i + 1 < argc;
-		if (arg == "--help" || arg == "-h") {
-			usage(stdout);
-			exit(0);
-		} else if (arg == "--image" && hasValue)
+		if (arg == "--help" || arg == "-h")
+			options->help = true;
+		else if (arg == "--image" && hasValue)
 			options->image = argv[++i];
 		else if (arg == "--png" && hasValue)
 			options->png = argv[++i];
@@ -245,12 +341,12 @@ bool parse_options(int argc, char** argv, Options* options)
 		} else if (arg == "--resize" && hasValue) {
 			if (!parse_size(argv[++i], &options->resizedWidth, &options->resizedHeight))
 				return false;
-		} else if (!arg.empty() && arg[0] != '-' && options->part.empty())
+		} else if ((arg == "-" || (!arg.empty() && arg[0] != '-')) && options->part.empty())
 			options->part = arg;
 		else
 			return false;
 	}
-	return !options->part.empty();
+	return options->help || !options->part.empty();
 }
 
 std::string default_image_path(const char* argv0)
@@ -262,6 +358,126 @@ std::string default_image_path(const char* argv0)
 	return (slash == std::string::npos ? std::string(".") : path.substr(0, slash)) + "/HTMLView";
 }
 
+void print_identity(const OrvetImageFunctions& image, const Options& options)
+{
+	printf("image: %s\n", options.image.c_str());
+	printf("name: %s\n", image.addon_IDName());
+	printf("description: %s\n", image.addon_IDInfo());
+	printf("author: %s\n", image.addon_IDAuthor());
+	printf("version: %d\n", (int)image.addon_IDVersion());
+	printf("menu: %s\n", printable(image.addon_MenuName()).c_str());
+	printf("configurable: %s\n", image.addon_CanConfigure() ? "yes" : "no");
+	printf("notice: %s\n", image.addon_IDNotice());
+}
+
+void print_languages(const OrvetImageFunctions& image)
+{
+	uint16 languages = image.lang_count();
+	printf("languages:");
+	for (uint16 i = 0; i < languages; i++) {
+		char name[512];
+		uint32 id;
+		image.lang_info(i, name, &id, NULL);
+		printf(" %s (%u)%s", name, (unsigned)id, i + 1 < languages ? "," : "");
+	}
+	printf("\n");
+}
+
+void switch_language(const OrvetImageFunctions& image, const Options& options)
+{
+	image.addon_SetLanguage(NULL, options.language.c_str());
+	if (options.rememberLanguage)
+		image.lang_set_current_language(options.language.c_str());
+	printf("notice in %s: %s\n", options.language.c_str(), image.addon_IDNotice());
+}
+
+bool accepts_type(const OrvetImageFunctions& image, const std::string& type)
+{
+	int32 value = 0;
+	bool accepted = image.addon_CanCreateBView(NULL, type.c_str(), NULL, NULL, &value);
+	printf("accepts %s: %s (value %d)\n", type.c_str(), accepted ? "yes" : "no", (int)value);
+	return accepted;
+}
+
+// Puts the view into a window, pulses it so that the view points the
+// replicant at its content file, resizes it once, writes the picture and
+// deletes the view.
+int show_part(OrvetAddOnView* view, const OrvetImageFunctions& image, const Options& options)
+{
+	PartWindow window(view, options);
+	printf("parts: %d, type %s, file name %s\n", (int)view->CountParts(), view->MimeType(0),
+		view->FileName(0));
+
+	BPath statePath;
+	image.utils_find_settings_file(&statePath, kStateFileName);
+	printf("state file: %s\n", statePath.Path());
+
+	bool dropped;
+	if (!window.AddView(&dropped))
+		return 1;
+	if (dropped)
+		printf("dropped a browser replicant into the view\n");
+
+	window.Pulse();
+	window.Pulse();
+	ReplicantState replicant;
+	if (!window.GetReplicantState(&replicant))
+		return 1;
+	if (replicant.present) {
+		printf("replicant opened: %s (%s, %lld bytes)\n", replicant.url.c_str(),
+			replicant.status == B_OK ? "read" : "not read", (long long)replicant.size);
+	} else
+		printf("replicant opened: nothing (no browser replicant in the shelf)\n");
+
+	window.Resize(options.resizedWidth, options.resizedHeight);
+	window.Pulse();
+
+	if (!options.png.empty()) {
+		status_t written = window.WritePng(options.png.c_str());
+		if (written != B_OK) {
+			fprintf(stderr, "%s: cannot write %s: %s\n", kProgram, options.png.c_str(),
+				toolio::status_text(written));
+			return 1;
+		}
+		printf("png: %s\n", options.png.c_str());
+	}
+
+	const std::string& url = replicant.url;
+	std::string contentPath = url.compare(0, 7, "file://") == 0 ? url.substr(7) : "";
+	if (!window.DeleteView())
+		return 1;
+	if (!contentPath.empty())
+		printf("content file removed: %s\n", access(contentPath.c_str(), F_OK) != 0 ? "yes" : "no");
+	return 0;
+}
+
+int run(const Options& options)
+{
+	std::vector<char> part;
+	if (!toolio::read_input(kProgram, options.part.c_str(), kPartLimit, &part))
+		return 1;
+
+	Image loaded;
+	if (!loaded.Load(options.image))
+		return 1;
+	const OrvetImageFunctions& image = loaded.Functions();
+	print_identity(image, options);
+	print_languages(image);
+	if (!options.language.empty())
+		switch_language(image, options);
+	if (!accepts_type(image, options.type))
+		return 1;
+
+	BRect frame(0, 0, options.width - 1, options.height - 1);
+	OrvetAddOnView* view = image.addon_CreateBView(NULL, NULL, NULL, NULL, frame, "", part.data(),
+		(int32)part.size(), options.part.c_str(), NULL, NULL, "");
+	if (view == NULL) {
+		fprintf(stderr, "%s: the add-on made no view for the part\n", kProgram);
+		return 1;
+	}
+	return show_part(view, image, options);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -271,121 +487,11 @@ int main(int argc, char** argv)
 		usage(stderr);
 		return 2;
 	}
+	if (options.help) {
+		usage(stdout);
+		return toolio::finish(kProgram, 0);
+	}
 	if (options.image.empty())
 		options.image = default_image_path(argv[0]);
-
-	std::vector<char> part;
-	if (!read_file(options.part, &part)) {
-		fprintf(stderr, "mailhost: cannot read %s\n", options.part.c_str());
-		return 1;
-	}
-
-	void* image = dlopen(options.image.c_str(), RTLD_NOW | RTLD_LOCAL);
-	if (image == NULL) {
-		fprintf(stderr, "mailhost: cannot load %s: %s\n", options.image.c_str(), dlerror());
-		return 1;
-	}
-	EntryPoints addon;
-	LibraryFunctions library;
-	if (!find_entry_points(image, &addon, &library))
-		return 1;
-
-	addon.Initialize();
-	printf("image: %s\n", options.image.c_str());
-	printf("name: %s\n", addon.IDName());
-	printf("description: %s\n", addon.IDInfo());
-	printf("author: %s\n", addon.IDAuthor());
-	printf("version: %d\n", (int)addon.IDVersion());
-	printf("menu: %s\n", printable(addon.MenuName()).c_str());
-	printf("configurable: %s\n", addon.CanConfigure() ? "yes" : "no");
-	printf("notice: %s\n", addon.IDNotice());
-
-	uint16 languages = library.lang_count();
-	printf("languages:");
-	for (uint16 i = 0; i < languages; i++) {
-		char name[512];
-		uint32 id;
-		library.lang_info(i, name, &id, NULL);
-		printf(" %s (%u)%s", name, (unsigned)id, i + 1 < languages ? "," : "");
-	}
-	printf("\n");
-	if (!options.language.empty()) {
-		addon.SetLanguage(NULL, options.language.c_str());
-		if (options.rememberLanguage)
-			library.lang_set_current_language(options.language.c_str());
-		printf("notice in %s: %s\n", options.language.c_str(), addon.IDNotice());
-	}
-
-	int32 value = 0;
-	bool accepted = addon.CanCreateBView(NULL, options.type.c_str(), NULL, NULL, &value);
-	printf("accepts %s: %s (value %d)\n", options.type.c_str(), accepted ? "yes" : "no",
-		(int)value);
-	if (!accepted) {
-		addon.DeInitialize();
-		return 1;
-	}
-
-	BRect frame(0, 0, options.width - 1, options.height - 1);
-	OrvetAddOnView* view = addon.CreateBView(NULL, NULL, NULL, NULL, frame, "", part.data(),
-		(int32)part.size(), options.part.c_str(), NULL, NULL, "");
-	printf("parts: %d, type %s, file name %s\n", (int)view->CountParts(), view->MimeType(0),
-		view->FileName(0));
-
-	BPath statePath;
-	library.utils_find_settings_file(&statePath, "OrvetHTMLAddonData");
-	printf("state file: %s\n", statePath.Path());
-
-	HostWindow* window = new HostWindow(
-		BRect(100, 100, 100 + options.width - 1, 100 + options.height - 1));
-	window->SetPulseRate(0);
-	window->Show();
-
-	BMessage reply;
-	ask_window(window, kAddView, view, &reply);
-	if (reply.HasBool("dropped") && reply.FindBool("dropped", &accepted) == B_OK && accepted)
-		printf("dropped a browser replicant into the view\n");
-
-	kit_window_pulse(window);
-	kit_window_pulse(window);
-	reply.MakeEmpty();
-	ask_window(window, kReplicantState, view, &reply);
-	const char* url = NULL;
-	int32 status = B_ERROR;
-	int64 size = 0;
-	if (reply.FindString("url", &url) == B_OK) {
-		reply.FindInt32("status", &status);
-		reply.FindInt64("size", &size);
-		printf("replicant opened: %s (%s, %lld bytes)\n", url, status == B_OK ? "read" : "not read",
-			(long long)size);
-	} else
-		printf("replicant opened: nothing (no browser replicant in the shelf)\n");
-
-	if (window->Lock()) {
-		window->ResizeTo(options.resizedWidth - 1, options.resizedHeight - 1);
-		window->Unlock();
-	}
-	kit_window_sync(window);
-	kit_window_pulse(window);
-
-	if (!options.png.empty() && window->Lock()) {
-		window->UpdateIfNeeded();
-		status_t written = kit_window_write_png(window, options.png.c_str());
-		window->Unlock();
-		if (written != B_OK) {
-			fprintf(stderr, "mailhost: cannot write %s\n", options.png.c_str());
-			return 1;
-		}
-		printf("png: %s\n", options.png.c_str());
-	}
-
-	std::string contentPath = url != NULL && strncmp(url, "file://", 7) == 0 ? url + 7 : "";
-	ask_window(window, kDeleteView, view, &reply);
-	if (!contentPath.empty())
-		printf("content file removed: %s\n", access(contentPath.c_str(), F_OK) != 0 ? "yes" : "no");
-
-	if (window->Lock())
-		window->Quit();
-	addon.DeInitialize();
-	dlclose(image);
-	return 0;
+	return toolio::finish(kProgram, run(options));
 }

@@ -3,6 +3,7 @@
 // fixed content files under /tmp (OrvetTempHTML).
 #include <arpa/inet.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -108,4 +109,83 @@ TEST(MailHost, RefusesWhatItCannotShow)
 		&status);
 	EXPECT_NE(status, 0);
 	EXPECT_TRUE(contains(output, "cannot load")) << output;
+}
+
+namespace {
+
+struct HostRun {
+	int status = -1;
+	std::string output;
+	std::string errors;
+};
+
+// Runs the host with shell words, standard output and standard error apart.
+HostRun run_host_apart(const std::string& arguments)
+{
+	HostRun run;
+	std::string errors = testenv::Path("host-errors");
+	run.status = testenv::RunCommand("'" + testenv::BuildPath("mailhost") + "' " + arguments
+			+ " 2>'" + errors + "'",
+		"", &run.output);
+	run.errors = testenv::ReadFile(errors);
+	return run;
+}
+
+std::string message_path()
+{
+	return "'" + testenv::SourcePath("examples/message.html") + "'";
+}
+
+} // namespace
+
+TEST(MailHost, AFailingRunDeletesItsViewAndLeavesNoContentFile)
+{
+	HostRun run = run_host_apart(
+		"--png '" + testenv::Path("no/folder/window.png") + "' " + message_path());
+	EXPECT_EQ(run.status, 1) << run.output;
+	EXPECT_TRUE(contains(run.errors, "mailhost: cannot write")) << run.errors;
+	const std::string opened = "replicant opened: file://";
+	size_t at = run.output.find(opened);
+	ASSERT_NE(at, std::string::npos) << run.output;
+	size_t end = run.output.find(" (", run.output.find(')', at));
+	std::string content = run.output.substr(at + opened.size(), end - at - opened.size());
+	ASSERT_TRUE(contains(content, "/tmp/OrvetTempHTML (")) << content;
+	EXPECT_FALSE(testenv::Exists(content)) << content;
+}
+
+TEST(MailHost, AnOutputThatCannotBeWrittenIsAFailure)
+{
+	for (const std::string& arguments : {std::string("--help"), message_path()}) {
+		SCOPED_TRACE(arguments);
+		HostRun run = run_host_apart(arguments + " >/dev/full");
+		EXPECT_EQ(run.status, 1);
+		EXPECT_TRUE(contains(run.errors, "mailhost: write error: No space left on device"))
+			<< run.errors;
+	}
+}
+
+TEST(MailHost, ReadsOnlyRegularFilesAndStandardInputWithinTheBound)
+{
+	testenv::MakeDirs(testenv::Path("folder"));
+	std::string fifo = testenv::Path("fifo");
+	ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+	struct {
+		std::string arguments;
+		int status;
+		std::string message;
+	} cases[] = {
+		// A FIFO nobody writes would hold a blocking open for ever.
+		{"'" + fifo + "'", 1, "cannot read " + fifo + ": not a regular file"},
+		{"/dev/zero", 1, "cannot read /dev/zero: not a regular file"},
+		{"'" + testenv::Path("folder") + "'", 1, "Is a directory"},
+		{"'" + testenv::Path("missing.html") + "'", 1, "No such file or directory"},
+		{"- </dev/zero", 1, "cannot read standard input: more than 64 MiB, the most it reads"},
+		{"- <" + message_path(), 0, ""},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.arguments);
+		HostRun run = run_host_apart(c.arguments);
+		EXPECT_EQ(run.status, c.status) << run.errors;
+		EXPECT_TRUE(contains(run.errors, c.message)) << run.errors;
+	}
 }

@@ -12,6 +12,8 @@
 #include <File.h>
 #include <Resources.h>
 
+#include "tools/support/tool_io.h"
+
 namespace {
 
 const char* sProgram = "rsrc";
@@ -32,45 +34,10 @@ void Usage(FILE* out)
 		sProgram, sProgram, sProgram, sProgram, sProgram);
 }
 
-// A readable word for the kit's status codes.
-const char* StatusText(status_t status)
-{
-	switch (status) {
-	case B_BAD_DATA:
-		return "not a resource file, or damaged";
-	case B_ENTRY_NOT_FOUND:
-		return "no such file or folder";
-	case B_PERMISSION_DENIED:
-		return "permission denied";
-	case B_NOT_ALLOWED:
-		return "not allowed";
-	case B_NO_MEMORY:
-		return "out of memory";
-	case B_NAME_TOO_LONG:
-		return "name too long";
-	case B_NOT_A_DIRECTORY:
-		return "not a folder";
-	case B_IS_A_DIRECTORY:
-		return "is a folder";
-	case B_DEVICE_FULL:
-		return "device full";
-	case B_READ_ONLY_DEVICE:
-		return "read-only device";
-	case B_UNSUPPORTED:
-		return "not supported by the file system";
-	case B_BAD_VALUE:
-		return "bad value";
-	case B_IO_ERROR:
-		return "input/output error";
-	default:
-		return "error";
-	}
-}
-
 int Fail(const char* what, const char* subject, status_t status)
 {
 	if (status != B_OK)
-		fprintf(stderr, "%s: %s %s: %s\n", sProgram, what, subject, StatusText(status));
+		fprintf(stderr, "%s: %s %s: %s\n", sProgram, what, subject, toolio::status_text(status));
 	else
 		fprintf(stderr, "%s: %s %s\n", sProgram, what, subject);
 	return 1;

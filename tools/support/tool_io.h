@@ -1,0 +1,37 @@
+// What every program of the project does with its streams and with the
+// files a user names: inputs read whole up to a stated bound, named files
+// read only when they are regular files (found out without blocking), and
+// standard output checked at exit.
+#ifndef ORVET_TOOLS_TOOL_IO_H
+#define ORVET_TOOLS_TOOL_IO_H
+
+#include <stddef.h>
+
+#include <string>
+#include <vector>
+
+#include <SupportDefs.h>
+
+namespace toolio {
+
+// Reads all of path ("-": standard input) into bytes. A named file must be
+// a regular file; it is read with one allocation of its size. Standard
+// input may be a pipe or a device, read in growing blocks. More than limit
+// bytes is refused before more is taken. On failure the reason goes to
+// standard error after the program's name, and the result is false.
+bool read_input(const char* program, const char* path, size_t limit, std::vector<char>* bytes);
+
+// "64 MiB": a bound as the help texts and the messages give it.
+std::string size_text(size_t bytes);
+
+// A reason in words for a status of the kit.
+const char* status_text(status_t status);
+
+// Flushes and closes standard output, as the GNU tools do at exit, so that
+// a full disk or a failed write is a failure and not a success. Returns
+// status when the output went out whole, else 1 after saying why.
+int finish(const char* program, int status);
+
+} // namespace toolio
+
+#endif
