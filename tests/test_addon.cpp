@@ -1,6 +1,6 @@
 // The entry points as the host sees them: looked up by name in the loaded
 // image and called. Creating a view writes the fixed content files under
-// /tmp (OrvetTempHTML), so these tests never run beside the view's own.
+// /tmp (OrvetTempHTML), so this program runs in a /tmp of its own.
 #include <dlfcn.h>
 #include <string.h>
 

@@ -1,7 +1,7 @@
 // Construction and destruction of the HTML view: its files under /tmp, the
 // state file in the settings folder, its children and its answers to the
 // host. The content files have fixed names under /tmp (OrvetTempHTML), so
-// these tests never run beside each other.
+// this program runs in a /tmp of its own.
 #include <fcntl.h>
 #include <signal.h>
 #include <string.h>
@@ -46,10 +46,11 @@ HTMLView* make_view(const std::string& data, const char* fileName = NULL,
 		frame, "yyy", B_FOLLOW_ALL, B_WILL_DRAW | B_NAVIGABLE);
 }
 
+// Each test starts as a first run does, without a state file, also when
+// the program runs all of them in one process.
 class HTMLViewFiles : public ::testing::Test {
 protected:
-	void SetUp() override { testenv::RemoveStaleContentFiles(); }
-	void TearDown() override { testenv::RemoveStaleContentFiles(); }
+	void SetUp() override { unlink(testenv::StateFile().c_str()); }
 };
 
 // Keeps every OrvetAddOnView default the host relies on.

@@ -1,7 +1,7 @@
 // The HTML view in a real window: the window's thread drives its hooks,
 // pulses it, delivers the open-URL message to the browser replicant and
 // draws it. The content files have fixed names under /tmp (OrvetTempHTML),
-// so these tests never run beside each other.
+// so this program runs in a /tmp of its own.
 #include <string.h>
 #include <unistd.h>
 
@@ -81,7 +81,8 @@ class HTMLViewInWindow : public ::testing::Test {
 protected:
 	void SetUp() override
 	{
-		testenv::RemoveStaleContentFiles();
+		// A first run, also when one process runs every test.
+		unlink(testenv::StateFile().c_str());
 		fWindow = new TestWindow(BRect(0, 0, 400, 300));
 		fWindow->SetPulseRate(0);
 		fWindow->Show();
@@ -91,7 +92,6 @@ protected:
 	{
 		if (fWindow->Lock())
 			fWindow->Quit();
-		testenv::RemoveStaleContentFiles();
 	}
 
 	void Attach(HTMLView* view)

@@ -1,6 +1,6 @@
 // The main job end to end: the mail host loads the image, shows the bundled
 // message in a window and writes the window as a PNG picture. It uses the
-// fixed content files under /tmp (OrvetTempHTML).
+// fixed content files under /tmp (OrvetTempHTML), in a /tmp of its own.
 #include <arpa/inet.h>
 #include <string.h>
 #include <sys/stat.h>

@@ -11,8 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-
-#include <gtest/gtest.h>
+#include <vector>
 
 #ifndef KIT_BUILD_DIR
 #define KIT_BUILD_DIR "."
@@ -24,8 +23,26 @@
 namespace testenv {
 
 namespace {
+
 	std::string sRoot;
-}
+
+	// The kit's folder overrides are named after their folders (docs/storage.md):
+	// any that the caller's environment sets would move a folder out of the tree.
+	void clear_folder_overrides()
+	{
+		std::vector<std::string> names;
+		for (char** entry = environ; *entry != NULL; entry++) {
+			std::string name(*entry, strcspn(*entry, "="));
+			const std::string suffix = "_DIRECTORY";
+			if (name.compare(0, 2, "B_") == 0 && name.size() > suffix.size() + 2
+				&& name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+				names.push_back(name);
+		}
+		for (const std::string& name : names)
+			unsetenv(name.c_str());
+	}
+
+} // namespace
 
 const std::string& Root()
 {
@@ -134,22 +151,20 @@ int RunCommand(const std::string& command, const std::string& input, std::string
 	return WEXITSTATUS(status);
 }
 
-} // namespace testenv
-
-int main(int argc, char** argv)
+bool EnterTree()
 {
 	char pattern[] = "/tmp/kit-test.XXXXXX";
 	if (mkdtemp(pattern) == NULL) {
 		perror("mkdtemp");
-		return 2;
+		return false;
 	}
-	testenv::sRoot = pattern;
-	using testenv::Path;
-	testenv::MakeDirs(Path("user/settings"));
-	testenv::MakeDirs(Path("common/settings"));
-	testenv::MakeDirs(Path("home"));
-	testenv::MakeDirs(Path("run"));
+	sRoot = pattern;
+	MakeDirs(Path("user/settings"));
+	MakeDirs(Path("common/settings"));
+	MakeDirs(Path("home"));
+	MakeDirs(Path("run"));
 	chmod(Path("run").c_str(), 0700);
+	clear_folder_overrides();
 	setenv("HOME", Path("home").c_str(), 1);
 	setenv("XDG_CONFIG_HOME", Path("home/.config").c_str(), 1);
 	setenv("XDG_DATA_HOME", Path("home/.local/share").c_str(), 1);
@@ -158,10 +173,13 @@ int main(int argc, char** argv)
 	setenv("B_USER_SETTINGS_DIRECTORY", Path("user/settings").c_str(), 1);
 	setenv("B_COMMON_SETTINGS_DIRECTORY", Path("common/settings").c_str(), 1);
 	setenv("B_TRASH_DIRECTORY", Path("home/.local/share/Trash").c_str(), 1);
-
-	::testing::InitGoogleTest(&argc, argv);
-	int result = RUN_ALL_TESTS();
-	if (getenv("KIT_KEEP_TEST_TREE") == NULL)
-		testenv::RemoveTree(testenv::sRoot);
-	return result;
+	return true;
 }
+
+void LeaveTree()
+{
+	if (getenv("KIT_KEEP_TEST_TREE") == NULL)
+		RemoveTree(sRoot);
+}
+
+} // namespace testenv

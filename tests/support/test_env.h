@@ -31,6 +31,12 @@ std::string SourcePath(const std::string& relative);
 // exit status (or -1) and fills the standard output.
 int RunCommand(const std::string& command, const std::string& input, std::string* output);
 
+// For the test programs' main: EnterTree clears the kit's folder overrides
+// that the caller set, makes the tree and points the folders into it (false,
+// with the reason on stderr, when it cannot); LeaveTree removes it.
+bool EnterTree();
+void LeaveTree();
+
 } // namespace testenv
 
 #endif

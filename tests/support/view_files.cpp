@@ -1,10 +1,5 @@
 #include "view_files.h"
 
-#include <glob.h>
-#include <sys/stat.h>
-#include <time.h>
-#include <unistd.h>
-
 #include <File.h>
 #include <Message.h>
 #include <Shelf.h>
@@ -13,22 +8,6 @@
 #include "test_env.h"
 
 namespace testenv {
-
-void RemoveStaleContentFiles()
-{
-	// Only old ones: a fresh one may belong to a view of another program
-	// that is running right now.
-	time_t now = time(NULL);
-	glob_t found;
-	if (glob("/tmp/OrvetTempHTML (*)", 0, NULL, &found) == 0) {
-		for (size_t i = 0; i < found.gl_pathc; i++) {
-			struct stat st;
-			if (lstat(found.gl_pathv[i], &st) == 0 && now - st.st_mtime > 60)
-				unlink(found.gl_pathv[i]);
-		}
-	}
-	globfree(&found);
-}
 
 std::string StateFile()
 {
