@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <stddef.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -14,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <ByteOrder.h>
+
 #include "storage/AttrUtil.h"
 #include "storage/PathUtil.h"
 
@@ -21,13 +24,72 @@ using namespace kit_storage;
 
 namespace {
 
-// docs/resource-format.md
+// The header and the index entries as they lie in the file
+// (docs/resource-format.md), where every integer is little-endian.
+struct FileHeader {
+	char magic[8];
+	uint16 version;
+	uint16 headerSize;
+	uint32 count;
+	uint64 totalSize;
+	uint64 namesOffset;
+	uint32 checksum;
+	uint32 reserved;
+};
+
+struct IndexEntry {
+	uint32 type;
+	uint32 id;
+	uint64 dataOffset;
+	uint64 dataSize;
+	uint32 nameOffset;
+	uint32 nameLength;
+};
+
+static_assert(sizeof(FileHeader) == 40 && sizeof(IndexEntry) == 32, "the file's layout");
+
 const char kMagic[8] = {'K', 'I', 'T', 'R', 'S', 'R', 'C', 0x1a};
 const uint16 kVersion = 1;
-const size_t kHeaderSize = 40;
-const size_t kEntrySize = 32;
-const size_t kChecksumOffset = 32;
+const size_t kHeaderSize = sizeof(FileHeader);
+const size_t kEntrySize = sizeof(IndexEntry);
+const size_t kChecksumOffset = offsetof(FileHeader, checksum);
 const size_t kMaxNameLength = B_FILE_NAME_LENGTH - 1;
+
+// Between the file's order and the host's: the same swap either way.
+void convert(FileHeader* header)
+{
+	header->version = B_HOST_TO_LENDIAN_INT16(header->version);
+	header->headerSize = B_HOST_TO_LENDIAN_INT16(header->headerSize);
+	header->count = B_HOST_TO_LENDIAN_INT32(header->count);
+	header->totalSize = B_HOST_TO_LENDIAN_INT64(header->totalSize);
+	header->namesOffset = B_HOST_TO_LENDIAN_INT64(header->namesOffset);
+	header->checksum = B_HOST_TO_LENDIAN_INT32(header->checksum);
+	header->reserved = B_HOST_TO_LENDIAN_INT32(header->reserved);
+}
+
+void convert(IndexEntry* entry)
+{
+	entry->type = B_HOST_TO_LENDIAN_INT32(entry->type);
+	entry->id = B_HOST_TO_LENDIAN_INT32(entry->id);
+	entry->dataOffset = B_HOST_TO_LENDIAN_INT64(entry->dataOffset);
+	entry->dataSize = B_HOST_TO_LENDIAN_INT64(entry->dataSize);
+	entry->nameOffset = B_HOST_TO_LENDIAN_INT32(entry->nameOffset);
+	entry->nameLength = B_HOST_TO_LENDIAN_INT32(entry->nameLength);
+}
+
+template <typename Record> Record read_record(const unsigned char* at)
+{
+	Record record;
+	memcpy(&record, at, sizeof(record));
+	convert(&record);
+	return record;
+}
+
+template <typename Record> void write_record(Record record, unsigned char* at)
+{
+	convert(&record);
+	memcpy(at, &record, sizeof(record));
+}
 
 struct CrcTable {
 	CrcTable()
@@ -69,22 +131,6 @@ uint32 image_checksum(const unsigned char* data, size_t size)
 	return crc ^ 0xFFFFFFFFu;
 }
 
-uint64 get_le(const unsigned char* p, int bytes)
-{
-	uint64 value = 0;
-	for (int i = bytes - 1; i >= 0; i--)
-		value = (value << 8) | p[i];
-	return value;
-}
-
-void put_le(unsigned char* p, uint64 value, int bytes)
-{
-	for (int i = 0; i < bytes; i++) {
-		p[i] = (unsigned char)value;
-		value >>= 8;
-	}
-}
-
 struct Item {
 	type_code type;
 	int32 id;
@@ -95,10 +141,38 @@ struct Item {
 	size_t size;
 };
 
-// Heap blocks of exactly size bytes (one at least), without throwing.
+// Heap blocks of exactly size bytes (one at least). Allocation failures
+// throw std::bad_alloc, which each entry point of this file turns into
+// B_NO_MEMORY.
 std::unique_ptr<char[]> new_block(size_t size)
 {
-	return std::unique_ptr<char[]>(new (std::nothrow) char[size > 0 ? size : 1]);
+	return std::unique_ptr<char[]>(new char[size > 0 ? size : 1]);
+}
+
+status_t check_header(const FileHeader& header, size_t size)
+{
+	if (memcmp(header.magic, kMagic, sizeof(kMagic)) != 0 || header.version != kVersion
+		|| header.headerSize != kHeaderSize || header.reserved != 0)
+		return B_BAD_DATA;
+	if (header.totalSize != size || header.count > (size - kHeaderSize) / kEntrySize
+		|| header.namesOffset != kHeaderSize + header.count * kEntrySize)
+		return B_BAD_DATA;
+	return B_OK;
+}
+
+// Everything lies after the index and inside the image; sizes are compared
+// against what is left so that no sum can overflow.
+status_t check_entry(const IndexEntry& entry, const FileHeader& header)
+{
+	uint64 size = header.totalSize;
+	uint64 namesStart = header.namesOffset;
+	if (entry.dataOffset < namesStart || entry.dataOffset > size
+		|| entry.dataSize > size - entry.dataOffset)
+		return B_BAD_DATA;
+	if (entry.nameLength > kMaxNameLength || entry.nameOffset > size - namesStart
+		|| entry.nameLength > size - namesStart - entry.nameOffset)
+		return B_BAD_DATA;
+	return B_OK;
 }
 
 status_t parse_image(const unsigned char* image, size_t size,
@@ -107,63 +181,37 @@ status_t parse_image(const unsigned char* image, size_t size,
 	items->clear();
 	if (size == 0)
 		return B_OK;
-	if (size < kHeaderSize || memcmp(image, kMagic, sizeof(kMagic)) != 0)
+	if (size < kHeaderSize)
 		return B_BAD_DATA;
-	if (get_le(image + 8, 2) != kVersion || get_le(image + 10, 2) != kHeaderSize
-		|| get_le(image + 36, 4) != 0)
-		return B_BAD_DATA;
-	uint64 count = get_le(image + 12, 4);
-	uint64 total = get_le(image + 16, 8);
-	uint64 namesStart = get_le(image + 24, 8);
-	if (total != size)
-		return B_BAD_DATA;
-	if (count > (size - kHeaderSize) / kEntrySize)
-		return B_BAD_DATA;
-	if (namesStart != kHeaderSize + count * kEntrySize)
-		return B_BAD_DATA;
-	if ((uint32)get_le(image + kChecksumOffset, 4) != image_checksum(image, size))
+	FileHeader header = read_record<FileHeader>(image);
+	status_t status = check_header(header, size);
+	if (status != B_OK)
+		return status;
+	if (header.checksum != image_checksum(image, size))
 		return B_BAD_DATA;
 
-	std::set<std::pair<type_code, int32>> seen;
-	for (uint64 i = 0; i < count; i++) {
-		const unsigned char* entry = image + kHeaderSize + i * kEntrySize;
-		std::unique_ptr<Item> item(new (std::nothrow) Item);
-		if (item == NULL)
-			return B_NO_MEMORY;
-		item->type = (type_code)get_le(entry, 4);
-		item->id = (int32)(uint32)get_le(entry + 4, 4);
-		uint64 dataOffset = get_le(entry + 8, 8);
-		uint64 dataSize = get_le(entry + 16, 8);
-		uint64 nameOffset = get_le(entry + 24, 4);
-		uint64 nameLength = get_le(entry + 28, 4);
-
-		// Everything lies after the index and inside the image; sizes are
-		// compared against what is left so that no sum can overflow.
-		if (dataOffset < namesStart || dataOffset > size || dataSize > size - dataOffset)
-			return B_BAD_DATA;
-		if (nameLength > kMaxNameLength || nameOffset > size - namesStart
-			|| nameLength > size - namesStart - nameOffset)
-			return B_BAD_DATA;
-		const char* name = (const char*)image + namesStart + nameOffset;
-		if (memchr(name, '\0', nameLength) != NULL)
-			return B_BAD_DATA;
-		try {
-			if (!seen.insert(std::make_pair(item->type, item->id)).second)
+	try {
+		std::set<std::pair<type_code, int32>> seen;
+		for (uint64 i = 0; i < header.count; i++) {
+			IndexEntry entry = read_record<IndexEntry>(image + kHeaderSize + i * kEntrySize);
+			status = check_entry(entry, header);
+			if (status != B_OK)
+				return status;
+			const char* name = (const char*)image + header.namesOffset + entry.nameOffset;
+			if (memchr(name, '\0', entry.nameLength) != NULL
+				|| !seen.insert(std::make_pair(entry.type, (int32)entry.id)).second)
 				return B_BAD_DATA;
-			item->name.assign(name, nameLength);
-		} catch (const std::bad_alloc&) {
-			return B_NO_MEMORY;
-		}
-		item->size = dataSize;
-		item->data = new_block(dataSize);
-		if (item->data == NULL)
-			return B_NO_MEMORY;
-		memcpy(item->data.get(), image + dataOffset, dataSize);
-		try {
+			std::unique_ptr<Item> item(new Item);
+			item->type = entry.type;
+			item->id = (int32)entry.id;
+			item->name.assign(name, entry.nameLength);
+			item->size = entry.dataSize;
+			item->data = new_block(entry.dataSize);
+			memcpy(item->data.get(), image + entry.dataOffset, entry.dataSize);
 			items->push_back(std::move(item));
-		} catch (const std::bad_alloc&) {
-			return B_NO_MEMORY;
 		}
+	} catch (const std::bad_alloc&) {
+		return B_NO_MEMORY;
 	}
 	return B_OK;
 }
@@ -183,30 +231,25 @@ status_t build_image(const std::vector<std::unique_ptr<Item>>& items, std::vecto
 		return B_NO_MEMORY;
 	}
 	unsigned char* image = (unsigned char*)out->data();
-	memcpy(image, kMagic, sizeof(kMagic));
-	put_le(image + 8, kVersion, 2);
-	put_le(image + 10, kHeaderSize, 2);
-	put_le(image + 12, items.size(), 4);
-	put_le(image + 16, total, 8);
-	put_le(image + 24, namesStart, 8);
-
 	size_t nameOffset = 0;
 	size_t dataOffset = namesStart + namesSize;
 	for (size_t i = 0; i < items.size(); i++) {
 		const Item& item = *items[i];
-		unsigned char* entry = image + kHeaderSize + i * kEntrySize;
-		put_le(entry, item.type, 4);
-		put_le(entry + 4, (uint32)item.id, 4);
-		put_le(entry + 8, dataOffset, 8);
-		put_le(entry + 16, item.size, 8);
-		put_le(entry + 24, nameOffset, 4);
-		put_le(entry + 28, item.name.size(), 4);
+		IndexEntry entry = {item.type, (uint32)item.id, dataOffset, item.size, (uint32)nameOffset,
+			(uint32)item.name.size()};
+		write_record(entry, image + kHeaderSize + i * kEntrySize);
 		memcpy(image + namesStart + nameOffset, item.name.data(), item.name.size());
 		memcpy(image + dataOffset, item.data.get(), item.size);
 		nameOffset += item.name.size();
 		dataOffset += item.size;
 	}
-	put_le(image + kChecksumOffset, image_checksum(image, total), 4);
+	// The checksum covers the header too, its own field counted as zero.
+	FileHeader header = {{}, kVersion, (uint16)kHeaderSize, (uint32)items.size(), total, namesStart,
+		0, 0};
+	memcpy(header.magic, kMagic, sizeof(kMagic));
+	write_record(header, image);
+	header.checksum = image_checksum(image, total);
+	write_record(header, image);
 	return B_OK;
 }
 
@@ -238,12 +281,13 @@ status_t read_whole(int fd, std::vector<unsigned char>* out)
 	// Look at the header before taking the whole file into memory, so that
 	// a large file of another kind is refused at once.
 	if ((uint64)st.st_size >= kHeaderSize) {
-		unsigned char header[kHeaderSize];
-		status_t status = read_fully(fd, 0, header, sizeof(header));
+		unsigned char bytes[kHeaderSize];
+		status_t status = read_fully(fd, 0, bytes, sizeof(bytes));
 		if (status != B_OK)
 			return status;
-		if (memcmp(header, kMagic, sizeof(kMagic)) != 0
-			|| get_le(header + 16, 8) != (uint64)st.st_size)
+		FileHeader header = read_record<FileHeader>(bytes);
+		if (memcmp(header.magic, kMagic, sizeof(kMagic)) != 0
+			|| header.totalSize != (uint64)st.st_size)
 			return B_BAD_DATA;
 	}
 	if ((uint64)st.st_size > (uint64)SIZE_MAX / 2)
@@ -311,31 +355,20 @@ public:
 	// Replaces the resource of the same type and id, or adds one at the end.
 	status_t Put(type_code type, int32 id, const void* data, size_t length, const char* name)
 	{
-		std::unique_ptr<Item> item(new (std::nothrow) Item);
-		if (item == NULL)
-			return B_NO_MEMORY;
-		item->type = type;
-		item->id = id;
 		try {
+			std::unique_ptr<Item> item(new Item);
+			item->type = type;
+			item->id = id;
 			item->name = name != NULL ? name : "";
-		} catch (const std::bad_alloc&) {
-			return B_NO_MEMORY;
-		}
-		item->size = length;
-		item->data = new_block(length);
-		if (item->data == NULL)
-			return B_NO_MEMORY;
-		if (length > 0)
-			memcpy(item->data.get(), data, length);
-		for (std::unique_ptr<Item>& existing : items) {
-			if (existing->type == type && existing->id == id) {
-				existing = std::move(item);
-				dirty = true;
-				return B_OK;
-			}
-		}
-		try {
-			items.push_back(std::move(item));
+			item->size = length;
+			item->data = new_block(length);
+			if (length > 0)
+				memcpy(item->data.get(), data, length);
+			Item* existing = Find(type, id);
+			if (existing != NULL)
+				*existing = std::move(*item);
+			else
+				items.push_back(std::move(item));
 		} catch (const std::bad_alloc&) {
 			return B_NO_MEMORY;
 		}
@@ -741,9 +774,12 @@ status_t BResources::WriteResource(type_code type, int32 id, const void* data, o
 	size_t end = (size_t)offset + length;
 	if (end > item->size) {
 		// Grown resources get a new block; a gap before offset reads as zeros.
-		std::unique_ptr<char[]> grown = new_block(end);
-		if (grown == NULL)
+		std::unique_ptr<char[]> grown;
+		try {
+			grown = new_block(end);
+		} catch (const std::bad_alloc&) {
 			return B_NO_MEMORY;
+		}
 		memcpy(grown.get(), item->data.get(), item->size);
 		memset(grown.get() + item->size, 0, end - item->size);
 		item->data = std::move(grown);
