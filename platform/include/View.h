@@ -3,6 +3,7 @@
 #ifndef _VIEW_H
 #define _VIEW_H
 
+#include <Font.h>
 #include <Handler.h>
 #include <InterfaceDefs.h>
 #include <Rect.h>
@@ -103,6 +104,30 @@ public:
 	void StrokeLine(BPoint start, BPoint end, ::pattern p = B_SOLID_HIGH);
 	void StrokeRect(BRect rect, ::pattern p = B_SOLID_HIGH);
 	void FillRect(BRect rect, ::pattern p = B_SOLID_HIGH);
+
+	// Text, in the view's font (be_plain_font until set). The mask says
+	// which of the font's settings the view takes.
+	virtual void SetFont(const BFont* font, uint32 mask = B_FONT_ALL);
+	void GetFont(BFont* font) const;
+	void SetFontSize(float size);
+	void GetFontHeight(font_height* height) const;
+	float StringWidth(const char* string) const;
+	float StringWidth(const char* string, int32 length) const;
+	void GetStringWidths(const char* stringArray[], const int32 lengthArray[], int32 numStrings,
+		float widthArray[]) const;
+	// Draws UTF-8 text with its baseline's start at the point (at the pen
+	// when none is given), anti-aliased in the high colour, and moves the
+	// pen past it. B_OP_COPY blends the glyphs' edges into the low colour
+	// (set it to the background), B_OP_OVER into the pixels there,
+	// B_OP_ALPHA into the pixels by the high colour's alpha too. The delta
+	// adds room after each character; the advance is the StringWidth of
+	// the text when there is none. The length counts bytes (up to the
+	// first NUL).
+	void DrawString(const char* string, escapement_delta* delta = NULL);
+	void DrawString(const char* string, BPoint location, escapement_delta* delta = NULL);
+	void DrawString(const char* string, int32 length, escapement_delta* delta = NULL);
+	void DrawString(const char* string, int32 length, BPoint location,
+		escapement_delta* delta = NULL);
 
 private:
 	friend class BWindow;

@@ -4,9 +4,11 @@
 #ifndef _KIT_OBSERVE_H
 #define _KIT_OBSERVE_H
 
+#include <string>
 #include <vector>
 
 #include <GraphicsDefs.h>
+#include <Point.h>
 #include <Rect.h>
 
 class BMessage;
@@ -25,6 +27,27 @@ int32 kit_view_pulse_count(const BView* view);
 // in the view's coordinates; the record is then cleared. At most the latest
 // 4096 are kept.
 std::vector<BRect> kit_view_take_invalidations(BView* view);
+
+// Text drawn by the view: once recording is on, every DrawString call's
+// bytes (up to its length) and its start point, in the view's coordinates;
+// taking them clears the record. At most the latest 4096 are kept.
+struct kit_drawn_text {
+	std::string text;
+	BPoint where;
+};
+void kit_view_record_text(BView* view, bool record);
+std::vector<kit_drawn_text> kit_view_take_drawn_text(BView* view);
+// Number of StringWidth calls on the view since it was created.
+int64 kit_view_string_width_count(const BView* view);
+
+// Adds the faces of a font file (any format FreeType reads) to the fonts
+// of the process, before those fontconfig finds: tests draw with a face of
+// their own that no machine's font configuration changes.
+status_t kit_font_add_file(const char* path);
+// Glyph bitmaps the process's faces have made so far, and the bytes of them
+// the caches hold now.
+int64 kit_font_rasterised_glyphs();
+size_t kit_font_cached_bytes();
 
 // The window's RGBA32 frame buffer: one uint32 per pixel, row by row, bytes
 // in memory order red, green, blue, alpha. Call with the window locked or

@@ -405,4 +405,52 @@ void Painter::StrokeRect(const IntRect& rect)
 	FillRegion(shape);
 }
 
+static inline uint8 mix_channel(uint8 under, uint8 over, uint32 amount)
+{
+	return (uint8)((over * amount + under * (255 - amount) + 127) / 255);
+}
+
+void Painter::FillCoverage(int32 left, int32 top, int32 width, int32 height, const uint8* coverage)
+{
+	if (width <= 0 || height <= 0)
+		return;
+	IntRect shape(left, top, left + width - 1, top + height - 1);
+	if (!(shape & fClip.Frame()).IsValid())
+		return;
+	const rgb_color high = fState.high;
+	const rgb_color low = fState.low;
+	const drawing_mode mode = fState.mode;
+	uint8 solid[4] = {high.red, high.green, high.blue, 255};
+	for (const IntRect& allowed : fClip.Rects()) {
+		IntRect part = shape & allowed;
+		if (!part.IsValid())
+			continue;
+		for (int32 y = part.top; y <= part.bottom; y++) {
+			const uint8* row = coverage + (size_t)(y - top) * width;
+			uint8* p = fBuffer.PixelAt(part.left, y);
+			for (int32 x = part.left; x <= part.right; x++, p += 4) {
+				uint32 amount = row[x - left];
+				if (mode == B_OP_ALPHA)
+					amount = (amount * high.alpha + 127) / 255;
+				if (amount == 0)
+					continue;
+				if (amount == 255) {
+					memcpy(p, solid, 4);
+					continue;
+				}
+				if (mode == B_OP_COPY) {
+					p[0] = mix_channel(low.red, high.red, amount);
+					p[1] = mix_channel(low.green, high.green, amount);
+					p[2] = mix_channel(low.blue, high.blue, amount);
+				} else {
+					p[0] = mix_channel(p[0], high.red, amount);
+					p[1] = mix_channel(p[1], high.green, amount);
+					p[2] = mix_channel(p[2], high.blue, amount);
+				}
+				p[3] = 255;
+			}
+		}
+	}
+}
+
 } // namespace kit

@@ -47,6 +47,13 @@ public:
 	float penSize = 1;
 	drawing_mode drawingMode = B_OP_COPY;
 	BPoint penLocation;
+	BFont font;
+
+	// What tests observe of the view's text (kit/Observe.h).
+	std::atomic<int64> widthCount{0};
+	std::mutex textRecordLock;
+	bool recordText = false;
+	std::vector<std::pair<std::string, BPoint>> drawnText;
 
 	BView* parent = NULL; // for views at the top of a window: its root view
 	std::vector<BView*> children;

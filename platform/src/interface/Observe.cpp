@@ -3,6 +3,7 @@
 #include <Message.h>
 #include <Window.h>
 
+#include "FontCache.h"
 #include "InterfacePrivate.h"
 #include "app/MessagePrivate.h"
 
@@ -88,4 +89,48 @@ status_t kit_view_drop_message(BView* view, const BMessage* message, BPoint wher
 	if (status != B_OK)
 		return status;
 	return window->PostMessage(&dropped, view);
+}
+
+void kit_view_record_text(BView* view, bool record)
+{
+	if (view == NULL)
+		return;
+	BViewData* data = BViewData::Of(view);
+	std::lock_guard<std::mutex> guard(data->textRecordLock);
+	data->recordText = record;
+}
+
+std::vector<kit_drawn_text> kit_view_take_drawn_text(BView* view)
+{
+	std::vector<kit_drawn_text> taken;
+	if (view == NULL)
+		return taken;
+	BViewData* data = BViewData::Of(view);
+	std::lock_guard<std::mutex> guard(data->textRecordLock);
+	for (const auto& drawn : data->drawnText)
+		taken.push_back(kit_drawn_text{drawn.first, drawn.second});
+	data->drawnText.clear();
+	return taken;
+}
+
+int64 kit_view_string_width_count(const BView* view)
+{
+	if (view == NULL)
+		return 0;
+	return BViewData::Of(view)->widthCount.load();
+}
+
+status_t kit_font_add_file(const char* path)
+{
+	return kit::FontCache::Default().AddFile(path);
+}
+
+int64 kit_font_rasterised_glyphs()
+{
+	return kit::FontCache::Default().Rasterised();
+}
+
+size_t kit_font_cached_bytes()
+{
+	return kit::FontCache::Default().CachedBitmapBytes();
 }

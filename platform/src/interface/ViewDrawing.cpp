@@ -6,50 +6,12 @@
 
 #include <Window.h>
 
-#include "InterfacePrivate.h"
+#include "DrawContext.h"
 
 using kit::IntRect;
 using kit::Region;
 
-namespace {
-
-class DrawContext {
-public:
-	DrawContext(BView* view, const pattern& p)
-		: fData(BViewData::Of(view)), fLocker(fData->window), fPainter(NULL)
-	{
-		if (fData->window == NULL)
-			return;
-		Region clip = fData->ClipRegion();
-		if (fData->drawing)
-			clip.IntersectWith(fData->drawClip);
-		kit::PaintState state;
-		state.high = fData->highColor;
-		state.low = fData->lowColor;
-		state.mode = fData->drawingMode;
-		state.pat = p;
-		state.penSize = fData->penSize;
-		fOrigin = fData->WindowOrigin();
-		fPainter = new kit::Painter(BWindowData::Of(fData->window)->buffer, clip, state);
-	}
-	~DrawContext() { delete fPainter; }
-
-	kit::Painter* Painter() const { return fPainter; }
-	int32 X(float x) const { return kit::round_coordinate(x + fOrigin.x); }
-	int32 Y(float y) const { return kit::round_coordinate(y + fOrigin.y); }
-	IntRect Pixels(const BRect& rect) const
-	{
-		return IntRect(X(rect.left), Y(rect.top), X(rect.right), Y(rect.bottom));
-	}
-
-private:
-	BViewData* fData;
-	kit::WindowLocker fLocker;
-	kit::Painter* fPainter;
-	BPoint fOrigin;
-};
-
-} // namespace
+using kit::DrawContext;
 
 void BView::StrokeLine(BPoint toPoint, ::pattern p)
 {

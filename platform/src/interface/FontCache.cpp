@@ -1,0 +1,232 @@
+#include "FontCache.h"
+
+#include <fontconfig/fontconfig.h>
+#include <string.h>
+#include <strings.h>
+
+namespace kit {
+
+namespace {
+
+	// Names that stand for the system's choice rather than one family.
+	const char* const kGenericFamilies[] = {"sans-serif", "sans", "serif", "monospace", "mono"};
+
+	// Callers pass names from outside (a page's font list): the memory of
+	// answers is bounded.
+	const size_t kMaxRemembered = 1024;
+
+	bool is_generic(const char* family)
+	{
+		for (const char* generic : kGenericFamilies) {
+			if (strcasecmp(family, generic) == 0)
+				return true;
+		}
+		return false;
+	}
+
+	// The face flags a style name asks for; false for a name made of other
+	// words than these.
+	bool style_flags(const char* style, uint16* flags)
+	{
+		static const struct {
+			const char* word;
+			uint16 flag;
+		} kWords[] = {{"regular", 0}, {"roman", 0}, {"book", 0}, {"normal", 0}, {"medium", 0},
+			{"plain", 0}, {"bold", B_BOLD_FACE}, {"italic", B_ITALIC_FACE},
+			{"oblique", B_ITALIC_FACE}};
+		*flags = 0;
+		const char* p = style;
+		while (*p != '\0') {
+			while (*p == ' ')
+				p++;
+			size_t length = strcspn(p, " ");
+			if (length == 0)
+				break;
+			bool known = false;
+			for (const auto& word : kWords) {
+				if (strlen(word.word) == length && strncasecmp(p, word.word, length) == 0) {
+					*flags |= word.flag;
+					known = true;
+				}
+			}
+			if (!known)
+				return false;
+			p += length;
+		}
+		if (*flags == 0)
+			*flags = B_REGULAR_FACE;
+		return true;
+	}
+
+	uint16 bold_italic(uint16 flags)
+	{
+		uint16 kept = flags & (B_BOLD_FACE | B_ITALIC_FACE);
+		return kept != 0 ? kept : (uint16)B_REGULAR_FACE;
+	}
+
+	bool style_fits(const FontFace* face, const char* style)
+	{
+		if (strcasecmp(face->Style(), style) == 0)
+			return true;
+		uint16 wanted;
+		return style_flags(style, &wanted) && wanted == bold_italic(face->Flags());
+	}
+
+} // namespace
+
+FontCache& FontCache::Default()
+{
+	// Never destroyed: windows may still draw while the process exits.
+	static FontCache* cache = new FontCache;
+	return *cache;
+}
+
+FontCache::FontCache() : fLibrary(NULL), fFontconfig(false)
+{
+	if (FT_Init_FreeType(&fLibrary) != 0)
+		fLibrary = NULL;
+}
+
+FontFace* FontCache::Find(const char* family, const char* style, bool strict)
+{
+	return Lookup(family, style, 0, false, strict);
+}
+
+FontFace* FontCache::FindByFlags(const char* family, uint16 flags, bool strict)
+{
+	return Lookup(family, NULL, bold_italic(flags), true, strict);
+}
+
+status_t FontCache::AddFile(const char* path)
+{
+	if (path == NULL)
+		return B_BAD_VALUE;
+	std::lock_guard<std::mutex> guard(fLock);
+	FontFace* face = Open(path, 0);
+	if (face == NULL)
+		return B_BAD_VALUE;
+	fAdded.push_back(face);
+	fFound.clear();
+	return B_OK;
+}
+
+int64 FontCache::Rasterised()
+{
+	std::lock_guard<std::mutex> guard(fLock);
+	int64 total = 0;
+	for (auto& face : fFaces)
+		total += face.second->Rasterised();
+	return total;
+}
+
+size_t FontCache::CachedBitmapBytes()
+{
+	std::lock_guard<std::mutex> guard(fLock);
+	size_t total = 0;
+	for (auto& face : fFaces)
+		total += face.second->CachedBitmapBytes();
+	return total;
+}
+
+FontFace* FontCache::Lookup(const char* family, const char* style, uint16 flags, bool byFlags,
+	bool strict)
+{
+	if (family == NULL)
+		return NULL;
+	std::string key = std::string(family) + '\n' + (style != NULL ? style : "") + '\n'
+		+ std::to_string(flags) + (byFlags ? "f" : "s") + (strict ? "!" : "");
+	std::lock_guard<std::mutex> guard(fLock);
+	auto found = fFound.find(key);
+	if (found != fFound.end())
+		return found->second;
+	FontFace* face = FindAdded(family, style, flags, byFlags);
+	if (face == NULL)
+		face = Match(family, style, flags, byFlags, strict);
+	if (fFound.size() >= kMaxRemembered)
+		fFound.clear();
+	fFound[key] = face;
+	return face;
+}
+
+FontFace* FontCache::FindAdded(const char* family, const char* style, uint16 flags,
+	bool byFlags) const
+{
+	FontFace* first = NULL;
+	for (FontFace* face : fAdded) {
+		if (strcasecmp(face->Family(), family) != 0)
+			continue;
+		if (byFlags             ? bold_italic(face->Flags()) == flags
+				: style == NULL ? face->Flags() == B_REGULAR_FACE
+								: style_fits(face, style))
+			return face;
+		if (first == NULL)
+			first = face;
+	}
+	// A family of our own has only the styles it brought.
+	return byFlags || style == NULL ? first : NULL;
+}
+
+FontFace* FontCache::Match(const char* family, const char* style, uint16 flags, bool byFlags,
+	bool strict)
+{
+	if (!fFontconfig)
+		fFontconfig = FcInit();
+	if (!fFontconfig)
+		return NULL;
+	FcPattern* pattern = FcPatternCreate();
+	if (pattern == NULL)
+		return NULL;
+	FcPatternAddString(pattern, FC_FAMILY, (const FcChar8*)family);
+	if (byFlags || style == NULL) {
+		FcPatternAddInteger(pattern, FC_WEIGHT,
+			(flags & B_BOLD_FACE) != 0 ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+		FcPatternAddInteger(pattern, FC_SLANT,
+			(flags & B_ITALIC_FACE) != 0 ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+		FcPatternAddInteger(pattern, FC_WIDTH, FC_WIDTH_NORMAL);
+	} else {
+		FcPatternAddString(pattern, FC_STYLE, (const FcChar8*)style);
+	}
+	FcConfigSubstitute(NULL, pattern, FcMatchPattern);
+	FcDefaultSubstitute(pattern);
+	FcResult result;
+	FcPattern* match = FcFontMatch(NULL, pattern, &result);
+	FcPatternDestroy(pattern);
+	if (match == NULL)
+		return NULL;
+
+	FontFace* face = NULL;
+	FcChar8* file = NULL;
+	int index = 0;
+	if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
+		FcPatternGetInteger(match, FC_INDEX, 0, &index);
+		bool familyFits = !strict || is_generic(family);
+		FcChar8* name;
+		for (int i = 0;
+			 !familyFits && FcPatternGetString(match, FC_FAMILY, i, &name) == FcResultMatch; i++)
+			familyFits = strcasecmp((const char*)name, family) == 0;
+		if (familyFits)
+			face = Open((const char*)file, index);
+		if (face != NULL && strict && style != NULL && !byFlags && !style_fits(face, style))
+			face = NULL;
+	}
+	FcPatternDestroy(match);
+	return face;
+}
+
+FontFace* FontCache::Open(const char* path, int index)
+{
+	auto key = std::make_pair(std::string(path), index);
+	auto found = fFaces.find(key);
+	if (found != fFaces.end())
+		return found->second.get();
+	FT_Face face;
+	if (fLibrary == NULL || FT_New_Face(fLibrary, path, index, &face) != 0)
+		return NULL;
+	if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0 && face->num_charmaps > 0)
+		FT_Set_Charmap(face, face->charmaps[0]);
+	FontFace* opened = new FontFace(face);
+	fFaces[key] = std::unique_ptr<FontFace>(opened);
+	return opened;
+}
+
+} // namespace kit

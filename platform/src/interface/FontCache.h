@@ -1,0 +1,51 @@
+// The process's fonts: every face opened once and kept, found by family and
+// style through fontconfig, or among the font files the process added (which
+// come first). Safe from several threads.
+#ifndef KIT_INTERFACE_FONT_CACHE_H
+#define KIT_INTERFACE_FONT_CACHE_H
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "FontFace.h"
+
+namespace kit {
+
+class FontCache {
+public:
+	static FontCache& Default();
+
+	// The face of the family and style (NULL: the family's regular one).
+	// Strict: NULL unless the face is of that family and style; otherwise
+	// the nearest fontconfig has.
+	FontFace* Find(const char* family, const char* style, bool strict);
+	// The family's face nearest to the face flags (bold, italic).
+	FontFace* FindByFlags(const char* family, uint16 flags, bool strict);
+	// Adds the faces of a font file that FreeType reads.
+	status_t AddFile(const char* path);
+	// Totals over the open faces.
+	int64 Rasterised();
+	size_t CachedBitmapBytes();
+
+private:
+	FontCache();
+	FontFace* Lookup(const char* family, const char* style, uint16 flags, bool byFlags,
+		bool strict);
+	FontFace* FindAdded(const char* family, const char* style, uint16 flags, bool byFlags) const;
+	FontFace* Match(const char* family, const char* style, uint16 flags, bool byFlags, bool strict);
+	FontFace* Open(const char* path, int index);
+
+	std::mutex fLock;
+	FT_Library fLibrary;
+	bool fFontconfig;
+	std::map<std::pair<std::string, int>, std::unique_ptr<FontFace>> fFaces;
+	std::vector<FontFace*> fAdded;
+	std::map<std::string, FontFace*> fFound; // answers so far, misses too
+};
+
+} // namespace kit
+
+#endif
