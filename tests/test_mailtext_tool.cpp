@@ -100,6 +100,40 @@ TEST(MailtextTool, ErrorsGoToStandardError)
 	}
 }
 
+TEST(MailtextTool, AnOutputThatCannotBeWrittenIsAFailure)
+{
+	for (const char* arguments :
+		{"--help", "--split-address 'Jo <jdoe>'", "--make-address Jo jdoe", "--quote"}) {
+		ToolRun run = RunTool(std::string(arguments) + " >/dev/full", "some text\n");
+		EXPECT_EQ(run.status, 1) << arguments;
+		EXPECT_NE(run.err.find("mailtext: "), std::string::npos) << arguments;
+		EXPECT_NE(run.err.find("No space left on device"), std::string::npos)
+			<< arguments << ": " << run.err;
+	}
+}
+
+TEST(MailtextTool, APieceLongerThanTheBoundIsRefusedWithinIt)
+{
+	struct Case {
+		const char* mode;
+		const char* message;
+	} cases[] = {{"--quote", "a line of more than 64 MiB"},
+		{"--join", "a paragraph of more than 64 MiB"}};
+	std::string peak = testenv::Path("peak");
+	for (const Case& c : cases) {
+		std::string output;
+		std::string errors = testenv::Path("tool-stderr");
+		// GNU time measures what the run took at most.
+		int status = testenv::RunCommand("/usr/bin/time -q -f %M -o '" + peak + "' " + Tool() + " "
+				+ c.mode + " </dev/zero 2>'" + errors + "'",
+			"", &output);
+		EXPECT_EQ(status, 1) << c.mode;
+		EXPECT_NE(testenv::ReadFile(errors).find(c.message), std::string::npos)
+			<< c.mode << ": " << testenv::ReadFile(errors);
+		EXPECT_LT(std::stol(testenv::ReadFile(peak)), 3 * 64 * 1024) << "KiB at most";
+	}
+}
+
 std::string InProcess(const std::string& mode, const std::string& body)
 {
 	int32 length = static_cast<int32>(body.size());

@@ -1,4 +1,8 @@
 // The rsrc tool, run as users run it.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -118,7 +122,7 @@ TEST_F(RsrcTool, ErrorsGoToStandardErrorWithAFailingStatus)
 		{"add " + Q(fFile) + " TEXT 99999999999", 2, "bad id"},
 		{"add " + Q(fFile) + " TEXT", 2, "needs a type and an id"},
 		{"add " + Q(fFile) + " TEXT 1 --name", 2, "--name needs"},
-		{"add " + Q(fFile) + " TEXT 1 " + Q(fRoot + "/no-input"), 1, "cannot open"},
+		{"add " + Q(fFile) + " TEXT 1 " + Q(fRoot + "/no-input"), 1, "cannot read"},
 		{"list " + Q(fRoot + "/missing"), 1, "no such file"},
 		{"list " + Q(fRoot + "/damaged"), 1, "damaged"},
 		{"add " + Q(fRoot + "/damaged") + " TEXT 1 -", 1, "damaged"},
@@ -139,6 +143,133 @@ TEST_F(RsrcTool, ErrorsGoToStandardErrorWithAFailingStatus)
 	EXPECT_EQ(testenv::ReadFile(fFile), before);
 	EXPECT_EQ(testenv::ReadFile(fRoot + "/damaged"), "not a resource file");
 	EXPECT_FALSE(testenv::Exists(fRoot + "/no"));
+}
+
+TEST_F(RsrcTool, ExtractReplacesARegularFileOnlyWhenAllIsWrittenAndLeavesOtherOutputsInPlace)
+{
+	std::string big(4096, 'r');
+	ASSERT_EQ(Run("add " + Q(fFile) + " TEXT 1 -", big), 0);
+	std::string out = fRoot + "/out";
+	testenv::WriteFile(out, "old content");
+	std::string linked = fRoot + "/linked";
+	testenv::WriteFile(linked, "old content");
+	ASSERT_EQ(symlink(linked.c_str(), (fRoot + "/link").c_str()), 0);
+	ASSERT_EQ(symlink("/dev/full", (fRoot + "/full").c_str()), 0);
+	ASSERT_EQ(mkfifo((fRoot + "/fifo").c_str(), 0600), 0);
+
+	// A write that fails half-way (a file size limit of 1 KiB) keeps the old file.
+	std::string limited = "sh -c \"trap '' XFSZ; ulimit -f 2; exec '" + std::string(KIT_BUILD_DIR)
+		+ "/rsrc' extract " + Q(fFile) + " TEXT 1 " + Q(out) + "\"";
+	std::string errors;
+	EXPECT_EQ(testenv::RunCommand(limited + " 2>&1", "", &errors), 1);
+	EXPECT_NE(errors.find("cannot write"), std::string::npos) << errors;
+	EXPECT_EQ(testenv::ReadFile(out), "old content");
+
+	// A device is written directly and stays.
+	EXPECT_EQ(Run("extract " + Q(fFile) + " TEXT 1 " + Q(fRoot + "/full"), "", &errors, true), 1);
+	EXPECT_NE(errors.find("No space left on device"), std::string::npos) << errors;
+	struct stat st;
+	ASSERT_EQ(lstat((fRoot + "/full").c_str(), &st), 0);
+	EXPECT_TRUE(S_ISLNK(st.st_mode));
+
+	// A FIFO gets the bytes through its pipe.
+	std::string piped;
+	EXPECT_EQ(testenv::RunCommand("cat " + Q(fRoot + "/fifo") + " & '" + KIT_BUILD_DIR
+					  + "/rsrc' extract " + Q(fFile) + " TEXT 1 " + Q(fRoot + "/fifo") + "; wait",
+				  "", &piped),
+		0);
+	EXPECT_EQ(piped, big);
+	ASSERT_EQ(lstat((fRoot + "/fifo").c_str(), &st), 0);
+	EXPECT_TRUE(S_ISFIFO(st.st_mode));
+
+	// A link stays a link; the file it names is replaced.
+	EXPECT_EQ(Run("extract " + Q(fFile) + " TEXT 1 " + Q(fRoot + "/link")), 0);
+	ASSERT_EQ(lstat((fRoot + "/link").c_str(), &st), 0);
+	EXPECT_TRUE(S_ISLNK(st.st_mode));
+	EXPECT_EQ(testenv::ReadFile(linked), big);
+
+	// No temporary file is left behind.
+	std::string listing;
+	testenv::RunCommand("ls -A " + Q(fRoot), "", &listing);
+	EXPECT_EQ(listing, "OrvetLanguage.data\nfifo\nfull\nlink\nlinked\nout\n");
+}
+
+TEST_F(RsrcTool, ExtractRefusesToWriteOverTheResourceFile)
+{
+	ASSERT_EQ(Run("add " + Q(fFile) + " TEXT 1 -", "one"), 0);
+	ASSERT_EQ(Run("add " + Q(fFile) + " TEXT 2 -", "two"), 0);
+	ASSERT_EQ(symlink(fFile.c_str(), (fRoot + "/alias").c_str()), 0);
+	const std::string before = testenv::ReadFile(fFile);
+	for (const std::string& output : {fFile, fRoot + "/alias"}) {
+		SCOPED_TRACE(output);
+		std::string errors;
+		EXPECT_EQ(Run("extract " + Q(fFile) + " TEXT 1 " + Q(output), "", &errors, true), 1);
+		EXPECT_NE(errors.find("will not write"), std::string::npos) << errors;
+		EXPECT_EQ(testenv::ReadFile(fFile), before);
+	}
+}
+
+TEST_F(RsrcTool, ConcurrentWritersLoseNoUpdate)
+{
+	ASSERT_EQ(Run("add " + Q(fFile) + " TEXT 0 -", "first"), 0);
+	std::string script;
+	for (int i = 1; i <= 24; i++) {
+		script += "echo " + std::to_string(i) + " | '" + KIT_BUILD_DIR + "/rsrc' add " + Q(fFile)
+			+ " TEXT " + std::to_string(i) + " - || echo failed & ";
+	}
+	std::string output;
+	ASSERT_EQ(testenv::RunCommand(script + "wait", "", &output), 0);
+	EXPECT_EQ(output, "");
+	ASSERT_EQ(Run("list " + Q(fFile), "", &output), 0);
+	EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 25) << output;
+}
+
+TEST_F(RsrcTool, InputsAreRegularFilesOrStandardInputWithinTheBound)
+{
+	ASSERT_EQ(Run("add " + Q(fFile) + " TEXT 1 -", "x"), 0);
+	const std::string before = testenv::ReadFile(fFile);
+	ASSERT_EQ(mkfifo((fRoot + "/fifo").c_str(), 0600), 0);
+	std::string peak = fRoot + "/peak";
+	struct {
+		std::string arguments;
+		int status;
+		std::string message;
+	} cases[] = {
+		// Nobody writes the FIFO: a blocking open would wait for ever.
+		{"list " + Q(fRoot + "/fifo"), 1, "not a regular file"},
+		{"add " + Q(fRoot + "/fifo") + " TEXT 1 -", 1, "not a regular file"},
+		{"add " + Q(fFile) + " TEXT 2 " + Q(fRoot + "/fifo"), 1, "not a regular file"},
+		{"add " + Q(fFile) + " TEXT 2 /dev/zero", 1, "/dev/zero: not a regular file"},
+		{"add " + Q(fFile) + " TEXT 2 - </dev/zero", 1,
+			"standard input: more than 64 MiB, the most it reads"},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.arguments);
+		std::string errors;
+		// GNU time measures what the run took at most.
+		EXPECT_EQ(testenv::RunCommand("/usr/bin/time -q -f %M -o " + Q(peak) + " '" + KIT_BUILD_DIR
+						  + "/rsrc' " + c.arguments + " 2>&1",
+					  "", &errors),
+			c.status);
+		EXPECT_NE(errors.find(c.message), std::string::npos) << errors;
+		EXPECT_LT(std::stol(testenv::ReadFile(peak)), 3 * 64 * 1024) << "KiB at most";
+	}
+	EXPECT_EQ(testenv::ReadFile(fFile), before);
+}
+
+TEST_F(RsrcTool, AnOutputThatCannotBeWrittenIsAFailure)
+{
+	ASSERT_EQ(Run("add " + Q(fFile) + " TEXT 1 -", "x"), 0);
+	for (const std::string& arguments :
+		{std::string("--help"), "list " + Q(fFile), "extract " + Q(fFile) + " TEXT 1"}) {
+		SCOPED_TRACE(arguments);
+		std::string errors;
+		EXPECT_EQ(testenv::RunCommand(std::string("'") + KIT_BUILD_DIR + "/rsrc' " + arguments
+						  + " 2>&1 >/dev/full",
+					  "", &errors),
+			1);
+		EXPECT_NE(errors.find("No space left on device"), std::string::npos) << errors;
+	}
 }
 
 } // namespace

@@ -14,12 +14,16 @@
 
 #include <string>
 
+#include "tools/support/tool_io.h"
 #include "utils/address.h"
 #include "utils/reformat.h"
 
 namespace {
 
 const char* kName = "mailtext";
+// The most of the input reshaped at once: a line, or for the join and the
+// reply a paragraph, since each starts afresh only after one.
+const size_t kPieceLimit = 64u << 20;
 
 void Usage(FILE* to)
 {
@@ -36,7 +40,9 @@ void Usage(FILE* to)
 		"  --make-address NAME ADDR  print the address line \"NAME <ADDR>\"\n"
 		"  --help                    show this text\n"
 		"\n"
-		"Exit status: 0 on success, 1 when input or output fails, 2 for bad arguments.\n");
+		"A line (for --join and --reply a paragraph) holds at most %s.\n"
+		"Exit status: 0 on success, 1 when input or output fails, 2 for bad arguments.\n",
+		toolio::size_text(kPieceLimit).c_str());
 }
 
 int UsageError(const char* message, const char* detail = NULL)
@@ -122,10 +128,6 @@ char* Reshape(const Job& job, const char* text, int32* length)
 
 bool ReshapePiece(const Job& job, const char* text, size_t size)
 {
-	if (size > static_cast<size_t>(INT32_MAX)) {
-		fprintf(stderr, "%s: a paragraph of the input is longer than 2 GiB\n", kName);
-		return false;
-	}
 	int32 length = static_cast<int32>(size);
 	char* out = Reshape(job, text, &length);
 	if (out == NULL) {
@@ -163,6 +165,13 @@ int RunBody(const Job& job)
 	for (;;) {
 		if (capacity - filled < kBlock / 2) {
 			// No cut point within the buffer: the piece grows until one comes.
+			if (capacity * 2 > kPieceLimit) {
+				bool paragraphs = job.mode == kJoin || job.mode == kReply;
+				fprintf(stderr, "%s: cannot read standard input: a %s of more than %s\n", kName,
+					paragraphs ? "paragraph" : "line", toolio::size_text(kPieceLimit).c_str());
+				status = 1;
+				break;
+			}
 			char* grown = static_cast<char*>(realloc(buffer, capacity * 2));
 			if (grown == NULL) {
 				fprintf(stderr, "%s: out of memory\n", kName);
@@ -216,7 +225,7 @@ int SplitAddress(const char* line)
 	std::string address(size, '\0');
 	utils_splitaddr(&name[0], name.size(), &address[0], address.size(), line);
 	printf("%s\n%s\n", name.c_str(), address.c_str());
-	return fflush(stdout) == 0 ? 0 : 1;
+	return 0;
 }
 
 int MakeAddress(const char* name, const char* address)
@@ -224,12 +233,10 @@ int MakeAddress(const char* name, const char* address)
 	std::string line(strlen(name) + strlen(address) + 6, '\0');
 	utils_makeaddr(&line[0], name, address);
 	printf("%s\n", line.c_str());
-	return fflush(stdout) == 0 ? 0 : 1;
+	return 0;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int Run(int argc, char** argv)
 {
 	if (argc < 2)
 		return UsageError("no mode given");
@@ -271,4 +278,11 @@ int main(int argc, char** argv)
 		return UsageError("unknown mode", argv[1]);
 	}
 	return RunBody(job);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+	return toolio::finish(kName, Run(argc, argv));
 }

@@ -3,6 +3,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -17,6 +19,8 @@
 namespace {
 
 const char* sProgram = "rsrc";
+// Resources are held in memory whole, each file's with one allocation.
+const size_t kDataLimit = 64u << 20;
 
 void Usage(FILE* out)
 {
@@ -30,8 +34,9 @@ void Usage(FILE* out)
 		"TYPE is a four-character code such as TEXT, or a number such as 0x54455854.\n"
 		"ID is a decimal number. add reads standard input when INPUT is - or missing,\n"
 		"replaces a resource of the same type and id, and creates FILE when it is\n"
-		"missing; extract writes to standard output when OUTPUT is - or missing.\n",
-		sProgram, sProgram, sProgram, sProgram, sProgram);
+		"missing; extract writes to standard output when OUTPUT is - or missing.\n"
+		"An input holds at most %s. Writers of one FILE take turns (a lock on it).\n",
+		sProgram, sProgram, sProgram, sProgram, sProgram, toolio::size_text(kDataLimit).c_str());
 }
 
 int Fail(const char* what, const char* subject, status_t status)
@@ -92,22 +97,65 @@ std::string TypeText(type_code type)
 	return text;
 }
 
-bool ReadStream(FILE* in, std::vector<char>* data)
+// A resource file, opened for reading (only a regular file: a FIFO or a
+// device at the name must not hold the tool).
+status_t OpenResources(const char* path, BFile* file, BResources* resources)
 {
-	char buffer[65536];
-	size_t got;
-	while ((got = fread(buffer, 1, sizeof(buffer), in)) > 0)
-		data->insert(data->end(), buffer, buffer + got);
-	return !ferror(in);
+	status_t status = file->SetTo(path, B_READ_ONLY | B_REGULAR_FILE_ONLY);
+	return status == B_OK ? resources->SetTo(file) : status;
+}
+
+// A writer holds an exclusive advisory lock on the resource file from
+// before it reads it until its new image is renamed into place
+// (docs/resource-format.md). The rename gives the path a new inode: a
+// writer that waited for the lock on the old one opens the path again.
+class LockedFile {
+public:
+	~LockedFile()
+	{
+		if (fLock >= 0)
+			close(fLock);
+	}
+
+	status_t Open(const char* path, uint32 mode)
+	{
+		for (;;) {
+			status_t status = fFile.SetTo(path, mode | B_REGULAR_FILE_ONLY);
+			if (status != B_OK)
+				return status;
+			fLock = fFile.Dup();
+			if (fLock < 0)
+				return B_NO_MORE_FDS;
+			int locked;
+			while ((locked = flock(fLock, LOCK_EX)) != 0 && errno == EINTR) {}
+			if (locked != 0)
+				return kit_status_from_errno(errno);
+			struct stat held, named;
+			if (fstat(fLock, &held) == 0 && stat(path, &named) == 0 && held.st_dev == named.st_dev
+				&& held.st_ino == named.st_ino)
+				return B_OK;
+			close(fLock);
+			fLock = -1;
+		}
+	}
+
+	BFile* File() { return &fFile; }
+
+private:
+	BFile fFile;
+	int fLock = -1;
+};
+
+std::string ResourceText(type_code type, int32 id, const char* path)
+{
+	return TypeText(type) + " " + std::to_string(id) + " in " + path;
 }
 
 int List(const char* path)
 {
+	BFile file;
 	BResources resources;
-	BFile file(path, B_READ_ONLY);
-	status_t status = file.InitCheck();
-	if (status == B_OK)
-		status = resources.SetTo(&file);
+	status_t status = OpenResources(path, &file, &resources);
 	if (status != B_OK)
 		return Fail("cannot read", path, status);
 	type_code type;
@@ -124,29 +172,19 @@ int List(const char* path)
 int Add(const char* path, type_code type, int32 id, const char* name, const char* input)
 {
 	std::vector<char> data;
-	if (input == NULL || strcmp(input, "-") == 0) {
-		if (!ReadStream(stdin, &data))
-			return Fail("cannot read", "standard input", B_OK);
-	} else {
-		FILE* in = fopen(input, "rb");
-		if (in == NULL)
-			return Fail("cannot open", input, kit_status_from_errno(errno));
-		bool ok = ReadStream(in, &data);
-		fclose(in);
-		if (!ok)
-			return Fail("cannot read", input, B_OK);
-	}
+	if (!toolio::read_input(sProgram, input != NULL ? input : "-", kDataLimit, &data))
+		return 1;
 
 	// A missing file is created; if the resources cannot then be written,
 	// the new file goes again so that no empty file is left for a result.
 	BEntry entry(path);
 	bool created = entry.InitCheck() == B_OK && !entry.Exists();
-	BFile file(path, B_READ_WRITE | B_CREATE_FILE);
-	status_t status = file.InitCheck();
+	LockedFile locked;
+	status_t status = locked.Open(path, B_READ_WRITE | B_CREATE_FILE);
 	if (status != B_OK)
 		return Fail("cannot open", path, status);
 	BResources resources;
-	status = resources.SetTo(&file);
+	status = resources.SetTo(locked.File());
 	if (status == B_OK)
 		status = resources.AddResource(type, id, data.data(), data.size(), name);
 	if (status == B_OK)
@@ -162,48 +200,37 @@ int Add(const char* path, type_code type, int32 id, const char* name, const char
 
 int Extract(const char* path, type_code type, int32 id, const char* output)
 {
-	BFile file(path, B_READ_ONLY);
+	BFile file;
 	BResources resources;
-	status_t status = file.InitCheck();
-	if (status == B_OK)
-		status = resources.SetTo(&file);
+	status_t status = OpenResources(path, &file, &resources);
 	if (status != B_OK)
 		return Fail("cannot read", path, status);
 	size_t size;
 	const void* data = resources.LoadResource(type, id, &size);
-	if (data == NULL) {
-		std::string what = TypeText(type) + " " + std::to_string(id) + " in";
-		return Fail("no resource", (what + " " + path).c_str(), B_OK);
-	}
-	bool toStdout = output == NULL || strcmp(output, "-") == 0;
-	FILE* out = toStdout ? stdout : fopen(output, "wb");
-	if (out == NULL)
-		return Fail("cannot create", output, kit_status_from_errno(errno));
-	bool ok = fwrite(data, 1, size, out) == size;
-	ok = (toStdout ? fflush(out) : fclose(out)) == 0 && ok;
-	if (!ok) {
-		// A partial output is not a result.
-		if (!toStdout)
-			unlink(output);
-		return Fail("cannot write", toStdout ? "standard output" : output, B_OK);
-	}
-	return 0;
+	if (data == NULL)
+		return Fail("no resource", ResourceText(type, id, path).c_str(), B_OK);
+	if (output == NULL)
+		output = "-";
+	// Writing over the resource file would put one resource in its place.
+	struct stat in, out;
+	if (strcmp(output, "-") != 0 && file.GetStat(&in) == B_OK && stat(output, &out) == 0
+		&& in.st_dev == out.st_dev && in.st_ino == out.st_ino)
+		return Fail("will not write", (std::string(output) + ": it is " + path).c_str(), B_OK);
+	return toolio::write_output(sProgram, output, data, size) ? 0 : 1;
 }
 
 int Remove(const char* path, type_code type, int32 id)
 {
-	BFile file(path, B_READ_WRITE);
+	LockedFile locked;
 	BResources resources;
-	status_t status = file.InitCheck();
+	status_t status = locked.Open(path, B_READ_WRITE);
 	if (status == B_OK)
-		status = resources.SetTo(&file);
+		status = resources.SetTo(locked.File());
 	if (status != B_OK)
 		return Fail("cannot open", path, status);
 	status = resources.RemoveResource(type, id);
-	if (status == B_ENTRY_NOT_FOUND) {
-		std::string what = TypeText(type) + " " + std::to_string(id) + " in";
-		return Fail("no resource", (what + " " + path).c_str(), B_OK);
-	}
+	if (status == B_ENTRY_NOT_FOUND)
+		return Fail("no resource", ResourceText(type, id, path).c_str(), B_OK);
 	if (status == B_OK)
 		status = resources.Sync();
 	if (status != B_OK)
@@ -218,9 +245,7 @@ int UsageError(const char* message)
 	return 2;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int Run(int argc, char** argv)
 {
 	if (argc < 2)
 		return UsageError("no command given");
@@ -278,4 +303,11 @@ int main(int argc, char** argv)
 			return UsageError("add takes at most one input");
 	}
 	return Add(path, type, id, name, input);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+	return toolio::finish(sProgram, Run(argc, argv));
 }
