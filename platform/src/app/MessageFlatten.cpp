@@ -3,47 +3,75 @@
 // claimed by the data is trusted before the bytes behind it are there.
 #include "app/MessagePrivate.h"
 
+#include <ByteOrder.h>
+
 #include <DataIO.h>
 #include <Message.h>
 
 #include <string.h>
 
+#include <memory>
 #include <new>
 #include <string_view>
 #include <unordered_set>
 
+#include "support/Records.h"
+
 namespace {
 
-const uint32 kMagic = 0x47534D4B; // "KMSG" in file order
+// The header and a field's header as they lie in the bytes
+// (docs/message-format.md), where every integer is little-endian.
+struct MessageHeader {
+	char magic[4];
+	uint16 version;
+	uint16 flags;
+	uint32 size;
+	uint32 what;
+	uint32 fieldCount;
+};
+
+struct FieldHeader {
+	uint32 type;
+	uint16 flags;
+	uint16 nameLength; // its NUL included
+	uint32 count;
+};
+
+static_assert(sizeof(MessageHeader) == 20 && sizeof(FieldHeader) == 12, "the flattened layout");
+
+void convert(MessageHeader* header)
+{
+	header->version = B_HOST_TO_LENDIAN_INT16(header->version);
+	header->flags = B_HOST_TO_LENDIAN_INT16(header->flags);
+	header->size = B_HOST_TO_LENDIAN_INT32(header->size);
+	header->what = B_HOST_TO_LENDIAN_INT32(header->what);
+	header->fieldCount = B_HOST_TO_LENDIAN_INT32(header->fieldCount);
+}
+
+void convert(FieldHeader* header)
+{
+	header->type = B_HOST_TO_LENDIAN_INT32(header->type);
+	header->flags = B_HOST_TO_LENDIAN_INT16(header->flags);
+	header->nameLength = B_HOST_TO_LENDIAN_INT16(header->nameLength);
+	header->count = B_HOST_TO_LENDIAN_INT32(header->count);
+}
+
+const char kMagic[4] = {'K', 'M', 'S', 'G'};
 const uint16 kVersion = 1;
-const size_t kHeaderSize = 20;
-const size_t kFieldHeaderSize = 12;
+const size_t kHeaderSize = sizeof(MessageHeader);
+const size_t kFieldHeaderSize = sizeof(FieldHeader);
 const uint16 kFieldFixedSize = 0x0001;
 
-void put16(char*& out, uint16 value)
+template <typename Record> void put(char*& out, Record record)
 {
-	out[0] = (char)(value & 0xff);
-	out[1] = (char)(value >> 8);
-	out += 2;
+	kit_write_record(record, out);
+	out += sizeof(record);
 }
 
-void put32(char*& out, uint32 value)
+void put(char*& out, const void* bytes, size_t size)
 {
-	for (int i = 0; i < 4; i++)
-		out[i] = (char)((value >> (8 * i)) & 0xff);
-	out += 4;
-}
-
-uint16 get16(const char* in)
-{
-	const uint8* p = (const uint8*)in;
-	return (uint16)(p[0] | (p[1] << 8));
-}
-
-uint32 get32(const char* in)
-{
-	const uint8* p = (const uint8*)in;
-	return (uint32)p[0] | ((uint32)p[1] << 8) | ((uint32)p[2] << 16) | ((uint32)p[3] << 24);
+	memcpy(out, bytes, size);
+	out += size;
 }
 
 size_t field_flattened_size(const KitMessageField& field)
@@ -72,20 +100,190 @@ ssize_t read_fully(BDataIO* stream, char* buffer, size_t size)
 	return (ssize_t)done;
 }
 
-// Checks the header at the start of the bytes; returns the claimed size.
-status_t check_header(const char* buffer, size_t available, uint32* total)
+// Checks the header at the start of the bytes and gives it in host order.
+status_t check_header(const char* buffer, size_t available, MessageHeader* header)
 {
-	if (available < 4 || get32(buffer) != kMagic)
+	if (available < sizeof(kMagic) || memcmp(buffer, kMagic, sizeof(kMagic)) != 0)
 		return B_NOT_A_MESSAGE;
 	if (available < kHeaderSize)
 		return B_BAD_DATA;
-	if (get16(buffer + 4) != kVersion || get16(buffer + 6) != 0)
+	*header = kit_read_record<MessageHeader>(buffer);
+	if (header->version != kVersion || header->flags != 0)
 		return B_BAD_DATA;
-	uint32 size = get32(buffer + 8);
-	if (size < kHeaderSize || size > (uint32)KIT_MESSAGE_MAX_SIZE)
+	if (header->size < kHeaderSize || header->size > (uint32)KIT_MESSAGE_MAX_SIZE)
 		return B_BAD_DATA;
-	*total = size;
 	return B_OK;
+}
+
+// The bytes of one message not read yet. Every step checks what is left, so
+// no size claimed by the data is trusted before the bytes behind it are
+// there.
+class Cursor {
+public:
+	Cursor(const char* at, const char* end) : fAt(at), fEnd(end) {}
+
+	size_t Left() const { return (size_t)(fEnd - fAt); }
+
+	// The next size bytes, or NULL when fewer are left.
+	const char* Take(size_t size)
+	{
+		if (Left() < size)
+			return NULL;
+		const char* at = fAt;
+		fAt += size;
+		return at;
+	}
+
+	template <typename Record> bool Take(Record* record)
+	{
+		const char* at = Take(sizeof(Record));
+		if (at != NULL)
+			*record = kit_read_record<Record>(at);
+		return at != NULL;
+	}
+
+private:
+	const char* fAt;
+	const char* fEnd;
+};
+
+// Field names are checked for repeats against a set only when there are
+// many; typical messages have a handful of fields.
+class NameSet {
+public:
+	explicit NameSet(uint32 fieldCount) : fLinear(fieldCount <= kLinear) {}
+
+	// False when the name was there already.
+	bool Insert(std::string_view name)
+	{
+		if (!fLinear)
+			return fNames.insert(name).second;
+		for (uint32 i = 0; i < fCount; i++) {
+			if (fFirst[i] == name)
+				return false;
+		}
+		fFirst[fCount++] = name;
+		return true;
+	}
+
+private:
+	static const uint32 kLinear = 16;
+	bool fLinear;
+	uint32 fCount = 0;
+	std::string_view fFirst[kLinear];
+	std::unordered_set<std::string_view> fNames;
+};
+
+// A field's header, its item size when fixed-size, and its name, checked
+// against the rules of the format.
+status_t read_field_header(Cursor* in, FieldHeader* header, uint32* itemSize,
+	std::string_view* name)
+{
+	if (!in->Take(header))
+		return B_BAD_DATA;
+	bool fixedSize = (header->flags & kFieldFixedSize) != 0;
+	size_t knownSize = kit_fixed_type_size(header->type);
+	bool alwaysVariable = header->type == B_STRING_TYPE || header->type == B_MESSAGE_TYPE
+		|| header->type == B_REF_TYPE;
+	if ((header->flags & ~kFieldFixedSize) != 0 || header->count == 0 || header->nameLength == 0
+		|| header->type == B_ANY_TYPE || (knownSize != 0 && !fixedSize)
+		|| (fixedSize && alwaysVariable))
+		return B_BAD_DATA;
+	*itemSize = 0;
+	if (fixedSize
+		&& (!in->Take(itemSize) || *itemSize == 0 || (knownSize != 0 && *itemSize != knownSize)))
+		return B_BAD_DATA;
+	const char* text = in->Take(header->nameLength);
+	if (text == NULL || memchr(text, '\0', header->nameLength) != text + header->nameLength - 1)
+		return B_BAD_DATA;
+	*name = std::string_view(text, header->nameLength - 1u);
+	return B_OK;
+}
+
+// One variable-size item's bytes as its type requires them; a nested
+// message gives its depth.
+status_t check_item(type_code type, const char* data, uint32 length, int level, int* depth)
+{
+	*depth = 0;
+	switch (type) {
+	case B_STRING_TYPE:
+		return length > 0 && data[length - 1] == '\0' ? B_OK : B_BAD_DATA;
+	case B_REF_TYPE:
+		return kit_ref_item_valid(data, length) ? B_OK : B_BAD_DATA;
+	case B_MESSAGE_TYPE:
+		// Exactly one message, well-formed itself.
+		if (kit_message_parse(data, length, level + 1, NULL, depth) != B_OK
+			|| kit_read_record<MessageHeader>(data).size != length)
+			return B_BAD_DATA;
+		return B_OK;
+	default:
+		return B_OK;
+	}
+}
+
+// The items of one field, into the field unless it is NULL (then the bytes
+// are only checked); deepest keeps the deepest nested message seen.
+status_t read_items(Cursor* in, const FieldHeader& header, uint32 itemSize, int level,
+	KitMessageField* field, int* deepest)
+{
+	if ((header.flags & kFieldFixedSize) != 0) {
+		if ((uint64)header.count * itemSize > in->Left())
+			return B_BAD_DATA;
+		size_t bytes = (size_t)header.count * itemSize;
+		const char* data = in->Take(bytes);
+		if (field != NULL) {
+			field->bytes.assign(data, bytes);
+			field->count = header.count;
+		}
+		return B_OK;
+	}
+	// Every variable-size item has at least its size word.
+	if (header.count > in->Left() / 4)
+		return B_BAD_DATA;
+	for (uint32 i = 0; i < header.count; i++) {
+		uint32 length;
+		const char* data = in->Take(&length) ? in->Take(length) : NULL;
+		if (data == NULL)
+			return B_BAD_DATA;
+		int depth;
+		status_t status = check_item(header.type, data, length, level, &depth);
+		if (status == B_OK && field != NULL)
+			status = field->Append(data, length, depth);
+		if (status != B_OK)
+			return status;
+		*deepest = max_c(*deepest, depth);
+	}
+	return B_OK;
+}
+
+// The fields after the header, which end exactly where the message does.
+status_t read_fields(Cursor* in, uint32 fieldCount, int level, BMessageData* data, int* deepest)
+{
+	NameSet names(fieldCount);
+	if (data != NULL)
+		data->fields.reserve(min_c(fieldCount, (uint32)64));
+	for (uint32 f = 0; f < fieldCount; f++) {
+		FieldHeader header;
+		uint32 itemSize;
+		std::string_view name;
+		status_t status = read_field_header(in, &header, &itemSize, &name);
+		if (status == B_OK && !names.Insert(name))
+			status = B_BAD_DATA;
+		if (status != B_OK)
+			return status;
+		KitMessageField* field = NULL;
+		if (data != NULL) {
+			field = &data->fields.emplace_back();
+			field->name.assign(name.data(), name.size());
+			field->type = header.type;
+			field->fixedSize = (header.flags & kFieldFixedSize) != 0;
+			field->itemSize = itemSize;
+		}
+		status = read_items(in, header, itemSize, level, field, deepest);
+		if (status != B_OK)
+			return status;
+	}
+	return in->Left() == 0 ? B_OK : B_BAD_DATA;
 }
 
 } // namespace
@@ -111,31 +309,25 @@ status_t BMessage::Flatten(char* buffer, ssize_t size) const
 		return B_BUFFER_OVERFLOW;
 
 	char* out = buffer;
-	put32(out, kMagic);
-	put16(out, kVersion);
-	put16(out, 0);
-	put32(out, (uint32)needed);
-	put32(out, what);
-	put32(out, (uint32)fData->fields.size());
+	MessageHeader header = {{}, kVersion, 0, (uint32)needed, what, (uint32)fData->fields.size()};
+	memcpy(header.magic, kMagic, sizeof(kMagic));
+	put(out, header);
 	for (const KitMessageField& field : fData->fields) {
-		put32(out, field.type);
-		put16(out, field.fixedSize ? kFieldFixedSize : 0);
-		put16(out, (uint16)(field.name.size() + 1));
-		put32(out, field.count);
+		uint16 nameLength = (uint16)(field.name.size() + 1);
+		put(out,
+			FieldHeader{field.type, field.fixedSize ? kFieldFixedSize : (uint16)0, nameLength,
+				field.count});
 		if (field.fixedSize)
-			put32(out, field.itemSize);
-		memcpy(out, field.name.c_str(), field.name.size() + 1);
-		out += field.name.size() + 1;
+			put(out, field.itemSize);
+		put(out, field.name.c_str(), nameLength);
 		if (field.fixedSize) {
-			memcpy(out, field.bytes.data(), field.bytes.size());
-			out += field.bytes.size();
+			put(out, field.bytes.data(), field.bytes.size());
 			continue;
 		}
 		for (uint32 i = 0; i < field.count; i++) {
 			size_t itemSize = field.ItemSize(i);
-			put32(out, (uint32)itemSize);
-			memcpy(out, field.ItemData(i), itemSize);
-			out += itemSize;
+			put(out, (uint32)itemSize);
+			put(out, field.ItemData(i), itemSize);
 		}
 	}
 	return B_OK;
@@ -148,10 +340,14 @@ status_t BMessage::Flatten(BDataIO* stream, ssize_t* size) const
 	ssize_t needed = FlattenedSize();
 	if (needed > (ssize_t)KIT_MESSAGE_MAX_SIZE)
 		return B_BAD_VALUE;
-	char* buffer = new (std::nothrow) char[(size_t)needed];
-	if (buffer == NULL)
+	std::unique_ptr<char[]> bytes;
+	try {
+		bytes.reset(new char[(size_t)needed]);
+	} catch (const std::bad_alloc&) {
 		return B_NO_MEMORY;
-	status_t status = Flatten(buffer, needed);
+	}
+	const char* buffer = bytes.get();
+	status_t status = Flatten(bytes.get(), needed);
 	ssize_t written = 0;
 	while (status == B_OK && written < needed) {
 		ssize_t result = stream->Write(buffer + written, (size_t)(needed - written));
@@ -162,7 +358,6 @@ status_t BMessage::Flatten(BDataIO* stream, ssize_t* size) const
 		else
 			written += result;
 	}
-	delete[] buffer;
 	if (size != NULL)
 		*size = written;
 	return status;
@@ -172,176 +367,39 @@ status_t BMessage::Flatten(BDataIO* stream, ssize_t* size) const
 
 status_t kit_message_parse(const char* buffer, size_t size, int level, BMessage* into, int* depth)
 {
+	MessageHeader header;
+	status_t status = level > KIT_MESSAGE_MAX_DEPTH ? B_BAD_DATA
+													: check_header(buffer, size, &header);
+	// Each field takes at least its header, a NUL and one item's bytes.
+	if (status == B_OK
+		&& (header.size > size
+			|| header.fieldCount > (header.size - kHeaderSize) / (kFieldHeaderSize + 2)))
+		status = B_BAD_DATA;
+
 	// The fields are built apart and swapped in at the end: the bytes may
 	// belong to the very message being filled.
 	BMessageData* target = into != NULL ? BMessageData::Of(into) : NULL;
 	BMessageData built;
-	BMessageData* data = target != NULL ? &built : NULL;
-	auto fail = [&](status_t error) {
-		if (target != NULL) {
-			into->what = 0;
-			target->fields.clear();
-		}
-		return error;
-	};
-	if (level > KIT_MESSAGE_MAX_DEPTH)
-		return fail(B_BAD_DATA);
-	uint32 total;
-	status_t status = check_header(buffer, size, &total);
-	if (status != B_OK)
-		return fail(status);
-	if (total > size)
-		return fail(B_BAD_DATA);
-
-	const char* end = buffer + total;
-	const char* in = buffer + kHeaderSize;
-	uint32 what = get32(buffer + 12);
-	uint32 fieldCount = get32(buffer + 16);
-	// Each field takes at least its header, a NUL and one item's bytes.
-	if (fieldCount > (total - kHeaderSize) / (kFieldHeaderSize + 2))
-		return fail(B_BAD_DATA);
-
 	int deepest = 0;
-	// Names are checked for repeats against a set only when there are many;
-	// typical messages have a handful of fields.
-	const uint32 kLinearNames = 16;
-	std::unordered_set<std::string_view> names;
-	std::string_view firstNames[kLinearNames];
-	status = B_OK;
-	try {
-		if (data != NULL)
-			data->fields.reserve(fieldCount < 64 ? fieldCount : 64);
-		for (uint32 f = 0; f < fieldCount && status == B_OK; f++) {
-			if ((size_t)(end - in) < kFieldHeaderSize) {
-				status = B_BAD_DATA;
-				break;
-			}
-			type_code type = get32(in);
-			uint16 flags = get16(in + 4);
-			uint16 nameLength = get16(in + 6);
-			uint32 count = get32(in + 8);
-			in += kFieldHeaderSize;
-			bool fixedSize = (flags & kFieldFixedSize) != 0;
-			size_t knownSize = kit_fixed_type_size(type);
-			if ((flags & ~kFieldFixedSize) != 0 || count == 0 || nameLength == 0
-				|| type == B_ANY_TYPE || (knownSize != 0 && !fixedSize)
-				|| (fixedSize
-					&& (type == B_STRING_TYPE || type == B_MESSAGE_TYPE || type == B_REF_TYPE))) {
-				status = B_BAD_DATA;
-				break;
-			}
-			uint32 itemSize = 0;
-			if (fixedSize) {
-				if ((size_t)(end - in) < 4) {
-					status = B_BAD_DATA;
-					break;
-				}
-				itemSize = get32(in);
-				in += 4;
-				if (itemSize == 0 || (knownSize != 0 && itemSize != knownSize)) {
-					status = B_BAD_DATA;
-					break;
-				}
-			}
-			if ((size_t)(end - in) < nameLength
-				|| memchr(in, '\0', nameLength) != in + nameLength - 1) {
-				status = B_BAD_DATA;
-				break;
-			}
-			std::string_view name(in, nameLength - 1u);
-			in += nameLength;
-			bool repeated = false;
-			if (fieldCount <= kLinearNames) {
-				for (uint32 i = 0; i < f && !repeated; i++)
-					repeated = firstNames[i] == name;
-				firstNames[f] = name;
-			} else
-				repeated = !names.insert(name).second;
-			if (repeated) {
-				status = B_BAD_DATA;
-				break;
-			}
-
-			KitMessageField* field = NULL;
-			if (data != NULL) {
-				data->fields.emplace_back();
-				field = &data->fields.back();
-				field->name.assign(name.data(), name.size());
-				field->type = type;
-				field->fixedSize = fixedSize;
-				field->itemSize = itemSize;
-			}
-			if (fixedSize) {
-				if ((uint64)count * itemSize > (uint64)(end - in)) {
-					status = B_BAD_DATA;
-					break;
-				}
-				size_t bytes = (size_t)count * itemSize;
-				if (field != NULL) {
-					field->bytes.assign(in, bytes);
-					field->count = count;
-				}
-				in += bytes;
-				continue;
-			}
-			// Every variable-size item has at least its size word.
-			if (count > (size_t)(end - in) / 4) {
-				status = B_BAD_DATA;
-				break;
-			}
-			for (uint32 i = 0; i < count; i++) {
-				if ((size_t)(end - in) < 4) {
-					status = B_BAD_DATA;
-					break;
-				}
-				uint32 length = get32(in);
-				in += 4;
-				if (length > (size_t)(end - in)) {
-					status = B_BAD_DATA;
-					break;
-				}
-				int itemDepth = 0;
-				if ((type == B_STRING_TYPE && (length == 0 || in[length - 1] != '\0'))
-					|| (type == B_REF_TYPE && !kit_ref_item_valid(in, length))) {
-					status = B_BAD_DATA;
-					break;
-				}
-				if (type == B_MESSAGE_TYPE) {
-					status = kit_message_parse(in, length, level + 1, NULL, &itemDepth);
-					if (status != B_OK) {
-						status = B_BAD_DATA;
-						break;
-					}
-					// Nested bytes must be exactly one message.
-					if (get32(in + 8) != length) {
-						status = B_BAD_DATA;
-						break;
-					}
-					if (itemDepth > deepest)
-						deepest = itemDepth;
-				}
-				if (field != NULL) {
-					status = field->Append(in, length, itemDepth);
-					if (status != B_OK)
-						break;
-				}
-				in += length;
-			}
+	if (status == B_OK) {
+		Cursor in(buffer + kHeaderSize, buffer + header.size);
+		try {
+			status = read_fields(&in, header.fieldCount, level, target != NULL ? &built : NULL,
+				&deepest);
+		} catch (const std::bad_alloc&) {
+			status = B_NO_MEMORY;
 		}
-	} catch (const std::bad_alloc&) {
-		status = B_NO_MEMORY;
 	}
-	if (status == B_OK && in != end)
-		status = B_BAD_DATA;
-	if (status != B_OK)
-		return fail(status);
 	if (target != NULL) {
-		target->fields.swap(built.fields);
-		into->what = what;
+		if (status == B_OK)
+			target->fields.swap(built.fields);
+		else
+			target->fields.clear();
+		into->what = status == B_OK ? header.what : 0;
 	}
-	if (depth != NULL)
+	if (status == B_OK && depth != NULL)
 		*depth = deepest + 1;
-	return B_OK;
+	return status;
 }
 
 status_t BMessage::Unflatten(const char* buffer, ssize_t size)
@@ -361,25 +419,26 @@ status_t BMessage::Unflatten(BDataIO* stream)
 	if (stream == NULL)
 		return B_BAD_VALUE;
 
-	char header[kHeaderSize];
-	ssize_t got = read_fully(stream, header, 4);
+	char start[kHeaderSize];
+	ssize_t got = read_fully(stream, start, sizeof(kMagic));
 	if (got < 0)
 		return (status_t)got;
-	if (got < 4 || get32(header) != kMagic)
+	if ((size_t)got < sizeof(kMagic) || memcmp(start, kMagic, sizeof(kMagic)) != 0)
 		return B_NOT_A_MESSAGE;
-	got = read_fully(stream, header + 4, kHeaderSize - 4);
+	got = read_fully(stream, start + sizeof(kMagic), kHeaderSize - sizeof(kMagic));
 	if (got < 0)
 		return (status_t)got;
-	uint32 total;
-	status_t status = check_header(header, 4 + (size_t)got, &total);
+	MessageHeader header;
+	status_t status = check_header(start, sizeof(kMagic) + (size_t)got, &header);
 	if (status != B_OK)
 		return status;
+	uint32 total = header.size;
 
 	// The buffer grows with the bytes that actually arrive, so a size claim
 	// alone never makes a large allocation.
 	std::string bytes;
 	try {
-		bytes.assign(header, kHeaderSize);
+		bytes.assign(start, kHeaderSize);
 		const size_t kChunk = 64 * 1024;
 		while (bytes.size() < total) {
 			size_t want = total - bytes.size();

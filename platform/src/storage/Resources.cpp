@@ -19,6 +19,7 @@
 
 #include "storage/AttrUtil.h"
 #include "storage/PathUtil.h"
+#include "support/Records.h"
 
 using namespace kit_storage;
 
@@ -55,7 +56,6 @@ const size_t kEntrySize = sizeof(IndexEntry);
 const size_t kChecksumOffset = offsetof(FileHeader, checksum);
 const size_t kMaxNameLength = B_FILE_NAME_LENGTH - 1;
 
-// Between the file's order and the host's: the same swap either way.
 void convert(FileHeader* header)
 {
 	header->version = B_HOST_TO_LENDIAN_INT16(header->version);
@@ -75,20 +75,6 @@ void convert(IndexEntry* entry)
 	entry->dataSize = B_HOST_TO_LENDIAN_INT64(entry->dataSize);
 	entry->nameOffset = B_HOST_TO_LENDIAN_INT32(entry->nameOffset);
 	entry->nameLength = B_HOST_TO_LENDIAN_INT32(entry->nameLength);
-}
-
-template <typename Record> Record read_record(const unsigned char* at)
-{
-	Record record;
-	memcpy(&record, at, sizeof(record));
-	convert(&record);
-	return record;
-}
-
-template <typename Record> void write_record(Record record, unsigned char* at)
-{
-	convert(&record);
-	memcpy(at, &record, sizeof(record));
 }
 
 struct CrcTable {
@@ -183,7 +169,7 @@ status_t parse_image(const unsigned char* image, size_t size,
 		return B_OK;
 	if (size < kHeaderSize)
 		return B_BAD_DATA;
-	FileHeader header = read_record<FileHeader>(image);
+	FileHeader header = kit_read_record<FileHeader>(image);
 	status_t status = check_header(header, size);
 	if (status != B_OK)
 		return status;
@@ -193,7 +179,7 @@ status_t parse_image(const unsigned char* image, size_t size,
 	try {
 		std::set<std::pair<type_code, int32>> seen;
 		for (uint64 i = 0; i < header.count; i++) {
-			IndexEntry entry = read_record<IndexEntry>(image + kHeaderSize + i * kEntrySize);
+			IndexEntry entry = kit_read_record<IndexEntry>(image + kHeaderSize + i * kEntrySize);
 			status = check_entry(entry, header);
 			if (status != B_OK)
 				return status;
@@ -237,7 +223,7 @@ status_t build_image(const std::vector<std::unique_ptr<Item>>& items, std::vecto
 		const Item& item = *items[i];
 		IndexEntry entry = {item.type, (uint32)item.id, dataOffset, item.size, (uint32)nameOffset,
 			(uint32)item.name.size()};
-		write_record(entry, image + kHeaderSize + i * kEntrySize);
+		kit_write_record(entry, image + kHeaderSize + i * kEntrySize);
 		memcpy(image + namesStart + nameOffset, item.name.data(), item.name.size());
 		memcpy(image + dataOffset, item.data.get(), item.size);
 		nameOffset += item.name.size();
@@ -247,9 +233,9 @@ status_t build_image(const std::vector<std::unique_ptr<Item>>& items, std::vecto
 	FileHeader header = {{}, kVersion, (uint16)kHeaderSize, (uint32)items.size(), total, namesStart,
 		0, 0};
 	memcpy(header.magic, kMagic, sizeof(kMagic));
-	write_record(header, image);
+	kit_write_record(header, image);
 	header.checksum = image_checksum(image, total);
-	write_record(header, image);
+	kit_write_record(header, image);
 	return B_OK;
 }
 
@@ -285,7 +271,7 @@ status_t read_whole(int fd, std::vector<unsigned char>* out)
 		status_t status = read_fully(fd, 0, bytes, sizeof(bytes));
 		if (status != B_OK)
 			return status;
-		FileHeader header = read_record<FileHeader>(bytes);
+		FileHeader header = kit_read_record<FileHeader>(bytes);
 		if (memcmp(header.magic, kMagic, sizeof(kMagic)) != 0
 			|| header.totalSize != (uint64)st.st_size)
 			return B_BAD_DATA;
