@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <Errors.h>
 #include <Message.h>
 #include <Messenger.h>
 #include <Path.h>
@@ -383,12 +384,18 @@ void print_languages(const OrvetImageFunctions& image)
 	printf("\n");
 }
 
-void switch_language(const OrvetImageFunctions& image, const Options& options)
+bool switch_language(const OrvetImageFunctions& image, const Options& options)
 {
 	image.addon_SetLanguage(NULL, options.language.c_str());
-	if (options.rememberLanguage)
-		image.lang_set_current_language(options.language.c_str());
+	status_t remembered
+		= options.rememberLanguage ? image.lang_set_current_language(options.language.c_str()) : B_OK;
+	if (remembered != B_OK) {
+		fprintf(stderr, "%s: cannot record the language in %s: %s\n", kProgram, kLanguageFileName,
+			kit_status_text(remembered));
+		return false;
+	}
 	printf("notice in %s: %s\n", options.language.c_str(), image.addon_IDNotice());
+	return true;
 }
 
 bool accepts_type(const OrvetImageFunctions& image, const std::string& type)
@@ -463,8 +470,8 @@ int run(const Options& options)
 	const OrvetImageFunctions& image = loaded.Functions();
 	print_identity(image, options);
 	print_languages(image);
-	if (!options.language.empty())
-		switch_language(image, options);
+	if (!options.language.empty() && !switch_language(image, options))
+		return 1;
 	if (!accepts_type(image, options.type))
 		return 1;
 

@@ -4,8 +4,11 @@
 
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <Entry.h>
+#include <Errors.h>
 #include <File.h>
 #include <Message.h>
 #include <Messenger.h>
@@ -29,12 +32,27 @@ static const size_t kMaxURLPath = kURLBufferSize - 7 - 1;
 static const int kContentFileAttempts = 100;
 
 // "/tmp" is shared: the files there are opened without following a link
-// that someone else may have put in their place.
-static const uint32 kPlaceholderMode = B_READ_WRITE | B_CREATE_FILE | B_NO_TRAVERSE;
+// that someone else may have put in their place, and without waiting for
+// a FIFO.
+static const uint32 kPlaceholderMode
+	= B_READ_WRITE | B_CREATE_FILE | B_NO_TRAVERSE | B_REGULAR_FILE_ONLY;
 // The content file holds a private message: it is created new and readable
 // by its owner only.
 static const uint32 kContentMode = B_READ_WRITE | B_CREATE_FILE | B_FAIL_IF_EXISTS | B_NO_TRAVERSE
 	| B_PRIVATE_FILE;
+
+// The placeholder is written only into a regular file of this process's
+// user with one link: a FIFO, a file of another user or a hard link to one,
+// planted at the name, is left as it is.
+static void write_placeholder()
+{
+	BFile placeholder(kPlaceholderPath, kPlaceholderMode);
+	struct stat st;
+	if (placeholder.GetStat(&st) != B_OK || st.st_uid != geteuid() || st.st_nlink != 1)
+		return;
+	placeholder.Write(kPlaceholderText, sizeof(kPlaceholderText) - 1);
+	placeholder.SetSize(sizeof(kPlaceholderText) - 1);
+}
 
 HTMLView::HTMLView(void* data, const char* fileName, int32 length, const char*,
 	const char* hostPath, BRect frame, const char* name, uint32 resizingMode, uint32 flags)
@@ -53,11 +71,7 @@ HTMLView::HTMLView(void* data, const char* fileName, int32 length, const char*,
 	fHolder->SetViewColor(make_color(216, 216, 216, 255));
 	AddChild(fHolder, NULL);
 
-	{
-		BFile placeholder(kPlaceholderPath, kPlaceholderMode);
-		placeholder.Write(kPlaceholderText, sizeof(kPlaceholderText) - 1);
-		placeholder.SetSize(sizeof(kPlaceholderText) - 1);
-	}
+	write_placeholder();
 
 	fData = data;
 	fDataLength = length;
@@ -70,10 +84,17 @@ HTMLView::HTMLView(void* data, const char* fileName, int32 length, const char*,
 		printf("creating OrvetHTMLAddonData in settings folder!\n");
 		fflush(stdout);
 		fSaveShelfOnPulse = true;
-		BFile created(&stateEntry, B_READ_ONLY | B_CREATE_FILE);
+		BFile created(&stateEntry, B_READ_ONLY | B_CREATE_FILE | B_REGULAR_FILE_ONLY);
 	}
 
-	fStateFile = new BFile(&stateEntry, B_READ_WRITE);
+	// The shelf reads its stream to the end: a FIFO or a device there would
+	// hang the view or feed it without end.
+	fStateFile = new BFile(&stateEntry, B_READ_WRITE | B_REGULAR_FILE_ONLY);
+	status_t stateStatus = fStateFile->InitCheck();
+	if (stateStatus != B_OK) {
+		fprintf(stderr, "HTMLView: cannot use the state file %s: %s\n", statePath.Path(),
+			kit_status_text(stateStatus));
+	}
 	fShelf = new BShelf(static_cast<BPositionIO*>(fStateFile), fHolder, true, NULL);
 	fStateFile->Seek(0, SEEK_SET);
 

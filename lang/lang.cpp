@@ -42,7 +42,7 @@ void lang_init()
 	BResources resources;
 	const char* name;
 	size_t size;
-	if (file.SetTo(path.Path(), B_READ_ONLY) == B_OK && resources.SetTo(&file, false) == B_OK
+	if (file.SetTo(path.Path(), B_READ_ONLY | B_REGULAR_FILE_ONLY) == B_OK && resources.SetTo(&file, false) == B_OK
 		&& resources.GetResourceInfo(kTextType, kListId, &name, &size)) {
 		free(sListStart);
 		sListEnd = NULL;
@@ -149,18 +149,25 @@ void lang_get_current_language(char* name)
 	name[(size_t)read < kChoiceSize ? read : kChoiceSize - 1] = '\0';
 }
 
-void lang_set_current_language(const char* name)
+status_t lang_set_current_language(const char* name)
 {
 	BPath path;
 	find_language_file(&path);
 
 	BNode node;
-	if (node.SetTo(path.Path()) != B_OK)
-		return;
-	node.RemoveAttr(kChoiceAttribute);
-	if (name[0] == '\0')
-		return;
-	node.WriteAttr(kChoiceAttribute, B_STRING_TYPE, 0, name, strlen(name) + 1);
+	status_t status = node.SetTo(path.Path());
+	if (status != B_OK)
+		return status;
+	if (name[0] == '\0') {
+		status = node.RemoveAttr(kChoiceAttribute);
+		return status == B_ENTRY_NOT_FOUND ? B_OK : status;
+	}
+	// Written over the old choice in one step: a write that fails keeps it.
+	size_t length = strlen(name) + 1;
+	ssize_t written = node.WriteAttr(kChoiceAttribute, B_STRING_TYPE, 0, name, length);
+	if (written < 0)
+		return (status_t)written;
+	return (size_t)written == length ? B_OK : B_IO_ERROR;
 }
 
 void lang_load_current()

@@ -69,7 +69,7 @@ static void parse(char* start, size_t size)
 bool rstr_load(const char* path, int id)
 {
 	BFile file;
-	if (file.SetTo(path, B_READ_ONLY) != B_OK)
+	if (file.SetTo(path, B_READ_ONLY | B_REGULAR_FILE_ONLY) != B_OK)
 		return false;
 	BResources resources;
 	if (resources.SetTo(&file, false) != B_OK)

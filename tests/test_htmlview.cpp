@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -127,6 +128,96 @@ TEST_F(HTMLViewFiles, PlaceholderHoldsExactlyItsTextAfterALongerOne)
 	testenv::WriteFile(kPlaceholder, std::string(200, 'x'));
 	std::unique_ptr<HTMLView> view(make_view("part"));
 	EXPECT_EQ(ReadFile(kPlaceholder), "<HTML>Loading HTML...</HTML>");
+}
+
+TEST_F(HTMLViewFiles, APlaceholderThatIsNotTheProcesssOwnIsLeftAlone)
+{
+	std::string secret = testenv::Path("secret");
+	int filled = -1;
+	const struct {
+		const char* what;
+		std::function<void()> plant;
+		const char* keeps; // null: a FIFO stays a FIFO
+	} cases[] = {
+		{"a FIFO with a full pipe",
+			[&] {
+				ASSERT_EQ(mkfifo(kPlaceholder, 0666), 0);
+				filled = open(kPlaceholder, O_RDWR | O_NONBLOCK);
+				ASSERT_GE(filled, 0);
+				std::string block(4096, 'f');
+				while (write(filled, block.data(), block.size()) > 0) {}
+			},
+			NULL},
+		{"another user's file",
+			[&] {
+				testenv::WriteFile(kPlaceholder, "theirs");
+				ASSERT_EQ(chown(kPlaceholder, 65534, 65534), 0) << "needs root";
+			},
+			"theirs"},
+		{"a hard link to another file",
+			[&] {
+				testenv::WriteFile(secret, "secret");
+				ASSERT_EQ(link(secret.c_str(), kPlaceholder), 0);
+			},
+			"secret"},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		unlink(kPlaceholder);
+		c.plant();
+		std::unique_ptr<HTMLView> view(make_view("part"));
+		struct stat st;
+		ASSERT_EQ(lstat(kPlaceholder, &st), 0);
+		if (c.keeps == NULL)
+			EXPECT_TRUE(S_ISFIFO(st.st_mode));
+		else
+			EXPECT_EQ(ReadFile(kPlaceholder), c.keeps);
+		if (filled >= 0)
+			close(filled);
+		filled = -1;
+	}
+	unlink(kPlaceholder);
+	unlink(secret.c_str());
+}
+
+TEST_F(HTMLViewFiles, AStateFileThatIsNotARegularFileIsNotReadAndSaysSo)
+{
+	testenv::MakeDirs(UserSettings() + "/Tarnwick");
+	std::string state = testenv::StateFile();
+	const struct {
+		const char* what;
+		std::function<int()> plant;
+	} cases[] = {
+		{"a FIFO", [&] { return mkfifo(state.c_str(), 0600); }},
+		{"a link to a device", [&] { return symlink("/dev/zero", state.c_str()); }},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		unlink(state.c_str());
+		ASSERT_EQ(c.plant(), 0);
+		testing::internal::CaptureStderr();
+		std::unique_ptr<HTMLView> view(make_view("part"));
+		std::string said = testing::internal::GetCapturedStderr();
+		EXPECT_EQ(said, "HTMLView: cannot use the state file " + state + ": not a regular file\n");
+		EXPECT_EQ(view->FindView("holder")->CountChildren(), 0);
+	}
+	unlink(state.c_str());
+}
+
+TEST_F(HTMLViewFiles, AReadOnlySettingsFolderIsNamedInTheMessage)
+{
+	testenv::MakeDirs(UserSettings() + "/Tarnwick");
+	testenv::ReadOnly readOnly(UserSettings() + "/Tarnwick");
+	ASSERT_TRUE(readOnly.Held()) << "cannot make the settings folder read-only here";
+	testing::internal::CaptureStdout();
+	testing::internal::CaptureStderr();
+	std::unique_ptr<HTMLView> view(make_view("part"));
+	std::string said = testing::internal::GetCapturedStderr();
+	testing::internal::GetCapturedStdout();
+	EXPECT_EQ(said.rfind("HTMLView: cannot use the state file " + testenv::StateFile() + ": ", 0),
+		0u)
+		<< said;
+	EXPECT_FALSE(Exists(testenv::StateFile()));
 }
 
 TEST_F(HTMLViewFiles, ContentFileHoldsThePartAndIsPrivate)

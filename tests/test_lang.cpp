@@ -1,6 +1,10 @@
 // The language catalogue over a real language file in the settings folder,
 // with the user's choice as an extended attribute of that file.
 #include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
 
 #include <string>
 
@@ -205,9 +209,58 @@ TEST_F(Catalogue, AnOverlongRecordedNameIsTerminatedInsideTheBuffer)
 	EXPECT_EQ(name[128], 'X');
 }
 
+TEST_F(Catalogue, AChoiceThatCannotBeRecordedKeepsTheOldOne)
+{
+	write_language_file("English:1001\nDeutsch:1002");
+	ASSERT_EQ(lang_set_current_language("Deutsch"), B_OK);
+	const struct {
+		const char* what;
+		std::string name;
+		bool readOnly;
+	} cases[] = {
+		{"a name past the attribute's limit", std::string(70000, 'n'), false},
+		{"a read-only language file", "English", true},
+		{"a read-only language file, cleared", "", true},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		testenv::ReadOnly readOnly(c.readOnly ? language_file() : std::string());
+		if (c.readOnly && !readOnly.Held()) {
+			ADD_FAILURE() << "cannot make the language file read-only here";
+			continue;
+		}
+		EXPECT_NE(lang_set_current_language(c.name.c_str()), B_OK);
+		char name[128];
+		lang_get_current_language(name);
+		EXPECT_STREQ(name, "Deutsch");
+	}
+}
+
+TEST_F(Catalogue, ALanguageFileThatIsNotARegularFileIsNotRead)
+{
+	testenv::MakeDirs(testenv::UserSettings() + "/Tarnwick");
+	// A FIFO would hang the open, a device would be read without end.
+	const struct {
+		const char* what;
+		std::function<int(const char*)> plant;
+	} cases[] = {
+		{"a FIFO", [](const char* path) { return mkfifo(path, 0600); }},
+		{"a link to a device", [](const char* path) { return symlink("/dev/zero", path); }},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		unlink(language_file().c_str());
+		ASSERT_EQ(c.plant(language_file().c_str()), 0);
+		lang_init();
+		EXPECT_EQ(lang_count(), 0);
+		EXPECT_STREQ(lang(123), kFallback);
+		lang_free();
+	}
+}
+
 TEST_F(Catalogue, WithoutTheFileNoChoiceIsRecorded)
 {
-	lang_set_current_language("Deutsch");
+	EXPECT_EQ(lang_set_current_language("Deutsch"), B_ENTRY_NOT_FOUND);
 	char name[128] = "x";
 	lang_get_current_language(name);
 	EXPECT_STREQ(name, "");

@@ -92,6 +92,43 @@ TEST(MailHost, SwitchesAndRemembersTheLanguage)
 	}
 }
 
+TEST(MailHost, AChoiceThatCannotBeRecordedFailsAndKeepsTheOldOne)
+{
+	install_language_file();
+	std::string file = testenv::UserSettings() + "/Tarnwick/OrvetLanguage.data";
+	std::string message = " '" + testenv::SourcePath("examples/message.html") + "'";
+	int status = -1;
+	std::string output = run_host("--language Deutsch --remember" + message, &status);
+	ASSERT_EQ(status, 0) << output;
+
+	const struct {
+		const char* what;
+		std::string language;
+		bool readOnly;
+	} cases[] = {
+		{"a name past the attribute's limit", std::string(70000, 'n'), false},
+		{"a read-only language file", "English", true},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		testenv::ReadOnly readOnly(c.readOnly ? file : std::string());
+		if (c.readOnly && !readOnly.Held()) {
+			ADD_FAILURE() << "cannot make the language file read-only here";
+			continue;
+		}
+		output = run_host("--language " + c.language + " --remember" + message, &status);
+		EXPECT_EQ(status, 1);
+		EXPECT_TRUE(
+			contains(output, "mailhost: cannot record the language in OrvetLanguage.data: "))
+			<< output.substr(0, 2000);
+		std::string value;
+		testenv::RunCommand("getfattr --only-values -n user.CurrentLanguage '" + file
+				+ "' 2>/dev/null",
+			"", &value);
+		EXPECT_EQ(value, std::string("Deutsch\0", 8));
+	}
+}
+
 TEST(MailHost, RefusesWhatItCannotShow)
 {
 	int status = -1;

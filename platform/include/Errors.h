@@ -97,6 +97,9 @@ extern "C" {
 #endif
 // Maps a Linux errno value to the kit's status code (B_ERROR when it has none).
 int kit_status_from_errno(int error);
+// A reason in words for a status, for diagnostics after a program's name
+// and what failed ("not a regular file", "read-only device", ...).
+const char* kit_status_text(int status);
 #ifdef __cplusplus
 }
 #endif

@@ -4,6 +4,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -118,6 +120,32 @@ void RemoveTree(const std::string& path)
 		rmdir(path.c_str());
 	} else
 		unlink(path.c_str());
+}
+
+ReadOnly::ReadOnly(const std::string& path) : fPath(path)
+{
+	struct stat st;
+	if (stat(path.c_str(), &st) != 0)
+		return;
+	if (geteuid() != 0) {
+		fMode = st.st_mode & 07777;
+		fHeld = chmod(path.c_str(), fMode & ~0222) == 0;
+		return;
+	}
+	// Root writes through any mode: only a read-only mount stops it.
+	static bool sPrivate = unshare(CLONE_NEWNS) == 0
+		&& mount(NULL, "/", NULL, MS_REC | MS_PRIVATE, NULL) == 0;
+	fMounted = sPrivate && mount(path.c_str(), path.c_str(), NULL, MS_BIND, NULL) == 0;
+	fHeld = fMounted
+		&& mount(NULL, path.c_str(), NULL, MS_REMOUNT | MS_BIND | MS_RDONLY, NULL) == 0;
+}
+
+ReadOnly::~ReadOnly()
+{
+	if (fMounted)
+		umount2(fPath.c_str(), MNT_DETACH);
+	else if (fHeld)
+		chmod(fPath.c_str(), fMode);
 }
 
 std::string BuildPath(const std::string& relative)

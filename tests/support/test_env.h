@@ -23,6 +23,22 @@ bool Exists(const std::string& path); // lstat: links are not followed
 void MakeDirs(const std::string& path);
 void RemoveTree(const std::string& path);
 
+// Makes a file or folder read-only for this process while it lives, for
+// root too (a read-only bind mount in a private mount namespace; a mode
+// without write bits otherwise). Held() is false where neither can be had.
+class ReadOnly {
+public:
+	explicit ReadOnly(const std::string& path);
+	~ReadOnly();
+	bool Held() const { return fHeld; }
+
+private:
+	std::string fPath;
+	unsigned fMode = 0;
+	bool fMounted = false;
+	bool fHeld = false;
+};
+
 // The built image and programs.
 std::string BuildPath(const std::string& relative);
 std::string SourcePath(const std::string& relative);

@@ -217,45 +217,7 @@ bool read_input(const char* program, const char* path, size_t limit, std::vector
 
 const char* status_text(status_t status)
 {
-	switch (status) {
-	case B_BAD_DATA:
-		return "not in the expected format, or damaged";
-	case B_BAD_TYPE:
-		// What the kit's files give for a name that is no regular file.
-		return "not a regular file";
-	case B_ENTRY_NOT_FOUND:
-		return "no such file or folder";
-	case B_PERMISSION_DENIED:
-		return "permission denied";
-	case B_NOT_ALLOWED:
-		return "not allowed";
-	case B_NO_MEMORY:
-		return "out of memory";
-	case B_NAME_TOO_LONG:
-		return "name too long";
-	case B_NOT_A_DIRECTORY:
-		return "not a folder";
-	case B_IS_A_DIRECTORY:
-		return "is a folder";
-	case B_DEVICE_FULL:
-		return "device full";
-	case B_READ_ONLY_DEVICE:
-		return "read-only device";
-	case B_UNSUPPORTED:
-		return "not supported by the file system";
-	case B_BAD_VALUE:
-		return "bad value";
-	case B_IO_ERROR:
-		return "input/output error";
-	case B_NO_MORE_FDS:
-		return "too many open files";
-	case B_LINK_LIMIT:
-		return "too many levels of symbolic links";
-	case B_TIMED_OUT:
-		return "timed out";
-	default:
-		return "error";
-	}
+	return kit_status_text(status);
 }
 
 std::string size_text(size_t bytes)

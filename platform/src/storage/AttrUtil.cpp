@@ -116,11 +116,26 @@ ssize_t attr_write(int fd, const char* name, type_code type, off_t offset, const
 	if (length > 0)
 		memcpy(data.data() + offset, buffer, length);
 
+	// The value is replaced in one call, so a failed write keeps the old one.
+	// A changed type is written after it; when that fails, the old value goes
+	// back, so the pair never mixes old and new.
+	std::vector<char> old;
+	status_t oldStatus = get_whole(fd, valueName, &old);
+	if (oldStatus != B_OK && oldStatus != B_ENTRY_NOT_FOUND)
+		return oldStatus;
+	bool hadType = fgetxattr(fd, typeName.c_str(), NULL, 0) == 4;
 	if (fsetxattr(fd, valueName.c_str(), data.data(), data.size(), 0) != 0)
 		return errno_status();
+	if (hadType && load_type(fd, typeName) == type)
+		return (ssize_t)length;
 	status = store_type(fd, typeName, type);
-	if (status != B_OK)
+	if (status != B_OK) {
+		if (oldStatus == B_OK)
+			fsetxattr(fd, valueName.c_str(), old.data(), old.size(), 0);
+		else
+			fremovexattr(fd, valueName.c_str());
 		return status;
+	}
 	return (ssize_t)length;
 }
 
