@@ -387,8 +387,9 @@ void print_languages(const OrvetImageFunctions& image)
 bool switch_language(const OrvetImageFunctions& image, const Options& options)
 {
 	image.addon_SetLanguage(NULL, options.language.c_str());
-	status_t remembered
-		= options.rememberLanguage ? image.lang_set_current_language(options.language.c_str()) : B_OK;
+	status_t remembered = options.rememberLanguage
+		? image.lang_set_current_language(options.language.c_str())
+		: B_OK;
 	if (remembered != B_OK) {
 		fprintf(stderr, "%s: cannot record the language in %s: %s\n", kProgram, kLanguageFileName,
 			kit_status_text(remembered));

@@ -34,8 +34,8 @@ static const int kContentFileAttempts = 100;
 // "/tmp" is shared: the files there are opened without following a link
 // that someone else may have put in their place, and without waiting for
 // a FIFO.
-static const uint32 kPlaceholderMode
-	= B_READ_WRITE | B_CREATE_FILE | B_NO_TRAVERSE | B_REGULAR_FILE_ONLY;
+static const uint32 kPlaceholderMode = B_READ_WRITE | B_CREATE_FILE | B_NO_TRAVERSE
+	| B_REGULAR_FILE_ONLY;
 // The content file holds a private message: it is created new and readable
 // by its owner only.
 static const uint32 kContentMode = B_READ_WRITE | B_CREATE_FILE | B_FAIL_IF_EXISTS | B_NO_TRAVERSE

@@ -42,7 +42,8 @@ void lang_init()
 	BResources resources;
 	const char* name;
 	size_t size;
-	if (file.SetTo(path.Path(), B_READ_ONLY | B_REGULAR_FILE_ONLY) == B_OK && resources.SetTo(&file, false) == B_OK
+	if (file.SetTo(path.Path(), B_READ_ONLY | B_REGULAR_FILE_ONLY) == B_OK
+		&& resources.SetTo(&file, false) == B_OK
 		&& resources.GetResourceInfo(kTextType, kListId, &name, &size)) {
 		free(sListStart);
 		sListEnd = NULL;

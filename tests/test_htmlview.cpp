@@ -138,6 +138,7 @@ TEST_F(HTMLViewFiles, APlaceholderThatIsNotTheProcesssOwnIsLeftAlone)
 		const char* what;
 		std::function<void()> plant;
 		const char* keeps; // null: a FIFO stays a FIFO
+		bool needsRoot;
 	} cases[] = {
 		{"a FIFO with a full pipe",
 			[&] {
@@ -147,22 +148,26 @@ TEST_F(HTMLViewFiles, APlaceholderThatIsNotTheProcesssOwnIsLeftAlone)
 				std::string block(4096, 'f');
 				while (write(filled, block.data(), block.size()) > 0) {}
 			},
-			NULL},
+			NULL, false},
 		{"another user's file",
 			[&] {
 				testenv::WriteFile(kPlaceholder, "theirs");
-				ASSERT_EQ(chown(kPlaceholder, 65534, 65534), 0) << "needs root";
+				ASSERT_EQ(chown(kPlaceholder, 65534, 65534), 0);
 			},
-			"theirs"},
+			"theirs", true},
 		{"a hard link to another file",
 			[&] {
 				testenv::WriteFile(secret, "secret");
 				ASSERT_EQ(link(secret.c_str(), kPlaceholder), 0);
 			},
-			"secret"},
+			"secret", false},
 	};
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.what);
+		if (c.needsRoot && geteuid() != 0) {
+			printf("skipped: planting %s needs root\n", c.what);
+			continue;
+		}
 		unlink(kPlaceholder);
 		c.plant();
 		std::unique_ptr<HTMLView> view(make_view("part"));
