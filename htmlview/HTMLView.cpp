@@ -15,6 +15,7 @@
 #include <Path.h>
 #include <Shelf.h>
 
+#include "htmlview/NoticeView.h"
 #include "utils/copy_bounded.h"
 #include "utils/file_names.h"
 #include "utils/settings.h"
@@ -23,6 +24,7 @@
 static const char kPlaceholderText[] = "<HTML>Loading HTML...</HTML>";
 static const char* kPageViewName = "HTMLAreaView";
 static const uint32 kOpenURL = 'NPOP';
+static const char* kNoticeText = "This part cannot be shown.";
 static const uint32 kHolderFlags = B_WILL_DRAW | B_PULSE_NEEDED | B_FRAME_EVENTS | B_NAVIGABLE;
 // "file://", a path of at most 256 bytes, and the terminator.
 static const size_t kURLBufferSize = 264;
@@ -156,6 +158,8 @@ void HTMLView::Pulse()
 	if (fPushURLOnPulse) {
 		if (fContentPath[0] != '\0')
 			ForceNetPositiveToFilePath(fContentPath);
+		else
+			ShowNotice();
 		fPushURLOnPulse = false;
 	}
 
@@ -216,6 +220,21 @@ void HTMLView::ForceNetPositiveToFilePath(const char* path)
 
 	BMessenger messenger(replicant, NULL);
 	messenger.SendMessage(&message, (BHandler*)NULL, B_INFINITE_TIMEOUT);
+}
+
+// Without a content file the page area says so, over the replicant's page
+// view (or the empty holder); the notice is not part of the replicant's
+// archive.
+void HTMLView::ShowNotice()
+{
+	BView* replicant = NULL;
+	fShelf->ReplicantAt(0, &replicant, NULL, NULL);
+	BView* area = replicant != NULL ? replicant->FindView(kPageViewName) : NULL;
+	if (area == NULL || area->Parent() != replicant)
+		area = fHolder;
+	if (area->FindView(NoticeView::kName) != NULL)
+		return;
+	area->AddChild(new NoticeView(area->Bounds(), kNoticeText));
 }
 
 void HTMLView::ForceResizeReplicant()

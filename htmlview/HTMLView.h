@@ -41,6 +41,7 @@ public:
 
 private:
 	void WriteContentFile();
+	void ShowNotice();
 
 	float fLastWidth;
 	float fLastHeight;

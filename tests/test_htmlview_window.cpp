@@ -144,7 +144,28 @@ TEST_F(HTMLViewInWindow, APartThatCouldNotBeWrittenIsNotPushed)
 	ASSERT_NE(replicant, nullptr);
 	Attach(view);
 	kit_window_pulse(fWindow);
+	kit_window_pulse(fWindow);
 	EXPECT_EQ(replicant->OpenCount(), 0);
+
+	// The page area says that the part cannot be shown: one notice, in the
+	// page view, with text drawn in it.
+	BView* notice = NULL;
+	BRect area;
+	fWindow->Run([&] {
+		BView* page = replicant->FindView("HTMLAreaView");
+		notice = page != NULL ? page->FindView("notice") : NULL;
+		area = notice != NULL ? notice->Bounds() : BRect();
+		for (BView* v = notice; v != NULL; v = v->Parent())
+			area = v->ConvertToParent(area);
+	});
+	ASSERT_NE(notice, nullptr);
+	ASSERT_EQ(kit_window_sync(fWindow), B_OK);
+	int dark = 0;
+	for (int y = (int)area.top; y < (int)area.top + 30; y++) {
+		for (int x = (int)area.left; x < (int)area.left + 200; x++)
+			dark += kit_window_pixel(fWindow, x, y).red < 128;
+	}
+	EXPECT_GT(dark, 20);
 	fWindow->Run([&] { delete view; });
 }
 
