@@ -7,6 +7,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -67,6 +68,12 @@ public:
 
 	bool Load(const std::string& path)
 	{
+		// dlopen would wait at a FIFO for a writer.
+		struct stat st;
+		if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+			fprintf(stderr, "%s: cannot load %s: not a regular file\n", kProgram, path.c_str());
+			return false;
+		}
 		fHandle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
 		if (fHandle == NULL) {
 			fprintf(stderr, "%s: cannot load %s: %s\n", kProgram, path.c_str(), dlerror());

@@ -218,6 +218,8 @@ TEST(MailHost, ReadsOnlyRegularFilesAndStandardInputWithinTheBound)
 		{"'" + testenv::Path("missing.html") + "'", 1, "No such file or directory"},
 		{"- </dev/zero", 1, "cannot read standard input: more than 64 MiB, the most it reads"},
 		{"- <" + message_path(), 0, ""},
+		{"--image '" + fifo + "' " + message_path(), 1,
+			"cannot load " + fifo + ": not a regular file"},
 	};
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.arguments);

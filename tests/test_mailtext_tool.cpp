@@ -130,7 +130,8 @@ TEST(MailtextTool, APieceLongerThanTheBoundIsRefusedWithinIt)
 		EXPECT_EQ(status, 1) << c.mode;
 		EXPECT_NE(testenv::ReadFile(errors).find(c.message), std::string::npos)
 			<< c.mode << ": " << testenv::ReadFile(errors);
-		EXPECT_LT(std::stol(testenv::ReadFile(peak)), 3 * 64 * 1024) << "KiB at most";
+		// Room for a sanitizer's quarantine; without a bound all memory goes.
+		EXPECT_LT(std::stol(testenv::ReadFile(peak)), 5 * 64 * 1024) << "KiB at most";
 	}
 }
 

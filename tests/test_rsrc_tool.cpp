@@ -252,7 +252,8 @@ TEST_F(RsrcTool, InputsAreRegularFilesOrStandardInputWithinTheBound)
 					  "", &errors),
 			c.status);
 		EXPECT_NE(errors.find(c.message), std::string::npos) << errors;
-		EXPECT_LT(std::stol(testenv::ReadFile(peak)), 3 * 64 * 1024) << "KiB at most";
+		// Room for a sanitizer's quarantine; without a bound all memory goes.
+		EXPECT_LT(std::stol(testenv::ReadFile(peak)), 5 * 64 * 1024) << "KiB at most";
 	}
 	EXPECT_EQ(testenv::ReadFile(fFile), before);
 }
