@@ -11,6 +11,9 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <string>
+#include <vector>
+
 #include "test_env.h"
 
 #ifndef KIT_BUILD_DIR
@@ -64,11 +67,20 @@ namespace {
 
 	// What lives under the old /tmp and the tests still need: the build and the
 	// sources (a checkout may sit there) and the display's sockets.
-	std::string keep_visible(int oldTmp, const char* wanted)
+	// Real paths are taken before the new /tmp hides the old one.
+	std::string real_path_under_tmp(const char* wanted)
 	{
 		char real[PATH_MAX];
 		if (realpath(wanted, real) == NULL || strncmp(real, "/tmp/", 5) != 0)
 			return "";
+		return real;
+	}
+
+	std::string keep_visible(int oldTmp, const std::string& wanted)
+	{
+		if (wanted.empty())
+			return "";
+		const char* real = wanted.c_str();
 		MakeDirs(real);
 		std::string source = "/proc/self/fd/" + std::to_string(oldTmp) + "/" + (real + 5);
 		if (mount(source.c_str(), real, NULL, MS_BIND | MS_REC, NULL) != 0)
@@ -98,6 +110,9 @@ std::string EnterPrivateTmp()
 	// Nothing mounted here may reach the machine's namespace.
 	if (mount(NULL, "/", NULL, MS_REC | MS_PRIVATE, NULL) != 0)
 		return failed("making the mounts private");
+	std::vector<std::string> wanted;
+	for (const char* path : {KIT_BUILD_DIR, KIT_SOURCE_DIR, "/tmp/.X11-unix"})
+		wanted.push_back(real_path_under_tmp(path));
 	int oldTmp = open("/tmp", O_PATH | O_DIRECTORY | O_CLOEXEC);
 	if (oldTmp < 0)
 		return failed("opening /tmp");
@@ -105,8 +120,8 @@ std::string EnterPrivateTmp()
 		close(oldTmp);
 		return failed("mounting a tmpfs on /tmp");
 	}
-	for (const char* wanted : {KIT_BUILD_DIR, KIT_SOURCE_DIR, "/tmp/.X11-unix"}) {
-		refused = keep_visible(oldTmp, wanted);
+	for (const std::string& path : wanted) {
+		refused = keep_visible(oldTmp, path);
 		if (!refused.empty())
 			break;
 	}
