@@ -4,21 +4,12 @@
 
 #include <string.h>
 
+#include "utils/copy_bounded.h"
+
 namespace {
 
 // The splitting works on a copy of the line's first bytes.
 const size_t kCopySize = 1024;
-
-// Copies at most size - 1 bytes of text[0, length) and a terminator.
-void CopyCut(char* to, size_t size, const char* text, size_t length)
-{
-	if (to == NULL || size == 0)
-		return;
-	if (length > size - 1)
-		length = size - 1;
-	memcpy(to, text, length);
-	to[length] = '\0';
-}
 
 size_t TrimSpacesRight(const char* text, size_t length)
 {
@@ -48,9 +39,8 @@ void utils_splitaddr(char* name, size_t nameSize, char* address, size_t addressS
 	if (line == NULL)
 		line = "";
 	char copy[kCopySize];
-	size_t copied = strnlen(line, kCopySize - 1);
-	memcpy(copy, line, copied);
-	copy[copied] = '\0';
+	copy_bounded(copy, line, sizeof(copy));
+	size_t copied = strlen(copy);
 
 	// Results are gathered whole first, then trimmed, then cut to the
 	// caller's sizes. The name never exceeds the copy.
@@ -69,11 +59,11 @@ void utils_splitaddr(char* name, size_t nameSize, char* address, size_t addressS
 		} else if (c == '<' && !quoted) {
 			copy[i] = '\0';
 			mark = copy + i + 1;
-			strcpy(foundName, copy);
+			copy_bounded(foundName, copy, sizeof(foundName));
 		} else if (c == '>' && !quoted) {
 			copy[i] = '\0';
 			if (mark != NULL)
-				strcpy(foundAddress, mark);
+				copy_bounded(foundAddress, mark, sizeof(foundAddress));
 			found = true;
 		}
 	}
@@ -90,11 +80,11 @@ void utils_splitaddr(char* name, size_t nameSize, char* address, size_t addressS
 			} else if (c == '(' && !quoted) {
 				copy[i] = '\0';
 				mark = copy + i + 1;
-				strcpy(foundAddress, copy);
+				copy_bounded(foundAddress, copy, sizeof(foundAddress));
 			} else if (c == ')' && !quoted) {
 				copy[i] = '\0';
 				if (mark != NULL)
-					strcpy(foundName, mark);
+					copy_bounded(foundName, mark, sizeof(foundName));
 			}
 		}
 	}
@@ -119,8 +109,10 @@ void utils_splitaddr(char* name, size_t nameSize, char* address, size_t addressS
 		}
 	}
 
-	CopyCut(name, nameSize, nameText, nameLength);
-	CopyCut(address, addressSize, addressText, addressLength);
+	if (name != NULL)
+		copy_bounded(name, nameText, nameLength, nameSize);
+	if (address != NULL)
+		copy_bounded(address, addressText, addressLength, addressSize);
 }
 
 void utils_splitaddr(char* name, char* address, const char* line)

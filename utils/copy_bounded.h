@@ -5,9 +5,12 @@
 
 #include <string.h>
 
-// At most length bytes of from, cut to size - 1.
+// At most length bytes of from, cut to size - 1; a buffer of no bytes gets
+// nothing.
 inline void copy_bounded(char* to, const char* from, size_t length, size_t size)
 {
+	if (size == 0)
+		return;
 	if (length > size - 1)
 		length = size - 1;
 	if (length > 0)
@@ -18,7 +21,7 @@ inline void copy_bounded(char* to, const char* from, size_t length, size_t size)
 // A NUL-terminated text (NULL counts as empty), cut to size - 1 bytes.
 inline void copy_bounded(char* to, const char* from, size_t size)
 {
-	copy_bounded(to, from, from != NULL ? strnlen(from, size - 1) : 0, size);
+	copy_bounded(to, from, from != NULL && size > 0 ? strnlen(from, size - 1) : 0, size);
 }
 
 #endif
