@@ -8,14 +8,12 @@
 #include <Message.h>
 #include <Messenger.h>
 #include <OS.h>
+#include <kit/Observe.h>
 
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 #include <vector>
 
-#include "../platform/src/app/LooperPrivate.h"
 #include "event.h"
 #include "test_env.h"
 
@@ -387,11 +385,8 @@ TEST(Looper, MessagesLeftInTheQueueAreCancelledWhenTheLooperQuits)
 		BMessage question('ASK?');
 		sent = messenger.SendMessage(&question, &reply);
 	});
-	KitCoreRef core = BLooperData::Of(looper)->core;
-	{
-		std::unique_lock<std::mutex> guard(core->mutex);
-		core->queueMoved.wait(guard, [&] { return core->queue.size() >= 2; });
-	}
+	EXPECT_EQ(B_OK,
+		kit_looper_wait_queued(looper, 2, std::chrono::microseconds(testenv::kDeadline).count()));
 	looper->fGate.Signal();
 	waiter.join();
 	asker.join();

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -13,6 +12,7 @@
 #include <Window.h>
 #include <kit/Observe.h>
 
+#include "event.h"
 #include "test_env.h"
 
 namespace {
@@ -252,21 +252,12 @@ public:
 	CountingView(uint32 flags) : BView(BRect(0, 0, 10, 10), "counting", B_FOLLOW_NONE, flags) {}
 	void Pulse() override
 	{
-		std::lock_guard<std::mutex> guard(fLock);
-		fPulses++;
 		fThread = find_thread(NULL);
-		fChanged.notify_all();
-	}
-	void WaitFor(int pulses)
-	{
-		std::unique_lock<std::mutex> guard(fLock);
-		fChanged.wait(guard, [&]() { return fPulses >= pulses; });
+		fPulsed.Signal();
 	}
 
-	std::mutex fLock;
-	std::condition_variable fChanged;
-	int fPulses = 0;
-	thread_id fThread = -1;
+	std::atomic<thread_id> fThread{-1};
+	testenv::Event fPulsed;
 };
 
 TEST(Window, ThePulseTimerDrivesPulses)
@@ -279,11 +270,8 @@ TEST(Window, ThePulseTimerDrivesPulses)
 	window->AddChild(view);
 	window->AddChild(quiet);
 	window->Show();
-	view->WaitFor(3); // no time limit: a window that never pulses hangs here
-	{
-		std::lock_guard<std::mutex> guard(view->fLock);
-		EXPECT_EQ(view->fThread, window->Thread());
-	}
+	ASSERT_TRUE(view->fPulsed.WaitFor(3)) << "the window does not pulse";
+	EXPECT_EQ(view->fThread, window->Thread());
 	EXPECT_GE(kit_view_pulse_count(view), 3);
 	EXPECT_EQ(kit_view_pulse_count(quiet), 0);
 }

@@ -3,10 +3,18 @@
 #ifndef TEST_EVENT_H
 #define TEST_EVENT_H
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 
+#include <gtest/gtest.h>
+
 namespace testenv {
+
+// How long a test waits for anything before it fails: far beyond any honest
+// wait, even under a sanitizer, and well inside ctest's limit, so that a
+// lost wake-up fails the test instead of hanging the run.
+constexpr std::chrono::seconds kDeadline(30);
 
 class Event {
 public:
@@ -17,10 +25,16 @@ public:
 		fChanged.notify_all();
 	}
 
-	void WaitFor(int count = 1)
+	// True once the count is reached; at the deadline the test fails and
+	// the answer is false.
+	bool WaitFor(int count = 1)
 	{
 		std::unique_lock<std::mutex> guard(fMutex);
-		fChanged.wait(guard, [&] { return fCount >= count; });
+		if (fChanged.wait_for(guard, kDeadline, [&] { return fCount >= count; }))
+			return true;
+		ADD_FAILURE() << "no signal " << count << " within " << kDeadline.count() << " s (had "
+					  << fCount << ")";
+		return false;
 	}
 
 	int Count()

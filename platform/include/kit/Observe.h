@@ -1,5 +1,6 @@
 // The kit's observation interface: what tests and tools need to observe and
-// drive of windows and views without reaching into anyone's private members.
+// drive of loopers, windows and views without reaching into anyone's private
+// members.
 // Nothing here exists on the platform itself.
 #ifndef _KIT_OBSERVE_H
 #define _KIT_OBSERVE_H
@@ -11,9 +12,25 @@
 #include <Point.h>
 #include <Rect.h>
 
+class BHandler;
+class BLooper;
 class BMessage;
 class BView;
 class BWindow;
+
+// Queues a copy of the message to the handler (NULL: the looper itself) in
+// the looper's thread and waits until it has been handled, including the
+// looper's after-dispatch pass, or thrown away because the looper quit.
+// B_OK when it was handled, B_CANCELED when the looper quit first,
+// B_TIMED_OUT, B_WOULD_BLOCK when called from the looper's thread or by a
+// thread that holds the looper's lock (the loop could never take it),
+// B_MISMATCHED_VALUES for a handler of another looper, B_NO_INIT when the
+// looper's loop is not running.
+status_t kit_looper_post_and_wait(BLooper* looper, const BMessage* message,
+	BHandler* handler = NULL, bigtime_t timeout = B_INFINITE_TIMEOUT);
+// Waits until at least count messages wait in the looper's queue, not yet
+// taken by its loop: B_OK, or B_TIMED_OUT.
+status_t kit_looper_wait_queued(BLooper* looper, int32 count, bigtime_t timeout);
 
 // Runs one pulse in the window's thread, as the pulse timer does, and waits
 // until it and every message it queued have been handled.

@@ -493,7 +493,7 @@ void BLooper::_LoopEnded()
 {
 }
 
-// #pragma mark - kit-private
+// #pragma mark - observation (kit/Observe.h)
 
 status_t kit_looper_post_and_wait(BLooper* looper, const BMessage* message, BHandler* handler,
 	bigtime_t timeout)
@@ -527,4 +527,19 @@ status_t kit_looper_post_and_wait(BLooper* looper, const BMessage* message, BHan
 				 finished))
 		return B_TIMED_OUT;
 	return completion->handled ? B_OK : B_CANCELED;
+}
+
+status_t kit_looper_wait_queued(BLooper* looper, int32 count, bigtime_t timeout)
+{
+	if (looper == NULL)
+		return B_BAD_VALUE;
+	KitCoreRef core = BLooperData::Of(looper)->core;
+	std::unique_lock<std::mutex> guard(core->mutex);
+	auto queued = [&] { return core->queue.size() >= (size_t)max_c(count, 0); };
+	if (timeout == B_INFINITE_TIMEOUT)
+		core->queueMoved.wait(guard, queued);
+	else if (!core->queueMoved.wait_for(guard, std::chrono::microseconds(max_c(timeout, 0)),
+				 queued))
+		return B_TIMED_OUT;
+	return B_OK;
 }

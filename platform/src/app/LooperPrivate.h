@@ -100,14 +100,4 @@ KitCoreRef kit_find_looper(int32 token);
 status_t kit_resolve_target(int32 looperToken, int32 handlerToken, KitCoreRef* core,
 	BHandler** handler);
 
-// Queues a copy of the message to the handler (NULL: the looper itself) in
-// the looper's thread and waits until it has been handled, including the
-// looper's after-dispatch pass, or thrown away because the looper quit.
-// B_OK when it was handled, B_CANCELED when the looper quit first,
-// B_TIMED_OUT, B_WOULD_BLOCK when called from the looper's thread or by a
-// thread that holds the looper's lock (the loop could never take it),
-// B_NO_INIT when the looper's loop is not running.
-status_t kit_looper_post_and_wait(BLooper* looper, const BMessage* message,
-	BHandler* handler = NULL, bigtime_t timeout = B_INFINITE_TIMEOUT);
-
 #endif
