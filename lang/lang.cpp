@@ -3,6 +3,7 @@
 // string table belongs to each language.
 #include "lang/lang.h"
 
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -11,6 +12,7 @@
 #include <Path.h>
 #include <Resources.h>
 
+#include "lang/lang_private.h"
 #include "lang/rstr.h"
 #include "utils/copy_bounded.h"
 #include "utils/file_names.h"
@@ -27,6 +29,18 @@ static const size_t kChoiceSize = 128;
 
 static char* sListStart = NULL;
 static char* sListEnd = NULL;
+
+// The platform's strtol is 32 bits wide: a value out of its range gives
+// its largest or smallest value, never the low bits of a wider one.
+static int32 read_id(const char* text)
+{
+	long value = strtol(text, NULL, 10);
+	if (value > INT32_MAX)
+		return INT32_MAX;
+	if (value < INT32_MIN)
+		return INT32_MIN;
+	return (int32)value;
+}
 
 static void find_language_file(BPath* path)
 {
@@ -45,21 +59,23 @@ void lang_init()
 	if (file.SetTo(path.Path(), B_READ_ONLY | B_REGULAR_FILE_ONLY) == B_OK
 		&& resources.SetTo(&file, false) == B_OK
 		&& resources.GetResourceInfo(kTextType, kListId, &name, &size)) {
-		free(sListStart);
-		sListEnd = NULL;
 		// One spare byte keeps an empty list a real, non-null list.
-		sListStart = (char*)malloc(size + 1);
-		if (sListStart != NULL) {
-			if (resources.ReadResource(kTextType, kListId, sListStart, 0, size) == B_OK)
-				sListEnd = sListStart + size;
-			else {
-				free(sListStart);
-				sListStart = NULL;
-			}
+		char* list = (char*)malloc(size + 1);
+		if (list != NULL && resources.ReadResource(kTextType, kListId, list, 0, size) != B_OK) {
+			free(list);
+			list = NULL;
 		}
+		language_list_adopt(list, size);
 	}
 
 	lang_load_by_name(kDefaultName);
+}
+
+void language_list_adopt(char* list, size_t size)
+{
+	free(sListStart);
+	sListStart = list;
+	sListEnd = list != NULL ? list + size : NULL;
 }
 
 uint16 lang_count()
@@ -92,7 +108,7 @@ void lang_info(uint16 position, char* name, uint32* id, char* extra)
 			copy_bounded(copy, line, lineEnd - line, sizeof(copy));
 			char* colon = strchr(copy, ':');
 			if (colon != NULL) {
-				*id = (uint32)strtol(colon + 1, NULL, 10);
+				*id = (uint32)read_id(colon + 1);
 				if (extra != NULL) {
 					char* semicolon = strchr(colon + 1, ';');
 					if (semicolon != NULL)

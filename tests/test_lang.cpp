@@ -111,6 +111,10 @@ TEST_F(Catalogue, CountingAndPositionsFollowTheirOwnLineRules)
 		{"English:1001\n\nDeutsch:1002", 2, {{"English", 1001}, {"", 1001}, {"Deutsch", 1002}}},
 		{"Deutsch\nDeutsch:\nFrançais:  +1003xyz", 3,
 			{{"Deutsch", 1001}, {"Deutsch", 0}, {"Français", 1003}}},
+		// Ids are read as a 32-bit strtol reads them: out of range saturates.
+		{"A:4294968298\nB:2147483648\nC:-2147483649\nD:-1\nE:99999999999999999999999", 5,
+			{{"A", 2147483647u}, {"B", 2147483647u}, {"C", 2147483648u}, {"D", 4294967295u},
+				{"E", 2147483647u}}},
 	};
 	for (const auto& c : cases) {
 		write_language_file(c.list);
