@@ -3,6 +3,7 @@
 #define ORVET_UTILS_H
 
 #include "utils/address.h"
+#include "utils/launch.h"
 #include "utils/reformat.h"
 #include "utils/settings.h"
 #include "utils/string_helpers.h"

@@ -1,6 +1,8 @@
+#include "app/AppRegistry.h"
 #include "app/ApplicationPrivate.h"
 #include "app/LooperPrivate.h"
 #include "app/MessagePrivate.h"
+#include "app/RemoteMessaging.h"
 
 #include <Application.h>
 #include <Mime.h>
@@ -12,9 +14,11 @@
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 BApplication* be_app = NULL;
@@ -73,19 +77,54 @@ bool lock_window(const WindowEntry& entry)
 	return true;
 }
 
-bool valid_signature(const char* signature)
+// The listener of the process's one application, while it is registered.
+KitAppListener* sListener = NULL;
+
+status_t executable_path(std::string* out)
 {
-	if (signature == NULL || strncasecmp(signature, "application/", 12) != 0)
-		return false;
-	size_t length = strlen(signature);
-	if (length <= 12 || length >= B_MIME_TYPE_LENGTH)
-		return false;
-	for (size_t i = 12; i < length; i++) {
-		unsigned char c = (unsigned char)signature[i];
-		if (c <= ' ' || c >= 0x7f || strchr("()<>@,;:\\\"/[]?=", c) != NULL)
-			return false;
+	char path[PATH_MAX];
+	ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
+	if (length < 0)
+		return B_ENTRY_NOT_FOUND;
+	path[length] = '\0';
+	*out = path;
+	return B_OK;
+}
+
+// Makes the application reachable by other programs: its socket listens
+// first, then the registration appears. Failing that, it still runs, only
+// unseen by the roster.
+void register_application(const KitCoreRef& core, const char* signature)
+{
+	KitAppRecord record;
+	record.team = getpid();
+	record.thread = kit_current_thread();
+	record.flags = B_MULTIPLE_LAUNCH;
+	record.signature = signature;
+	record.start = kit_team_start(record.team);
+	struct stat st;
+	std::string socketPath;
+	if (executable_path(&record.path) != B_OK || stat("/proc/self/exe", &st) != 0
+		|| record.start == 0 || kit_app_socket_path(record.team, &socketPath) != B_OK)
+		return;
+	record.device = st.st_dev;
+	record.node = st.st_ino;
+	if (kit_listener_start(core, socketPath, &sListener) != B_OK)
+		return;
+	if (kit_register_app(record) != B_OK) {
+		kit_listener_stop(sListener);
+		sListener = NULL;
+		kit_unregister_app(record.team);
 	}
-	return true;
+}
+
+void unregister_application()
+{
+	if (sListener == NULL)
+		return;
+	kit_unregister_app(getpid());
+	kit_listener_stop(sListener);
+	sListener = NULL;
 }
 
 } // namespace
@@ -118,7 +157,7 @@ BApplication::BApplication(const char* signature) : BApplication(signature, NULL
 BApplication::BApplication(const char* signature, status_t* error)
 	: BLooper("application"), fInitStatus(B_OK), fSignature(NULL), fPulseRate(0), fNextPulse(0)
 {
-	if (!valid_signature(signature))
+	if (!kit_valid_signature(signature))
 		fInitStatus = B_BAD_VALUE;
 	else if (be_app != NULL)
 		fInitStatus = B_NOT_ALLOWED; // one application object per process
@@ -126,6 +165,7 @@ BApplication::BApplication(const char* signature, status_t* error)
 		fSignature = strdup(signature);
 		be_app = this;
 		be_app_messenger = BMessenger(this);
+		register_application(BLooperData::Of(this)->core, fSignature);
 	}
 	if (error != NULL)
 		*error = fInitStatus;
@@ -141,6 +181,7 @@ BApplication::~BApplication()
 		}
 	}
 	if (be_app == this) {
+		unregister_application();
 		be_app = NULL;
 		be_app_messenger = BMessenger();
 	}
@@ -309,15 +350,14 @@ status_t BApplication::GetAppInfo(app_info* info) const
 	}
 	info->team = (team_id)getpid();
 	info->port = core->token;
-	info->flags = 0;
+	info->flags = B_MULTIPLE_LAUNCH;
 	strncpy(info->signature, fSignature, sizeof(info->signature) - 1);
 	info->signature[sizeof(info->signature) - 1] = '\0';
-	char path[PATH_MAX];
-	ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
-	if (length < 0)
-		return B_ENTRY_NOT_FOUND;
-	path[length] = '\0';
-	return get_ref_for_path(path, &info->ref);
+	std::string path;
+	status_t status = executable_path(&path);
+	if (status != B_OK)
+		return status;
+	return get_ref_for_path(path.c_str(), &info->ref);
 }
 
 const char* BApplication::Signature() const

@@ -1,4 +1,5 @@
 #include "app/MessagePrivate.h"
+#include "app/RemoteMessaging.h"
 
 #include <AppDefs.h>
 #include <Entry.h>
@@ -154,6 +155,8 @@ void BMessageData::ClearDelivery()
 	replyHandlerToken = KIT_NO_TOKEN;
 	delivered = false;
 	replySent = false;
+	remote = false;
+	remoteTeam = -1;
 	replySlot.reset();
 	completion.reset();
 }
@@ -168,6 +171,7 @@ void BMessageData::Finish(bool handled)
 			replySlot->reply.what = B_NO_REPLY;
 			replySlot->replied = true;
 			replySlot->done.notify_all();
+			kit_remote_answer(replySlot.get());
 		}
 	}
 	replySent = true;

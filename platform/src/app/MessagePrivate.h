@@ -32,10 +32,13 @@ enum {
 // Where a waiting sender expects its answer. Shared by the sender and the
 // delivered copy; whoever comes last frees it.
 struct KitReplySlot {
+	~KitReplySlot();
 	std::mutex lock;
 	std::condition_variable done;
 	bool replied = false;
 	BMessage reply;
+	// A sender in another program waits on this connection instead.
+	int remoteFd = -1;
 };
 
 // Signalled once the looper is done with a message (handled, or thrown away
@@ -76,6 +79,8 @@ public:
 	int32 replyHandlerToken = KIT_NO_TOKEN;
 	bool delivered = false;
 	bool replySent = false;
+	bool remote = false; // came from another program
+	team_id remoteTeam = -1; // and that program's team
 	std::shared_ptr<KitReplySlot> replySlot;
 	std::shared_ptr<KitCompletion> completion;
 

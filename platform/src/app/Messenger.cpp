@@ -1,6 +1,8 @@
 // Messengers, and the reply side of messages that travel through them.
+#include "app/AppRegistry.h"
 #include "app/LooperPrivate.h"
 #include "app/MessagePrivate.h"
+#include "app/RemoteMessaging.h"
 
 #include <AppDefs.h>
 #include <Application.h>
@@ -9,9 +11,11 @@
 #include <Message.h>
 #include <Messenger.h>
 
+#include <strings.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <vector>
 
 struct KitMessengerAccess {
 	static BMessenger Make(int32 looperToken, int32 handlerToken)
@@ -22,6 +26,15 @@ struct KitMessengerAccess {
 		messenger.fTeam = getpid();
 		return messenger;
 	}
+	// Another program's application: only the team is kept, and its
+	// registration is looked up at every send.
+	static BMessenger MakeRemote(team_id team)
+	{
+		BMessenger messenger;
+		messenger.fTeam = team;
+		return messenger;
+	}
+	static bool IsRemote(const BMessenger& m) { return m.fTeam >= 0 && m.fTeam != getpid(); }
 	static int32 LooperToken(const BMessenger& m) { return m.fLooperToken; }
 	static int32 HandlerToken(const BMessenger& m) { return m.fHandlerToken; }
 };
@@ -54,6 +67,46 @@ BMessenger::BMessenger(const BHandler* handler, const BLooper* looper, status_t*
 		*result = status;
 }
 
+BMessenger::BMessenger(const char* signature, team_id team, status_t* result)
+	: fLooperToken(KIT_NO_TOKEN), fHandlerToken(KIT_NO_TOKEN), fTeam(-1)
+{
+	status_t status = B_OK;
+	KitAppRecord found;
+	if (signature == NULL && team < 0)
+		status = B_BAD_VALUE;
+	else if (signature != NULL && !kit_valid_signature(signature))
+		status = B_BAD_TYPE;
+	else if (team >= 0) {
+		status = kit_find_app(team, &found);
+		if (status == B_OK && signature != NULL
+			&& strcasecmp(found.signature.c_str(), signature) != 0)
+			status = B_MISMATCHED_VALUES;
+	} else {
+		std::vector<KitAppRecord> running;
+		status = kit_list_apps(&running);
+		if (status == B_OK) {
+			status = B_BAD_TEAM_ID;
+			for (const KitAppRecord& record : running) {
+				if (strcasecmp(record.signature.c_str(), signature) == 0) {
+					found = record;
+					status = B_OK;
+					break;
+				}
+			}
+		}
+	}
+	if (status == B_OK) {
+		if (found.team == getpid() && be_app != NULL)
+			*this = be_app_messenger;
+		else if (found.team == getpid())
+			status = B_BAD_TEAM_ID; // registered, but the application is gone
+		else
+			*this = KitMessengerAccess::MakeRemote(found.team);
+	}
+	if (result != NULL)
+		*result = status;
+}
+
 BMessenger::BMessenger(const BMessenger& other)
 	: fLooperToken(other.fLooperToken), fHandlerToken(other.fHandlerToken), fTeam(other.fTeam)
 {
@@ -79,6 +132,10 @@ bool BMessenger::operator==(const BMessenger& other) const
 
 bool BMessenger::IsValid() const
 {
+	if (KitMessengerAccess::IsRemote(*this)) {
+		KitAppRecord record;
+		return kit_find_app(fTeam, &record) == B_OK;
+	}
 	KitCoreRef core;
 	if (kit_resolve_target(fLooperToken, fHandlerToken, &core, NULL) != B_OK)
 		return false;
@@ -125,12 +182,14 @@ status_t BMessenger::SendMessage(uint32 command, BHandler* replyTo) const
 	return SendMessage(&message, replyTo);
 }
 
-status_t BMessenger::SendMessage(BMessage* message, BHandler* replyTo, bigtime_t /*timeout*/) const
+status_t BMessenger::SendMessage(BMessage* message, BHandler* replyTo, bigtime_t timeout) const
 {
-	// The queue has no bound, so delivery never waits and the time-out has
-	// nothing to limit.
+	// Within the program the queue has no bound, so delivery never waits and
+	// the time-out has nothing to limit.
 	if (message == NULL)
 		return B_BAD_VALUE;
+	if (KitMessengerAccess::IsRemote(*this))
+		return kit_remote_send(fTeam, message, timeout, NULL, 0);
 	KitCoreRef core;
 	status_t status = kit_resolve_target(fLooperToken, fHandlerToken, &core, NULL);
 	if (status != B_OK)
@@ -138,11 +197,13 @@ status_t BMessenger::SendMessage(BMessage* message, BHandler* replyTo, bigtime_t
 	return kit_post_copy(core, message, fHandlerToken, replyTo, NULL, NULL);
 }
 
-status_t BMessenger::SendMessage(BMessage* message, BMessage* reply, bigtime_t /*deliveryTimeout*/,
+status_t BMessenger::SendMessage(BMessage* message, BMessage* reply, bigtime_t deliveryTimeout,
 	bigtime_t replyTimeout) const
 {
 	if (message == NULL || reply == NULL)
 		return B_BAD_VALUE;
+	if (KitMessengerAccess::IsRemote(*this))
+		return kit_remote_send(fTeam, message, deliveryTimeout, reply, replyTimeout);
 	KitCoreRef core;
 	status_t status = kit_resolve_target(fLooperToken, fHandlerToken, &core, NULL);
 	if (status != B_OK)
@@ -200,6 +261,7 @@ status_t BMessage::SendReply(BMessage* reply, BHandler* replyTo, bigtime_t timeo
 		}
 		slot->replied = true;
 		slot->done.notify_all();
+		kit_remote_answer(slot);
 		fData->replySent = true;
 		return B_OK;
 	}
@@ -216,7 +278,7 @@ bool BMessage::IsSourceWaiting() const
 
 bool BMessage::IsSourceRemote() const
 {
-	return false;
+	return fData->remote;
 }
 
 bool BMessage::WasDelivered() const
@@ -226,6 +288,13 @@ bool BMessage::WasDelivered() const
 
 BMessenger BMessage::ReturnAddress() const
 {
+	if (fData->remote) {
+		// The sending program's application, when it has one.
+		KitAppRecord record;
+		if (kit_find_app(fData->remoteTeam, &record) == B_OK)
+			return KitMessengerAccess::MakeRemote(fData->remoteTeam);
+		return BMessenger();
+	}
 	if (fData->replyLooperToken != KIT_NO_TOKEN)
 		return KitMessengerAccess::Make(fData->replyLooperToken, fData->replyHandlerToken);
 	// A message sent without a reply handler is answered to the application.

@@ -1,0 +1,523 @@
+#include "app/RemoteMessaging.h"
+
+#include "app/AppRegistry.h"
+#include "app/MessagePrivate.h"
+
+#include <AppDefs.h>
+#include <Message.h>
+#include <OS.h>
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <string.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <mutex>
+#include <new>
+#include <thread>
+#include <vector>
+
+#include "storage/PathUtil.h"
+
+namespace {
+
+const char kFrameMagic[4] = {'K', 'F', 'R', 'M'};
+// How many senders may be connected at once, and how long one may stay
+// silent in the middle of a frame before it is dropped.
+const size_t kMaxConnections = 64;
+const bigtime_t kIdleLimit = 5000000;
+// An answer to a sender that does not read it is given up after this.
+const bigtime_t kReplyWriteLimit = 1000000;
+
+uint32 read_le32(const char* in)
+{
+	const uint8* p = (const uint8*)in;
+	return (uint32)p[0] | ((uint32)p[1] << 8) | ((uint32)p[2] << 16) | ((uint32)p[3] << 24);
+}
+
+void write_le32(char* out, uint32 value)
+{
+	for (int i = 0; i < 4; i++)
+		out[i] = (char)((value >> (8 * i)) & 0xff);
+}
+
+// Milliseconds to wait in poll until the deadline (B_INFINITE_TIMEOUT: none).
+int poll_wait(bigtime_t deadline)
+{
+	if (deadline == B_INFINITE_TIMEOUT)
+		return -1;
+	bigtime_t left = deadline - system_time();
+	if (left <= 0)
+		return 0;
+	return (int)std::min<bigtime_t>((left + 999) / 1000, 60000);
+}
+
+bigtime_t deadline_after(bigtime_t timeout)
+{
+	if (timeout == B_INFINITE_TIMEOUT)
+		return B_INFINITE_TIMEOUT;
+	return system_time() + (timeout > 0 ? timeout : 0);
+}
+
+// Whether the other end of a connected socket runs as this user.
+bool peer_is_user(int fd, pid_t* pid)
+{
+	struct ucred credentials;
+	socklen_t length = sizeof(credentials);
+	if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0
+		|| length != sizeof(credentials) || credentials.uid != geteuid())
+		return false;
+	if (pid != NULL)
+		*pid = credentials.pid;
+	return true;
+}
+
+// Writes all bytes of a non-blocking socket before the deadline.
+status_t write_all(int fd, const char* data, size_t size, bigtime_t deadline, bool zeroTimeout)
+{
+	size_t done = 0;
+	while (done < size) {
+		ssize_t wrote = send(fd, data + done, size - done, MSG_NOSIGNAL);
+		if (wrote > 0) {
+			done += (size_t)wrote;
+			continue;
+		}
+		if (wrote < 0 && errno == EINTR)
+			continue;
+		if (wrote < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+			return B_BAD_PORT_ID; // the receiver went away
+		int wait = poll_wait(deadline);
+		if (wait == 0)
+			return zeroTimeout ? B_WOULD_BLOCK : B_TIMED_OUT;
+		struct pollfd p = {fd, POLLOUT, 0};
+		if (poll(&p, 1, wait) < 0 && errno != EINTR)
+			return B_IO_ERROR;
+	}
+	return B_OK;
+}
+
+// Connects to a listening socket before the deadline. A listener whose
+// backlog is full refuses non-blocking connections at once, so they are
+// tried again until the deadline.
+status_t connect_to(const std::string& path, bigtime_t deadline, bool zeroTimeout, int* out)
+{
+	struct sockaddr_un address;
+	memset(&address, 0, sizeof(address));
+	address.sun_family = AF_UNIX;
+	if (path.size() >= sizeof(address.sun_path))
+		return B_NAME_TOO_LONG;
+	memcpy(address.sun_path, path.c_str(), path.size() + 1);
+	int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+	if (fd < 0)
+		return kit_storage::errno_status();
+	for (;;) {
+		if (connect(fd, (struct sockaddr*)&address, sizeof(address)) == 0)
+			break;
+		if (errno == EINTR)
+			continue;
+		if (errno != EAGAIN) {
+			close(fd);
+			return B_BAD_PORT_ID;
+		}
+		if (poll_wait(deadline) == 0) {
+			close(fd);
+			return zeroTimeout ? B_WOULD_BLOCK : B_TIMED_OUT;
+		}
+		snooze(std::min<bigtime_t>(1000, std::max<bigtime_t>(deadline - system_time(), 1)));
+	}
+	*out = fd;
+	return B_OK;
+}
+
+// Reads one frame before the deadline. B_OK with the message; B_CANCELED
+// when the other end closed before a whole frame came.
+status_t read_frame(int fd, bigtime_t deadline, BMessage* into)
+{
+	KitFrameReader reader;
+	char buffer[16384];
+	for (;;) {
+		ssize_t got = recv(fd, buffer, sizeof(buffer), 0);
+		if (got == 0)
+			return B_CANCELED;
+		if (got < 0) {
+			if (errno == EINTR)
+				continue;
+			if (errno != EAGAIN && errno != EWOULDBLOCK)
+				return B_CANCELED;
+			int wait = poll_wait(deadline);
+			if (wait == 0)
+				return B_TIMED_OUT;
+			struct pollfd p = {fd, POLLIN, 0};
+			if (poll(&p, 1, wait) < 0 && errno != EINTR)
+				return B_IO_ERROR;
+			continue;
+		}
+		size_t offset = 0;
+		while (offset < (size_t)got) {
+			size_t used;
+			KitFrameReader::State state
+				= reader.Feed(buffer + offset, (size_t)got - offset, &used);
+			offset += used;
+			if (state == KitFrameReader::kBad)
+				return B_BAD_DATA;
+			if (state == KitFrameReader::kComplete)
+				return reader.Message(into);
+		}
+	}
+}
+
+} // namespace
+
+// #pragma mark - frames
+
+KitFrameReader::State KitFrameReader::Feed(const char* data, size_t size, size_t* used)
+{
+	size_t taken = 0;
+	if (fHeaderGot < KIT_REMOTE_HEADER_SIZE) {
+		taken = std::min(size, KIT_REMOTE_HEADER_SIZE - fHeaderGot);
+		memcpy(fHeader + fHeaderGot, data, taken);
+		fHeaderGot += taken;
+		if (fHeaderGot < KIT_REMOTE_HEADER_SIZE) {
+			*used = taken;
+			return kNeedMore;
+		}
+		fFlags = read_le32(fHeader + 4);
+		fLength = read_le32(fHeader + 8);
+		if (memcmp(fHeader, kFrameMagic, 4) != 0 || fLength == 0
+			|| fLength > KIT_REMOTE_MAX_MESSAGE || (fFlags & ~(uint32)KIT_REMOTE_WANTS_REPLY) != 0) {
+			*used = taken;
+			return kBad;
+		}
+		fBody.reset(new (std::nothrow) char[fLength]);
+		fBodyGot = 0;
+		if (!fBody) {
+			*used = taken;
+			return kBad;
+		}
+	}
+	size_t body = std::min(size - taken, (size_t)fLength - fBodyGot);
+	memcpy(fBody.get() + fBodyGot, data + taken, body);
+	fBodyGot += body;
+	*used = taken + body;
+	return fBodyGot == fLength ? kComplete : kNeedMore;
+}
+
+status_t KitFrameReader::Message(BMessage* into) const
+{
+	if (fHeaderGot < KIT_REMOTE_HEADER_SIZE || fBodyGot != fLength || !fBody)
+		return B_NO_INIT;
+	status_t status = kit_message_parse(fBody.get(), fLength, 1, into, NULL);
+	return status == B_OK ? B_OK : B_BAD_DATA;
+}
+
+void KitFrameReader::Reset()
+{
+	fHeaderGot = 0;
+	fFlags = 0;
+	fLength = 0;
+	fBody.reset();
+	fBodyGot = 0;
+}
+
+status_t kit_remote_frame(const BMessage* message, uint32 flags, std::string* out)
+{
+	ssize_t size = message->FlattenedSize();
+	if (size <= 0)
+		return B_BAD_VALUE;
+	if (size > KIT_REMOTE_MAX_MESSAGE)
+		return B_BAD_VALUE; // the receiver would drop it
+	try {
+		out->assign(KIT_REMOTE_HEADER_SIZE + (size_t)size, '\0');
+	} catch (const std::bad_alloc&) {
+		return B_NO_MEMORY;
+	}
+	char* bytes = &(*out)[0];
+	memcpy(bytes, kFrameMagic, 4);
+	write_le32(bytes + 4, flags);
+	write_le32(bytes + 8, (uint32)size);
+	return message->Flatten(bytes + KIT_REMOTE_HEADER_SIZE, size);
+}
+
+// #pragma mark - sending
+
+status_t kit_remote_send(team_id team, const BMessage* message, bigtime_t deliveryTimeout,
+	BMessage* reply, bigtime_t replyTimeout)
+{
+	if (message == NULL)
+		return B_BAD_VALUE;
+	KitAppRecord record;
+	status_t status = kit_find_app(team, &record);
+	if (status != B_OK)
+		return status;
+	std::string frame;
+	status = kit_remote_frame(message, reply != NULL ? KIT_REMOTE_WANTS_REPLY : 0, &frame);
+	if (status != B_OK)
+		return status;
+	std::string path;
+	status = kit_app_socket_path(team, &path);
+	if (status != B_OK)
+		return status;
+
+	bool zeroTimeout = deliveryTimeout <= 0;
+	bigtime_t deadline = deadline_after(deliveryTimeout);
+	int fd = -1;
+	status = connect_to(path, deadline, zeroTimeout, &fd);
+	if (status != B_OK)
+		return status;
+	// The socket sits in a private folder, yet its listener is checked too:
+	// only this user's process of that team gets the message.
+	pid_t peer;
+	if (!peer_is_user(fd, &peer) || peer != team) {
+		close(fd);
+		return B_NOT_ALLOWED;
+	}
+	status = write_all(fd, frame.data(), frame.size(), deadline, zeroTimeout);
+	if (status == B_OK && reply != NULL) {
+		status = read_frame(fd, deadline_after(replyTimeout), reply);
+		if (status == B_CANCELED) {
+			// As for a local sender: nobody answered.
+			reply->MakeEmpty();
+			reply->what = B_NO_REPLY;
+			status = B_OK;
+		}
+	}
+	close(fd);
+	return status;
+}
+
+// #pragma mark - answering
+
+void kit_remote_answer(KitReplySlot* slot)
+{
+	if (slot->remoteFd < 0)
+		return;
+	std::string frame;
+	if (kit_remote_frame(&slot->reply, 0, &frame) != B_OK) {
+		BMessage none(B_NO_REPLY);
+		kit_remote_frame(&none, 0, &frame);
+	}
+	write_all(slot->remoteFd, frame.data(), frame.size(), deadline_after(kReplyWriteLimit), false);
+	close(slot->remoteFd);
+	slot->remoteFd = -1;
+}
+
+KitReplySlot::~KitReplySlot()
+{
+	if (remoteFd >= 0)
+		close(remoteFd);
+}
+
+// #pragma mark - listening
+
+class KitAppListener {
+public:
+	KitAppListener(const KitCoreRef& core, int listenFd, int wakeRead, int wakeWrite)
+		: fCore(core), fListen(listenFd), fWakeRead(wakeRead), fWakeWrite(wakeWrite)
+	{
+	}
+	~KitAppListener();
+
+	void Start() { fThread = std::thread(&KitAppListener::Loop, this); }
+	void Stop();
+
+private:
+	struct Connection {
+		int fd;
+		pid_t peer;
+		bigtime_t deadline;
+		std::unique_ptr<KitFrameReader> reader;
+	};
+
+	void Loop();
+	void Accept();
+	// False when the connection is done with (closed, bad or handed over).
+	bool Read(Connection& connection);
+	// False when the connection was handed to the message's reply slot.
+	bool Deliver(Connection& connection);
+
+	KitCoreRef fCore;
+	int fListen;
+	int fWakeRead;
+	int fWakeWrite;
+	std::thread fThread;
+	std::vector<Connection> fConnections;
+};
+
+KitAppListener::~KitAppListener()
+{
+	for (Connection& connection : fConnections)
+		close(connection.fd);
+	close(fListen);
+	close(fWakeRead);
+	close(fWakeWrite);
+}
+
+void KitAppListener::Stop()
+{
+	char byte = 0;
+	while (write(fWakeWrite, &byte, 1) < 0 && errno == EINTR) {
+	}
+	if (fThread.joinable())
+		fThread.join();
+}
+
+void KitAppListener::Loop()
+{
+	std::vector<struct pollfd> polled;
+	for (;;) {
+		polled.clear();
+		polled.push_back({fWakeRead, POLLIN, 0});
+		polled.push_back({fListen, POLLIN, 0});
+		bigtime_t nearest = B_INFINITE_TIMEOUT;
+		for (const Connection& connection : fConnections) {
+			polled.push_back({connection.fd, POLLIN, 0});
+			nearest = std::min(nearest, connection.deadline);
+		}
+		if (poll(polled.data(), polled.size(), poll_wait(nearest)) < 0 && errno != EINTR)
+			return;
+		if (polled[0].revents != 0)
+			return;
+		bigtime_t now = system_time();
+		// The connections polled are the first ones; Accept only adds behind.
+		std::vector<Connection> kept;
+		for (size_t i = 0; i < fConnections.size(); i++) {
+			Connection& connection = fConnections[i];
+			bool keep = true;
+			if (polled[i + 2].revents != 0)
+				keep = Read(connection);
+			else if (connection.deadline <= now)
+				keep = false; // a sender stuck in the middle of a frame
+			if (keep)
+				kept.push_back(std::move(connection));
+			else if (connection.fd >= 0)
+				close(connection.fd);
+		}
+		fConnections.swap(kept);
+		if (polled[1].revents != 0)
+			Accept();
+	}
+}
+
+void KitAppListener::Accept()
+{
+	for (;;) {
+		int fd = accept4(fListen, NULL, NULL, SOCK_NONBLOCK | SOCK_CLOEXEC);
+		if (fd < 0) {
+			if (errno == EINTR)
+				continue;
+			return;
+		}
+		pid_t peer;
+		if (!peer_is_user(fd, &peer) || fConnections.size() >= kMaxConnections) {
+			close(fd); // another user's, or one too many
+			continue;
+		}
+		fConnections.push_back(Connection{fd, peer, system_time() + kIdleLimit,
+			std::unique_ptr<KitFrameReader>(new KitFrameReader)});
+	}
+}
+
+bool KitAppListener::Read(Connection& connection)
+{
+	char buffer[65536];
+	for (;;) {
+		ssize_t got = recv(connection.fd, buffer, sizeof(buffer), 0);
+		if (got == 0)
+			return false;
+		if (got < 0)
+			return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+		connection.deadline = system_time() + kIdleLimit;
+		size_t offset = 0;
+		while (offset < (size_t)got) {
+			size_t used;
+			KitFrameReader::State state
+				= connection.reader->Feed(buffer + offset, (size_t)got - offset, &used);
+			offset += used;
+			if (state == KitFrameReader::kBad)
+				return false;
+			if (state == KitFrameReader::kComplete) {
+				if (!Deliver(connection))
+					return false;
+				// A sender that waits for an answer sends nothing more.
+			}
+		}
+	}
+}
+
+bool KitAppListener::Deliver(Connection& connection)
+{
+	KitFrameReader& reader = *connection.reader;
+	BMessage* message = new (std::nothrow) BMessage;
+	if (message == NULL || reader.Message(message) != B_OK) {
+		delete message;
+		return false; // malformed: the sender is dropped, nothing else changes
+	}
+	BMessageData* data = BMessageData::Of(message);
+	data->targetToken = KIT_PREFERRED_TOKEN;
+	data->remote = true;
+	data->remoteTeam = connection.peer;
+	bool waits = (reader.Flags() & KIT_REMOTE_WANTS_REPLY) != 0;
+	reader.Reset();
+	if (waits) {
+		data->replySlot = std::make_shared<KitReplySlot>();
+		data->replySlot->remoteFd = connection.fd;
+		connection.fd = -1;
+	}
+	// A looper that is gone throws the message away, which answers a
+	// waiting sender with B_NO_REPLY.
+	kit_core_enqueue(fCore, message);
+	return !waits;
+}
+
+status_t kit_listener_start(const KitCoreRef& core, const std::string& socketPath,
+	KitAppListener** out)
+{
+	struct sockaddr_un address;
+	memset(&address, 0, sizeof(address));
+	address.sun_family = AF_UNIX;
+	if (socketPath.size() >= sizeof(address.sun_path))
+		return B_NAME_TOO_LONG;
+	memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+	int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+	if (fd < 0)
+		return kit_storage::errno_status();
+	// What stands at our own team's path was left by a process gone.
+	unlink(socketPath.c_str());
+	if (bind(fd, (struct sockaddr*)&address, sizeof(address)) != 0
+		|| chmod(socketPath.c_str(), 0600) != 0 || listen(fd, 64) != 0) {
+		status_t status = kit_storage::errno_status();
+		close(fd);
+		unlink(socketPath.c_str());
+		return status;
+	}
+	int wake[2];
+	if (pipe2(wake, O_CLOEXEC) != 0) {
+		status_t status = kit_storage::errno_status();
+		close(fd);
+		unlink(socketPath.c_str());
+		return status;
+	}
+	KitAppListener* listener = new KitAppListener(core, fd, wake[0], wake[1]);
+	try {
+		listener->Start();
+	} catch (const std::system_error&) {
+		delete listener;
+		unlink(socketPath.c_str());
+		return B_NO_MORE_THREADS;
+	}
+	*out = listener;
+	return B_OK;
+}
+
+void kit_listener_stop(KitAppListener* listener)
+{
+	if (listener == NULL)
+		return;
+	listener->Stop();
+	delete listener;
+}

@@ -1,0 +1,70 @@
+// Kit-private: messages between programs (docs/app-kit.md). A message
+// crosses a Unix-domain stream socket as one frame: a 12-byte header (the
+// bytes "KMSG", flags and the body's length, both 32 bits little-endian)
+// and the flattened message. A sender that waits for the answer keeps the
+// connection open and reads the reply frame from it.
+#ifndef _KIT_REMOTE_MESSAGING_H
+#define _KIT_REMOTE_MESSAGING_H
+
+#include "app/LooperPrivate.h"
+
+#include <SupportDefs.h>
+
+#include <memory>
+#include <string>
+
+class BMessage;
+
+enum {
+	KIT_REMOTE_HEADER_SIZE = 12,
+	KIT_REMOTE_MAX_MESSAGE = 1024 * 1024, // bytes of one flattened message
+	KIT_REMOTE_WANTS_REPLY = 1, // frame flag: the sender waits for the answer
+};
+
+// Reads frames from a stream of bytes, one at a time. Bytes that are not a
+// frame, or a body longer than KIT_REMOTE_MAX_MESSAGE, make it bad; the
+// stream cannot be trusted after that and is dropped.
+class KitFrameReader {
+public:
+	enum State { kNeedMore, kComplete, kBad };
+
+	// Takes bytes up to the end of the current frame; *used tells how many.
+	State Feed(const char* data, size_t size, size_t* used);
+	// The complete frame's flags and message (B_BAD_DATA for a body that is
+	// not a well-formed message).
+	uint32 Flags() const { return fFlags; }
+	status_t Message(BMessage* into) const;
+	void Reset();
+
+private:
+	char fHeader[KIT_REMOTE_HEADER_SIZE];
+	size_t fHeaderGot = 0;
+	uint32 fFlags = 0;
+	uint32 fLength = 0;
+	std::unique_ptr<char[]> fBody;
+	size_t fBodyGot = 0;
+};
+
+// Writes one frame of the message into out.
+status_t kit_remote_frame(const BMessage* message, uint32 flags, std::string* out);
+
+// Sends the message to the application of the team. Never blocks past the
+// delivery timeout (B_TIMED_OUT, or B_WOULD_BLOCK for a zero timeout); with
+// a reply message, waits for the answer up to the reply timeout.
+// B_BAD_TEAM_ID when the team runs no registered application.
+status_t kit_remote_send(team_id team, const BMessage* message, bigtime_t deliveryTimeout,
+	BMessage* reply, bigtime_t replyTimeout);
+
+// Listens on the application's socket and queues what arrives to its looper.
+// Started before the application registers, stopped before it unregisters.
+class KitAppListener;
+status_t kit_listener_start(const KitCoreRef& core, const std::string& socketPath,
+	KitAppListener** out);
+void kit_listener_stop(KitAppListener* listener);
+
+// Sends the answer of a remote message back to its waiting sender and closes
+// the connection (a slot that has a connection).
+struct KitReplySlot;
+void kit_remote_answer(KitReplySlot* slot);
+
+#endif
