@@ -192,6 +192,9 @@ bool EnterTree()
 	MakeDirs(Path("home"));
 	MakeDirs(Path("run"));
 	chmod(Path("run").c_str(), 0700);
+	MakeDirs(Path("apps"));
+	MakeDirs(Path("preferences"));
+	MakeDirs(Path("utilities"));
 	clear_folder_overrides();
 	setenv("HOME", Path("home").c_str(), 1);
 	setenv("XDG_CONFIG_HOME", Path("home/.config").c_str(), 1);
@@ -201,6 +204,10 @@ bool EnterTree()
 	setenv("B_USER_SETTINGS_DIRECTORY", Path("user/settings").c_str(), 1);
 	setenv("B_COMMON_SETTINGS_DIRECTORY", Path("common/settings").c_str(), 1);
 	setenv("B_TRASH_DIRECTORY", Path("home/.local/share/Trash").c_str(), 1);
+	// The application folders the roster searches.
+	setenv("B_APPS_DIRECTORY", Path("apps").c_str(), 1);
+	setenv("B_PREFERENCES_DIRECTORY", Path("preferences").c_str(), 1);
+	setenv("B_UTILITIES_DIRECTORY", Path("utilities").c_str(), 1);
 	return true;
 }
 

@@ -1,5 +1,5 @@
 // Every test program runs in a private temporary tree: the kit's folders
-// (settings, trash, runtime) and HOME point into it, so no test touches the
+// (settings, trash, runtime, application folders) and HOME point into it, so no test touches the
 // machine's real home, settings or trash. ctest runs each test in its own
 // process, so each test starts with a fresh tree.
 #ifndef TEST_ENV_H

@@ -1,0 +1,509 @@
+// The roster, launches and messages between programs, with real processes:
+// copies of the test application in the test tree's application folder,
+// registered in its private runtime folder.
+#include <errno.h>
+#include <fcntl.h>
+#include <linux/capability.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <Application.h>
+#include <Entry.h>
+#include <Message.h>
+#include <Messenger.h>
+#include <MimeType.h>
+#include <OS.h>
+#include <Roster.h>
+
+#include <gtest/gtest.h>
+
+#include "roster_apps.h"
+#include "test_env.h"
+
+using testenv::AppArguments;
+using testenv::AppMessages;
+using testenv::WaitUntil;
+
+namespace {
+
+const char* kSignature = "application/x-vnd.kit-roster-test";
+
+class Roster : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		testenv::UseAppLog();
+		fPath = testenv::InstallApp("RosterTest", kSignature);
+		ASSERT_EQ(get_ref_for_path(fPath.c_str(), &fRef), B_OK);
+	}
+
+	void TearDown() override
+	{
+		for (team_id team : fTeams)
+			testenv::EndApp(team);
+	}
+
+	// Launches by signature and waits until the application has registered.
+	team_id Start(int argc = 0, const char* const* args = NULL)
+	{
+		team_id team = -1;
+		EXPECT_EQ(be_roster->Launch(kSignature, argc, args, &team), B_OK);
+		fTeams.push_back(team);
+		EXPECT_TRUE(WaitUntil([&] {
+			app_info info;
+			return be_roster->GetRunningAppInfo(team, &info) == B_OK;
+		}));
+		return team;
+	}
+
+	std::string fPath;
+	entry_ref fRef;
+	std::vector<team_id> fTeams;
+};
+
+std::string SocketPath(team_id team)
+{
+	return testenv::Path("run/kit/" + std::to_string(team) + ".sock");
+}
+
+int Connect(team_id team)
+{
+	int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+	struct sockaddr_un address;
+	memset(&address, 0, sizeof(address));
+	address.sun_family = AF_UNIX;
+	std::string path = SocketPath(team);
+	memcpy(address.sun_path, path.c_str(), path.size() + 1);
+	if (connect(fd, (struct sockaddr*)&address, sizeof(address)) != 0) {
+		close(fd);
+		return -1;
+	}
+	return fd;
+}
+
+std::string Frame(uint32 length, const std::string& body, const char* magic = "KFRM")
+{
+	std::string frame(magic, 4);
+	frame.append(4, '\0');
+	for (int i = 0; i < 4; i++)
+		frame += (char)((length >> (8 * i)) & 0xff);
+	return frame + body;
+}
+
+std::string Flattened(const BMessage& message)
+{
+	std::string bytes((size_t)message.FlattenedSize(), '\0');
+	message.Flatten(&bytes[0], (ssize_t)bytes.size());
+	return bytes;
+}
+
+status_t Send(team_id team, uint32 what, const char* text, bigtime_t timeout = 1000000)
+{
+	BMessenger messenger(kSignature, team);
+	BMessage message(what);
+	message.AddString("text", text);
+	return messenger.SendMessage(&message, (BHandler*)NULL, timeout);
+}
+
+bool Received(team_id team, const std::string& line)
+{
+	return WaitUntil([&] { return AppMessages(team).find(line) != std::string::npos; });
+}
+
+} // namespace
+
+TEST_F(Roster, LaunchesWithExactlyTheArgumentsGiven)
+{
+	BMimeType type("text/x-kit-roster-test");
+	ASSERT_EQ(type.SetPreferredApp(kSignature), B_OK);
+	struct Case {
+		const char* how;
+		std::vector<const char*> args;
+	} cases[] = {
+		{"signature", {}},
+		{"signature", {"plain", "with blanks", "\"double\" 'single'"}},
+		{"type", {";", "$(touch injected)", "`id`", "a|b&c>d"}},
+		{"ref", {"line\nbreak", "-leading", "--", ""}},
+		{"ref", {"*", "~", "\\", "\t"}},
+	};
+	for (const Case& c : cases) {
+		team_id team = -1;
+		int argc = (int)c.args.size();
+		const char* const* args = c.args.data();
+		status_t status;
+		if (strcmp(c.how, "signature") == 0)
+			status = be_roster->Launch(kSignature, argc, args, &team);
+		else if (strcmp(c.how, "type") == 0)
+			status = be_roster->Launch("text/x-kit-roster-test", argc, args, &team);
+		else
+			status = be_roster->Launch(&fRef, argc, args, &team);
+		ASSERT_EQ(status, B_OK) << c.how;
+		fTeams.push_back(team);
+		std::vector<std::string> arrived;
+		ASSERT_TRUE(WaitUntil([&] { return AppArguments(team, &arrived); })) << c.how;
+		std::vector<std::string> expected(c.args.begin(), c.args.end());
+		EXPECT_EQ(arrived, expected) << c.how;
+	}
+	EXPECT_FALSE(testenv::Exists(testenv::Path("injected")));
+}
+
+TEST_F(Roster, RefusesWhatCannotBeLaunched)
+{
+	testenv::WriteFile(testenv::Path("apps/plain.txt"), "not a program");
+	chmod(testenv::Path("apps/plain.txt").c_str(), 0644);
+	symlink(testenv::Path("apps/nowhere").c_str(), testenv::Path("apps/broken").c_str());
+	entry_ref plain, broken, folder;
+	get_ref_for_path(testenv::Path("apps/plain.txt").c_str(), &plain);
+	get_ref_for_path(testenv::Path("apps/broken").c_str(), &broken);
+	get_ref_for_path(testenv::Path("apps").c_str(), &folder);
+	struct {
+		const char* type;
+		const entry_ref* ref;
+		status_t expected;
+	} cases[] = {
+		{"application/x-vnd.kit-nobody", NULL, B_LAUNCH_FAILED_APP_NOT_FOUND},
+		{"text/x-kit-unclaimed", NULL, B_LAUNCH_FAILED_NO_PREFERRED_APP},
+		{"not a type", NULL, B_BAD_VALUE},
+		{NULL, &plain, B_LAUNCH_FAILED_EXECUTABLE},
+		{NULL, &folder, B_LAUNCH_FAILED_EXECUTABLE},
+		{NULL, &broken, B_LAUNCH_FAILED_NO_RESOLVE_LINK},
+	};
+	for (const auto& c : cases) {
+		team_id team = 12345;
+		status_t status = c.ref != NULL ? be_roster->Launch(c.ref, 0, NULL, &team)
+										: be_roster->Launch(c.type, 0, NULL, &team);
+		EXPECT_EQ(status, c.expected) << (c.type != NULL ? c.type : c.ref->name);
+		EXPECT_EQ(team, 12345) << "no team for a failed launch";
+	}
+}
+
+TEST_F(Roster, TellsAboutRunningApplications)
+{
+	app_info info;
+	EXPECT_FALSE(be_roster->IsRunning(kSignature));
+	EXPECT_FALSE(be_roster->IsRunning(&fRef));
+	EXPECT_EQ(be_roster->GetAppInfo(kSignature, &info), B_ERROR);
+	EXPECT_EQ(be_roster->TeamFor(kSignature), B_BAD_TEAM_ID);
+
+	team_id team = Start();
+	EXPECT_TRUE(be_roster->IsRunning(kSignature));
+	EXPECT_TRUE(be_roster->IsRunning(&fRef));
+	ASSERT_EQ(be_roster->GetAppInfo(&fRef, &info), B_OK);
+	EXPECT_EQ(info.team, team);
+	EXPECT_EQ(info.thread, team) << "the main thread registers";
+	EXPECT_STREQ(info.signature, kSignature);
+	EXPECT_EQ(info.ref, fRef);
+	EXPECT_EQ(info.flags, (uint32)B_MULTIPLE_LAUNCH);
+	EXPECT_EQ(be_roster->TeamFor(kSignature), team);
+	// Signatures are MIME types: letter case does not matter.
+	EXPECT_EQ(be_roster->TeamFor("Application/X-Vnd.Kit-Roster-Test"), team);
+
+	entry_ref found;
+	ASSERT_EQ(be_roster->FindApp(kSignature, &found), B_OK);
+	EXPECT_EQ(found, fRef);
+
+	struct stat st;
+	ASSERT_EQ(lstat(testenv::Path("run/kit").c_str(), &st), 0);
+	EXPECT_EQ(st.st_mode & 0777, 0700u);
+	ASSERT_EQ(lstat(SocketPath(team).c_str(), &st), 0);
+	EXPECT_TRUE(S_ISSOCK(st.st_mode)) << "a socket on a path, never an abstract one";
+
+	ASSERT_EQ(Send(team, B_QUIT_REQUESTED, ""), B_OK);
+	EXPECT_TRUE(WaitUntil([&] { return !be_roster->IsRunning(kSignature); }));
+	EXPECT_FALSE(testenv::Exists(SocketPath(team)));
+}
+
+TEST_F(Roster, AKilledApplicationIsNotCountedAndIsCleanedUp)
+{
+	team_id team = Start();
+	std::string registration = testenv::Path("run/kit/" + std::to_string(team) + ".app");
+	ASSERT_TRUE(testenv::Exists(registration));
+	BMessenger messenger(kSignature, team);
+	ASSERT_TRUE(messenger.IsValid());
+	kill(team, SIGKILL);
+	EXPECT_TRUE(WaitUntil([&] { return !be_roster->IsRunning(kSignature); }));
+	EXPECT_FALSE(testenv::Exists(registration));
+	EXPECT_FALSE(testenv::Exists(SocketPath(team)));
+	EXPECT_FALSE(messenger.IsValid());
+	BMessage late('MARK');
+	EXPECT_EQ(messenger.SendMessage(&late), B_BAD_TEAM_ID);
+}
+
+TEST_F(Roster, LaunchesAtTheSameMomentLeaveOneConsistentRegistry)
+{
+	const int kCount = 6;
+	std::vector<team_id> teams(kCount, -1);
+	std::vector<std::thread> threads;
+	for (int i = 0; i < kCount; i++)
+		threads.emplace_back([&, i] { be_roster->Launch(kSignature, 0, NULL, &teams[i]); });
+	for (std::thread& thread : threads)
+		thread.join();
+	for (team_id team : teams) {
+		ASSERT_GT(team, 0);
+		fTeams.push_back(team);
+		EXPECT_TRUE(WaitUntil([&] {
+			app_info info;
+			return be_roster->GetRunningAppInfo(team, &info) == B_OK
+				&& strcmp(info.signature, kSignature) == 0;
+		}));
+	}
+	app_info oldest;
+	ASSERT_EQ(be_roster->GetAppInfo(kSignature, &oldest), B_OK);
+	EXPECT_NE(std::find(teams.begin(), teams.end(), oldest.team), teams.end());
+	for (team_id team : teams)
+		EXPECT_EQ(Send(team, B_QUIT_REQUESTED, ""), B_OK);
+	EXPECT_TRUE(WaitUntil([&] { return !be_roster->IsRunning(kSignature); }));
+}
+
+TEST_F(Roster, MessengerReachesAnotherProgramsApplication)
+{
+	team_id team = Start();
+	BMessenger messenger(kSignature);
+	ASSERT_TRUE(messenger.IsValid());
+	EXPECT_FALSE(messenger.IsTargetLocal());
+	BMessage echo('ECHO');
+	echo.AddString("text", "round trip");
+	BMessage reply;
+	ASSERT_EQ(messenger.SendMessage(&echo, &reply, 1000000, 5000000), B_OK);
+	EXPECT_EQ(reply.what, (uint32)'ECHD');
+	const char* text = NULL;
+	EXPECT_EQ(reply.FindString("text", &text), B_OK);
+	EXPECT_STREQ(text, "round trip");
+	EXPECT_TRUE(reply.HasBool("echoed"));
+	EXPECT_TRUE(Received(team, "ECHO remote=1 text=round trip\n"));
+
+	// A message nobody answers gives B_NO_REPLY to a waiting sender.
+	BMessage mark('MARK');
+	ASSERT_EQ(messenger.SendMessage(&mark, &reply, 1000000, 5000000), B_OK);
+	EXPECT_EQ(reply.what, (uint32)B_NO_REPLY);
+
+	status_t status;
+	struct {
+		const char* signature;
+		team_id team;
+		status_t expected;
+	} cases[] = {
+		{NULL, -1, B_BAD_VALUE},
+		{"not a signature", -1, B_BAD_TYPE},
+		{"application/x-vnd.kit-nobody", -1, B_BAD_TEAM_ID},
+		{"application/x-vnd.kit-nobody", team, B_MISMATCHED_VALUES},
+		{NULL, team, B_OK},
+	};
+	for (const auto& c : cases) {
+		BMessenger aimed(c.signature, c.team, &status);
+		EXPECT_EQ(status, c.expected) << (c.signature != NULL ? c.signature : "(null)");
+		EXPECT_EQ(aimed.IsValid(), c.expected == B_OK);
+	}
+}
+
+TEST_F(Roster, LaunchWithAMessageDeliversIt)
+{
+	BMessage message('MARK');
+	message.AddString("text", "first");
+	team_id team = -1;
+	ASSERT_EQ(be_roster->Launch(kSignature, &message, &team), B_OK);
+	fTeams.push_back(team);
+	EXPECT_TRUE(Received(team, "MARK remote=1 text=first\n"));
+}
+
+TEST_F(Roster, MalformedAndOversizedMessagesAreDropped)
+{
+	team_id team = Start();
+	BMessage good('MARK');
+	good.AddString("text", "raw");
+	std::string body = Flattened(good);
+	std::string cases[] = {
+		Frame(2 * 1024 * 1024, ""), // longer than the bound
+		Frame((uint32)body.size(), body, "JUNK"), // not a frame
+		Frame(16, std::string(16, 'x')), // a frame, but not a message
+		Frame((uint32)body.size(), body.substr(0, body.size() / 2)), // cut short
+	};
+	for (const std::string& bytes : cases) {
+		int fd = Connect(team);
+		ASSERT_GE(fd, 0);
+		send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+		shutdown(fd, SHUT_WR);
+		char byte;
+		EXPECT_LE(recv(fd, &byte, 1, 0), 0) << "the receiver drops the connection";
+		close(fd);
+	}
+	// The same bytes, well framed, arrive; nothing before them did.
+	int fd = Connect(team);
+	std::string frame = Frame((uint32)body.size(), body);
+	ASSERT_EQ(send(fd, frame.data(), frame.size(), MSG_NOSIGNAL), (ssize_t)frame.size());
+	close(fd);
+	EXPECT_TRUE(Received(team, "MARK remote=1 text=raw\n"));
+	EXPECT_EQ(AppMessages(team), "MARK remote=1 text=raw\n");
+	EXPECT_TRUE(be_roster->IsRunning(kSignature));
+
+	BMessage huge('HUGE');
+	huge.AddData("bytes", B_RAW_TYPE, std::string(1100 * 1024, 'h').data(), 1100 * 1024);
+	EXPECT_EQ(BMessenger(kSignature).SendMessage(&huge), B_BAD_VALUE) << "refused before sending";
+}
+
+TEST_F(Roster, ASlowReceiverDoesNotHoldTheSenderPastItsTimeout)
+{
+	team_id team = Start();
+	BMessage slow('SLOW');
+	slow.AddInt64("usec", 1000000);
+	BMessenger messenger(kSignature);
+	ASSERT_EQ(messenger.SendMessage(&slow), B_OK);
+	// Busy in its handler: the application still takes messages in.
+	bigtime_t start = system_time();
+	EXPECT_EQ(Send(team, 'MARK', "while busy", 100000), B_OK);
+	EXPECT_LT(system_time() - start, 1000000);
+
+	// Stopped, it takes nothing: a message larger than the socket's buffers
+	// cannot go, and the send gives up at its timeout.
+	kill(team, SIGSTOP);
+	BMessage big('BIG ');
+	big.AddData("bytes", B_RAW_TYPE, std::string(900 * 1024, 'b').data(), 900 * 1024);
+	start = system_time();
+	EXPECT_EQ(messenger.SendMessage(&big, (BHandler*)NULL, 200000), B_TIMED_OUT);
+	bigtime_t took = system_time() - start;
+	EXPECT_GE(took, 200000);
+	EXPECT_LT(took, 2000000);
+	EXPECT_EQ(messenger.SendMessage(&big, (BHandler*)NULL, 0), B_WOULD_BLOCK);
+	BMessage reply;
+	start = system_time();
+	BMessage echo('ECHO');
+	EXPECT_EQ(messenger.SendMessage(&echo, &reply, 100000, 200000), B_TIMED_OUT);
+	EXPECT_LT(system_time() - start, 2000000);
+	kill(team, SIGCONT);
+	EXPECT_TRUE(Received(team, "MARK remote=1 text=while busy\n"));
+	EXPECT_EQ(Send(team, 'MARK', "after"), B_OK);
+	EXPECT_TRUE(Received(team, "MARK remote=1 text=after\n"));
+}
+
+TEST_F(Roster, APeerOfAnotherUserIsRefused)
+{
+	if (geteuid() != 0)
+		GTEST_SKIP() << "needs root to run a peer under another uid";
+	team_id team = Start();
+	BMessage foreign('FRGN');
+	foreign.AddString("text", "from another user");
+	std::string frame = Frame((uint32)Flattened(foreign).size(), Flattened(foreign));
+
+	// The peer keeps only the right to pass the folder's permissions, so
+	// that what stops it is the receiver's uid check alone.
+	pid_t child = fork();
+	if (child == 0) {
+		prctl(PR_SET_KEEPCAPS, 1);
+		if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0)
+			_exit(3);
+		struct __user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
+		struct __user_cap_data_struct data[2];
+		memset(data, 0, sizeof(data));
+		data[0].effective = data[0].permitted = (1u << CAP_DAC_OVERRIDE);
+		if (syscall(SYS_capset, &header, data) != 0)
+			_exit(3);
+		int fd = Connect(team);
+		if (fd < 0)
+			_exit(4);
+		send(fd, frame.data(), frame.size(), MSG_NOSIGNAL);
+		char byte;
+		ssize_t got = recv(fd, &byte, 1, 0);
+		_exit(got <= 0 ? 0 : 5); // closed, or reset with our bytes unread
+	}
+	int status;
+	ASSERT_EQ(waitpid(child, &status, 0), child);
+	ASSERT_TRUE(WIFEXITED(status));
+	if (WEXITSTATUS(status) == 3)
+		GTEST_SKIP() << "this machine allows no peer under another uid";
+	EXPECT_EQ(WEXITSTATUS(status), 0) << "the receiver closes on the peer";
+	ASSERT_EQ(Send(team, 'MARK', "own"), B_OK);
+	EXPECT_TRUE(Received(team, "MARK remote=1 text=own\n"));
+	EXPECT_EQ(AppMessages(team).find("FRGN"), std::string::npos);
+}
+
+TEST(RuntimeFolder, IsPrivateAndNeverALink)
+{
+	const char* saved = getenv("XDG_RUNTIME_DIR");
+	std::string original = saved != NULL ? saved : "";
+	std::string open = testenv::Path("open-run");
+	testenv::MakeDirs(open);
+	chmod(open.c_str(), 0755);
+	std::string elsewhere = testenv::Path("elsewhere");
+	testenv::MakeDirs(elsewhere);
+	chmod(elsewhere.c_str(), 0700);
+	std::string link = testenv::Path("link-run");
+	symlink(elsewhere.c_str(), link.c_str());
+	testenv::MakeDirs(testenv::Path("fallback-tmp"));
+	std::string fallback = testenv::Path("fallback-tmp/kit-runtime-" + std::to_string(geteuid()));
+
+	struct {
+		const char* runtime; // null: unset
+		std::string registration; // empty: none may appear
+	} cases[] = {
+		{original.c_str(), original + "/kit/" + std::to_string(getpid()) + ".app"},
+		{open.c_str(), ""},
+		{link.c_str(), ""},
+		{NULL, fallback + "/" + std::to_string(getpid()) + ".app"},
+	};
+	setenv("TMPDIR", testenv::Path("fallback-tmp").c_str(), 1);
+	for (const auto& c : cases) {
+		if (c.runtime != NULL)
+			setenv("XDG_RUNTIME_DIR", c.runtime, 1);
+		else
+			unsetenv("XDG_RUNTIME_DIR");
+		{
+			BApplication app(kSignature);
+			ASSERT_EQ(app.InitCheck(), B_OK);
+			if (!c.registration.empty()) {
+				EXPECT_TRUE(testenv::Exists(c.registration)) << c.registration;
+			}
+			EXPECT_EQ(be_roster->IsRunning(kSignature), !c.registration.empty())
+				<< (c.runtime != NULL ? c.runtime : "(unset)");
+		}
+		if (!c.registration.empty()) {
+			EXPECT_FALSE(testenv::Exists(c.registration)) << "unregistered with the application";
+		}
+	}
+	struct stat st;
+	ASSERT_EQ(lstat(fallback.c_str(), &st), 0);
+	EXPECT_EQ(st.st_mode & 0777, 0700u);
+	EXPECT_FALSE(testenv::Exists(elsewhere + "/kit"));
+	EXPECT_FALSE(testenv::Exists(open + "/kit"));
+	setenv("XDG_RUNTIME_DIR", original.c_str(), 1);
+	unsetenv("TMPDIR");
+}
+
+TEST(AppSignatureTool, SetsTheAttributeThatFindAppReads)
+{
+	std::string path = testenv::InstallApp("Tool", "");
+	std::string tool = "'" + testenv::BuildPath("appsig") + "' '" + path + "'";
+	std::string output;
+	EXPECT_EQ(testenv::RunCommand(tool + " application/x-vnd.kit-tool 2>&1", "", &output), 0)
+		<< output;
+	EXPECT_EQ(testenv::RunCommand(tool, "", &output), 0);
+	EXPECT_EQ(output, "application/x-vnd.kit-tool\n");
+	EXPECT_EQ(testenv::RunCommand("getfattr --only-values -n user.BEOS:APP_SIG '" + path + "'", "",
+				  &output),
+		0);
+	EXPECT_EQ(output, std::string("application/x-vnd.kit-tool") + '\0');
+	entry_ref found, expected;
+	get_ref_for_path(path.c_str(), &expected);
+	ASSERT_EQ(be_roster->FindApp("application/x-vnd.kit-tool", &found), B_OK);
+	EXPECT_EQ(found, expected);
+
+	EXPECT_EQ(testenv::RunCommand(tool + " text/plain 2>&1", "", &output), 2) << output;
+	EXPECT_NE(output.find("appsig: "), std::string::npos);
+	EXPECT_EQ(testenv::RunCommand("'" + testenv::BuildPath("appsig") + "' '"
+						+ testenv::Path("missing") + "' 2>&1",
+				  "", &output),
+		1);
+	EXPECT_EQ(testenv::RunCommand("'" + testenv::BuildPath("appsig") + "' --help", "", &output), 0);
+}
