@@ -107,7 +107,8 @@ TEST_F(Launch, ByTypeAndByFileWithTheArgumentsAsGiven)
 	};
 	for (const auto& c : cases) {
 		status_t status = c.type != NULL
-			? utils_Launch_MimeType_Argv(c.type, c.count, c.args[0], c.args[1], c.args[2], c.args[3])
+			? utils_Launch_MimeType_Argv(c.type, c.count, c.args[0], c.args[1], c.args[2],
+				c.args[3])
 			: utils_Launch_Ref_Argv(&ref, c.count, c.args[0], c.args[1], c.args[2], c.args[3]);
 		ASSERT_EQ(status, B_OK);
 		team_id team = WaitForTeam();
@@ -157,7 +158,8 @@ TEST_F(Launch, TeamOfARunningApplication)
 	std::string target = testenv::InstallApp("Linked.bin", linked);
 	testenv::MakeDirs(testenv::Path("utilities/sub"));
 	rename(target.c_str(), testenv::Path("utilities/sub/Linked.bin").c_str());
-	symlink(testenv::Path("utilities/sub/Linked.bin").c_str(), testenv::Path("apps/Linked").c_str());
+	symlink(testenv::Path("utilities/sub/Linked.bin").c_str(),
+		testenv::Path("apps/Linked").c_str());
 	entry_ref ref;
 	ASSERT_EQ(be_roster->FindApp(linked, &ref), B_OK);
 	EXPECT_STREQ(ref.name, "Linked");

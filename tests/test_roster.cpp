@@ -502,7 +502,7 @@ TEST(AppSignatureTool, SetsTheAttributeThatFindAppReads)
 	EXPECT_EQ(testenv::RunCommand(tool + " text/plain 2>&1", "", &output), 2) << output;
 	EXPECT_NE(output.find("appsig: "), std::string::npos);
 	EXPECT_EQ(testenv::RunCommand("'" + testenv::BuildPath("appsig") + "' '"
-						+ testenv::Path("missing") + "' 2>&1",
+					  + testenv::Path("missing") + "' 2>&1",
 				  "", &output),
 		1);
 	EXPECT_EQ(testenv::RunCommand("'" + testenv::BuildPath("appsig") + "' --help", "", &output), 0);

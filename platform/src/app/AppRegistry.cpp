@@ -52,8 +52,8 @@ bool read_record(const std::string& path, KitAppRecord* record)
 	if (fd < 0)
 		return false;
 	struct stat st;
-	bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid()
-		&& st.st_size > 0 && st.st_size <= kMaxRecordSize;
+	bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && st.st_size > 0
+		&& st.st_size <= kMaxRecordSize;
 	std::unique_ptr<char[]> bytes;
 	if (ok) {
 		bytes.reset(new char[(size_t)st.st_size]);
@@ -72,8 +72,8 @@ bool read_record(const std::string& path, KitAppRecord* record)
 		|| message.FindString("path", &executable) != B_OK
 		|| message.FindInt32("team", &team) != B_OK || message.FindInt32("thread", &thread) != B_OK
 		|| message.FindInt32("flags", &flags) != B_OK
-		|| message.FindInt64("device", &device) != B_OK
-		|| message.FindInt64("node", &node) != B_OK || message.FindInt64("start", &start) != B_OK)
+		|| message.FindInt64("device", &device) != B_OK || message.FindInt64("node", &node) != B_OK
+		|| message.FindInt64("start", &start) != B_OK)
 		return false;
 	record->team = team;
 	record->thread = thread;
@@ -300,8 +300,8 @@ status_t kit_find_app(team_id team, KitAppRecord* out)
 		return status;
 	KitAppRecord record;
 	uint64 start = kit_team_start(team);
-	if (!read_record(entry_path(folder, team, ".app"), &record) || record.team != team
-		|| start == 0 || record.start != start) {
+	if (!read_record(entry_path(folder, team, ".app"), &record) || record.team != team || start == 0
+		|| record.start != start) {
 		if (start == 0 || record.start != 0)
 			remove_entries(folder, team);
 		return B_BAD_TEAM_ID;

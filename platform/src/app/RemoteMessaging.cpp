@@ -160,8 +160,7 @@ status_t read_frame(int fd, bigtime_t deadline, BMessage* into)
 		size_t offset = 0;
 		while (offset < (size_t)got) {
 			size_t used;
-			KitFrameReader::State state
-				= reader.Feed(buffer + offset, (size_t)got - offset, &used);
+			KitFrameReader::State state = reader.Feed(buffer + offset, (size_t)got - offset, &used);
 			offset += used;
 			if (state == KitFrameReader::kBad)
 				return B_BAD_DATA;
@@ -188,8 +187,8 @@ KitFrameReader::State KitFrameReader::Feed(const char* data, size_t size, size_t
 		}
 		fFlags = read_le32(fHeader + 4);
 		fLength = read_le32(fHeader + 8);
-		if (memcmp(fHeader, kFrameMagic, 4) != 0 || fLength == 0
-			|| fLength > KIT_REMOTE_MAX_MESSAGE || (fFlags & ~(uint32)KIT_REMOTE_WANTS_REPLY) != 0) {
+		if (memcmp(fHeader, kFrameMagic, 4) != 0 || fLength == 0 || fLength > KIT_REMOTE_MAX_MESSAGE
+			|| (fFlags & ~(uint32)KIT_REMOTE_WANTS_REPLY) != 0) {
 			*used = taken;
 			return kBad;
 		}
@@ -360,8 +359,7 @@ KitAppListener::~KitAppListener()
 void KitAppListener::Stop()
 {
 	char byte = 0;
-	while (write(fWakeWrite, &byte, 1) < 0 && errno == EINTR) {
-	}
+	while (write(fWakeWrite, &byte, 1) < 0 && errno == EINTR) {}
 	if (fThread.joinable())
 		fThread.join();
 }
@@ -435,8 +433,8 @@ bool KitAppListener::Read(Connection& connection)
 		size_t offset = 0;
 		while (offset < (size_t)got) {
 			size_t used;
-			KitFrameReader::State state
-				= connection.reader->Feed(buffer + offset, (size_t)got - offset, &used);
+			KitFrameReader::State state = connection.reader->Feed(buffer + offset,
+				(size_t)got - offset, &used);
 			offset += used;
 			if (state == KitFrameReader::kBad)
 				return false;

@@ -40,8 +40,8 @@ const bigtime_t kRegisterWait = 5000000;
 // The delivery timeout of that message.
 const bigtime_t kInitialMessageTimeout = 1000000;
 
-const directory_which kAppFolders[]
-	= {B_APPS_DIRECTORY, B_PREFERENCES_DIRECTORY, B_UTILITIES_DIRECTORY};
+const directory_which kAppFolders[] = {B_APPS_DIRECTORY, B_PREFERENCES_DIRECTORY,
+	B_UTILITIES_DIRECTORY};
 
 void fill_info(const KitAppRecord& record, app_info* info)
 {
@@ -142,8 +142,7 @@ status_t find_running(const char* signature, const entry_ref* ref, KitAppRecord*
 void reap(pid_t pid)
 {
 	int status;
-	while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-	}
+	while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
 }
 
 } // namespace
