@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "storage/PathUtil.h"
+#include "support/Records.h"
 
 namespace {
 
@@ -34,16 +35,18 @@ const bigtime_t kIdleLimit = 5000000;
 // An answer to a sender that does not read it is given up after this.
 const bigtime_t kReplyWriteLimit = 1000000;
 
-uint32 read_le32(const char* in)
-{
-	const uint8* p = (const uint8*)in;
-	return (uint32)p[0] | ((uint32)p[1] << 8) | ((uint32)p[2] << 16) | ((uint32)p[3] << 24);
-}
+// The header of a frame, as it crosses the socket.
+struct FrameHeader {
+	char magic[4];
+	uint32 flags;
+	uint32 length;
+};
+static_assert(sizeof(FrameHeader) == KIT_REMOTE_HEADER_SIZE, "a frame header is 12 bytes");
 
-void write_le32(char* out, uint32 value)
+void convert(FrameHeader* header)
 {
-	for (int i = 0; i < 4; i++)
-		out[i] = (char)((value >> (8 * i)) & 0xff);
+	::convert(&header->flags);
+	::convert(&header->length);
 }
 
 // Milliseconds to wait in poll until the deadline (B_INFINITE_TIMEOUT: none).
@@ -185,9 +188,11 @@ KitFrameReader::State KitFrameReader::Feed(const char* data, size_t size, size_t
 			*used = taken;
 			return kNeedMore;
 		}
-		fFlags = read_le32(fHeader + 4);
-		fLength = read_le32(fHeader + 8);
-		if (memcmp(fHeader, kFrameMagic, 4) != 0 || fLength == 0 || fLength > KIT_REMOTE_MAX_MESSAGE
+		FrameHeader header = kit_read_record<FrameHeader>(fHeader);
+		fFlags = header.flags;
+		fLength = header.length;
+		if (memcmp(header.magic, kFrameMagic, 4) != 0 || fLength == 0
+			|| fLength > KIT_REMOTE_MAX_MESSAGE
 			|| (fFlags & ~(uint32)KIT_REMOTE_WANTS_REPLY) != 0) {
 			*used = taken;
 			return kBad;
@@ -235,10 +240,12 @@ status_t kit_remote_frame(const BMessage* message, uint32 flags, std::string* ou
 	} catch (const std::bad_alloc&) {
 		return B_NO_MEMORY;
 	}
+	FrameHeader header;
+	memcpy(header.magic, kFrameMagic, 4);
+	header.flags = flags;
+	header.length = (uint32)size;
 	char* bytes = &(*out)[0];
-	memcpy(bytes, kFrameMagic, 4);
-	write_le32(bytes + 4, flags);
-	write_le32(bytes + 8, (uint32)size);
+	kit_write_record(header, bytes);
 	return message->Flatten(bytes + KIT_REMOTE_HEADER_SIZE, size);
 }
 
