@@ -28,6 +28,7 @@
 	X(lang_count, "_Z10lang_countv") \
 	X(lang_info, "_Z9lang_infotPcPjS_") \
 	X(lang_set_current_language, "_Z25lang_set_current_languagePKc") \
+	X(lang_load_current, "_Z17lang_load_currentv") \
 	X(utils_find_settings_file, "_Z24utils_find_settings_fileP5BPathPKc")
 
 // The bound functions, one member each, typed by their declarations.

@@ -42,6 +42,7 @@ enum {
 
 struct Options {
 	bool help = false;
+	bool version = false;
 	std::string image;
 	std::string png;
 	std::string language;
@@ -290,7 +291,7 @@ private:
 		if (status == B_OK && reply->what == kWindowReply)
 			return true;
 		fprintf(stderr, "%s: the window did not answer (%s)\n", kProgram,
-			status == B_OK ? "a reply of another kind" : toolio::status_text(status));
+			status == B_OK ? "a reply of another kind" : kit_status_text(status));
 		return false;
 	}
 
@@ -308,9 +309,12 @@ void usage(FILE* out)
 		"  --png FILE          write the window as a PNG picture\n"
 		"  --size WxH          the window's size (default 640x480)\n"
 		"  --resize WxH        the size it is resized to once (default 720x520)\n"
-		"  --language NAME     switch the add-on's language\n"
-		"  --remember          with --language: record the choice in the language file\n"
+		"  --language NAME     switch the add-on's language (a name as the list of\n"
+		"                      languages gives it, letter case included)\n"
+		"  --remember          with --language: record the choice in the language file;\n"
+		"                      later runs start in the recorded language\n"
 		"  --type MIME         the part's type to ask about (default text/html)\n"
+		"  --help, --version   show this text, or the version\n"
 		"\n"
 		"PART.html is read whole (- for standard input), at most %s.\n",
 		toolio::size_text(kPartLimit).c_str());
@@ -319,42 +323,66 @@ void usage(FILE* out)
 bool parse_size(const char* text, float* width, float* height)
 {
 	int w, h;
-	if (sscanf(text, "%dx%d", &w, &h) != 2 || w < 40 || h < 40 || w > 8192 || h > 8192)
+	char end;
+	if (sscanf(text, "%dx%d%c", &w, &h, &end) != 2 || w < 40 || h < 40 || w > 8192 || h > 8192)
 		return false;
 	*width = w;
 	*height = h;
 	return true;
 }
 
-bool parse_options(int argc, char** argv, Options* options)
+// What is wrong with the command line, or nothing.
+std::string parse_options(int argc, char** argv, Options* options)
 {
+	struct Valued {
+		const char* name;
+		std::string* value;
+	} valued[] = {{"--image", &options->image}, {"--png", &options->png},
+		{"--language", &options->language}, {"--type", &options->type}};
 	for (int i = 1; i < argc; i++) {
 		std::string arg = argv[i];
-		bool hasValue = i + 1 < argc;
-		if (arg == "--help" || arg == "-h")
+		if (arg == "--help" || arg == "-h") {
 			options->help = true;
-		else if (arg == "--image" && hasValue)
-			options->image = argv[++i];
-		else if (arg == "--png" && hasValue)
-			options->png = argv[++i];
-		else if (arg == "--language" && hasValue)
-			options->language = argv[++i];
-		else if (arg == "--remember")
+			continue;
+		}
+		if (arg == "--version") {
+			options->version = true;
+			continue;
+		}
+		if (arg == "--remember") {
 			options->rememberLanguage = true;
-		else if (arg == "--type" && hasValue)
-			options->type = argv[++i];
-		else if (arg == "--size" && hasValue) {
-			if (!parse_size(argv[++i], &options->width, &options->height))
-				return false;
-		} else if (arg == "--resize" && hasValue) {
-			if (!parse_size(argv[++i], &options->resizedWidth, &options->resizedHeight))
-				return false;
-		} else if ((arg == "-" || (!arg.empty() && arg[0] != '-')) && options->part.empty())
-			options->part = arg;
-		else
-			return false;
+			continue;
+		}
+		if (arg == "--size" || arg == "--resize") {
+			if (i + 1 >= argc)
+				return arg + " needs a size WxH";
+			bool first = arg == "--size";
+			if (!parse_size(argv[++i], first ? &options->width : &options->resizedWidth,
+					first ? &options->height : &options->resizedHeight))
+				return "bad size " + std::string(argv[i]) + " for " + arg
+					+ " (WxH, each from 40 to 8192)";
+			continue;
+		}
+		bool known = false;
+		for (const Valued& option : valued) {
+			if (arg == option.name) {
+				if (i + 1 >= argc)
+					return arg + " needs a value";
+				*option.value = argv[++i];
+				known = true;
+			}
+		}
+		if (known)
+			continue;
+		if (arg != "-" && (arg.empty() || arg[0] == '-'))
+			return "unknown option " + arg;
+		if (!options->part.empty())
+			return "one part only, not also " + arg;
+		options->part = arg;
 	}
-	return options->help || !options->part.empty();
+	if (options->help || options->version || !options->part.empty())
+		return "";
+	return "no part given";
 }
 
 std::string default_image_path(const char* argv0)
@@ -378,6 +406,19 @@ void print_identity(const OrvetImageFunctions& image, const Options& options)
 	printf("notice: %s\n", image.addon_IDNotice());
 }
 
+std::vector<std::string> language_names(const OrvetImageFunctions& image)
+{
+	std::vector<std::string> names;
+	uint16 languages = image.lang_count();
+	for (uint16 i = 0; i < languages; i++) {
+		char name[512];
+		uint32 id;
+		image.lang_info(i, name, &id, NULL);
+		names.push_back(name);
+	}
+	return names;
+}
+
 void print_languages(const OrvetImageFunctions& image)
 {
 	uint16 languages = image.lang_count();
@@ -391,8 +432,26 @@ void print_languages(const OrvetImageFunctions& image)
 	printf("\n");
 }
 
+// The catalogue matches names exactly, letter case included; a name it
+// does not list would leave the language as it was without a word.
+bool known_language(const OrvetImageFunctions& image, const std::string& name)
+{
+	std::vector<std::string> names = language_names(image);
+	std::string list;
+	for (const std::string& known : names) {
+		if (known == name)
+			return true;
+		list += (list.empty() ? "" : ", ") + known;
+	}
+	fprintf(stderr, "%s: no language %s; the languages are: %s\n", kProgram, name.c_str(),
+		list.empty() ? "none (no language file)" : list.c_str());
+	return false;
+}
+
 bool switch_language(const OrvetImageFunctions& image, const Options& options)
 {
+	if (!known_language(image, options.language))
+		return false;
 	image.addon_SetLanguage(NULL, options.language.c_str());
 	status_t remembered = options.rememberLanguage
 		? image.lang_set_current_language(options.language.c_str())
@@ -451,7 +510,7 @@ int show_part(OrvetAddOnView* view, const OrvetImageFunctions& image, const Opti
 		status_t written = window.WritePng(options.png.c_str());
 		if (written != B_OK) {
 			fprintf(stderr, "%s: cannot write %s: %s\n", kProgram, options.png.c_str(),
-				toolio::status_text(written));
+				kit_status_text(written));
 			return 1;
 		}
 		printf("png: %s\n", options.png.c_str());
@@ -476,6 +535,8 @@ int run(const Options& options)
 	if (!loaded.Load(options.image))
 		return 1;
 	const OrvetImageFunctions& image = loaded.Functions();
+	// The user's recorded choice, as the catalogue keeps it.
+	image.lang_load_current();
 	print_identity(image, options);
 	print_languages(image);
 	if (!options.language.empty() && !switch_language(image, options))
@@ -498,12 +559,14 @@ int run(const Options& options)
 int main(int argc, char** argv)
 {
 	Options options;
-	if (!parse_options(argc, argv, &options)) {
-		usage(stderr);
-		return 2;
-	}
-	if (options.help) {
-		usage(stdout);
+	std::string wrong = parse_options(argc, argv, &options);
+	if (!wrong.empty())
+		return toolio::usage_error(kProgram, wrong);
+	if (options.help || options.version) {
+		if (options.help)
+			usage(stdout);
+		else
+			toolio::print_version(kProgram);
 		return toolio::finish(kProgram, 0);
 	}
 	if (options.image.empty())

@@ -92,6 +92,29 @@ TEST(MailHost, SwitchesAndRemembersTheLanguage)
 	}
 }
 
+TEST(MailHost, StartsInTheRecordedLanguageAndRefusesNamesItDoesNotList)
+{
+	install_language_file();
+	std::string message = " '" + testenv::SourcePath("examples/message.html") + "'";
+	int status = -1;
+	std::string output = run_host("--language Deutsch --remember" + message, &status);
+	ASSERT_EQ(status, 0) << output;
+	output = run_host(message, &status);
+	ASSERT_EQ(status, 0) << output;
+	EXPECT_TRUE(contains(output, "notice: Die HTML-Ansicht")) << output;
+
+	// The catalogue matches names with their letter case.
+	for (const char* name : {"Klingon", "deutsch"}) {
+		SCOPED_TRACE(name);
+		output = run_host(std::string("--language ") + name + message, &status);
+		EXPECT_EQ(status, 1);
+		EXPECT_TRUE(contains(output,
+			std::string("mailhost: no language ") + name + "; the languages are: English, Deutsch"))
+			<< output;
+		EXPECT_FALSE(contains(output, "notice in")) << output;
+	}
+}
+
 TEST(MailHost, AChoiceThatCannotBeRecordedFailsAndKeepsTheOldOne)
 {
 	install_language_file();
@@ -105,9 +128,13 @@ TEST(MailHost, AChoiceThatCannotBeRecordedFailsAndKeepsTheOldOne)
 		const char* what;
 		std::string language;
 		bool readOnly;
+		const char* message;
 	} cases[] = {
-		{"a name past the attribute's limit", std::string(70000, 'n'), false},
-		{"a read-only language file", "English", true},
+		// A name the list does not hold is refused before anything is recorded.
+		{"a name past the attribute's limit", std::string(70000, 'n'), false,
+			"mailhost: no language nnnn"},
+		{"a read-only language file", "English", true,
+			"mailhost: cannot record the language in OrvetLanguage.data: "},
 	};
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.what);
@@ -118,9 +145,7 @@ TEST(MailHost, AChoiceThatCannotBeRecordedFailsAndKeepsTheOldOne)
 		}
 		output = run_host("--language " + c.language + " --remember" + message, &status);
 		EXPECT_EQ(status, 1);
-		EXPECT_TRUE(
-			contains(output, "mailhost: cannot record the language in OrvetLanguage.data: "))
-			<< output.substr(0, 2000);
+		EXPECT_TRUE(contains(output, c.message)) << output.substr(0, 2000);
 		std::string value;
 		testenv::RunCommand("getfattr --only-values -n user.CurrentLanguage '" + file
 				+ "' 2>/dev/null",

@@ -117,7 +117,9 @@ TEST_F(RsrcTool, ErrorsGoToStandardErrorWithAFailingStatus)
 	} cases[] = {
 		{"", 2, "no command"},
 		{"frobnicate " + Q(fFile), 2, "unknown command"},
-		{"add " + Q(fFile) + " TEX 1", 2, "bad type"},
+		{"add " + Q(fFile) + " TEXTS 1", 2, "bad type"},
+		{"add " + Q(fFile) + " '' 1", 2, "bad type"},
+		{"add " + Q(fFile) + " 0xZZ 1", 2, "bad type"},
 		{"add " + Q(fFile) + " TEXT 12x", 2, "bad id"},
 		{"add " + Q(fFile) + " TEXT 99999999999", 2, "bad id"},
 		{"add " + Q(fFile) + " TEXT", 2, "needs a type and an id"},

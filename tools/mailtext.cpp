@@ -39,6 +39,7 @@ void Usage(FILE* to)
 		"  --split-address LINE      print the name, then the address, of an address line\n"
 		"  --make-address NAME ADDR  print the address line \"NAME <ADDR>\"\n"
 		"  --help                    show this text\n"
+		"  --version                 show the version\n"
 		"\n"
 		"A line (for --join and --reply a paragraph) holds at most %s.\n"
 		"Exit status: 0 on success, 1 when input or output fails, 2 for bad arguments.\n",
@@ -47,12 +48,8 @@ void Usage(FILE* to)
 
 int UsageError(const char* message, const char* detail = NULL)
 {
-	if (detail != NULL)
-		fprintf(stderr, "%s: %s: %s\n", kName, message, detail);
-	else
-		fprintf(stderr, "%s: %s\n", kName, message);
-	fprintf(stderr, "Try 'mailtext --help'.\n");
-	return 2;
+	return toolio::usage_error(kName,
+		detail != NULL ? std::string(message) + ": " + detail : message);
 }
 
 bool ParseWidth(const char* text, int32* value)
@@ -246,6 +243,9 @@ int Run(int argc, char** argv)
 
 	if (mode == "--help" || mode == "-h") {
 		Usage(stdout);
+		return 0;
+	} else if (mode == "--version") {
+		toolio::print_version(kName);
 		return 0;
 	} else if (mode == "--split-address") {
 		if (extra != 1)

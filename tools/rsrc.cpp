@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <Entry.h>
+#include <Errors.h>
 #include <File.h>
 #include <Resources.h>
 
@@ -29,9 +30,10 @@ void Usage(FILE* out)
 		"       %s add FILE TYPE ID [--name NAME] [INPUT|-]\n"
 		"       %s extract FILE TYPE ID [OUTPUT|-]\n"
 		"       %s remove FILE TYPE ID\n"
-		"       %s --help\n"
+		"       %s --help | --version\n"
 		"\n"
-		"TYPE is a four-character code such as TEXT, or a number such as 0x54455854.\n"
+		"TYPE is a four-character code such as TEXT (a shorter one is padded with\n"
+		"blanks: PNG is 'PNG '), or a number such as 0x54455854.\n"
 		"ID is a decimal number. add reads standard input when INPUT is - or missing,\n"
 		"replaces a resource of the same type and id, and creates FILE when it is\n"
 		"missing; extract writes to standard output when OUTPUT is - or missing.\n"
@@ -42,21 +44,17 @@ void Usage(FILE* out)
 int Fail(const char* what, const char* subject, status_t status)
 {
 	if (status != B_OK)
-		fprintf(stderr, "%s: %s %s: %s\n", sProgram, what, subject, toolio::status_text(status));
+		fprintf(stderr, "%s: %s %s: %s\n", sProgram, what, subject, kit_status_text(status));
 	else
 		fprintf(stderr, "%s: %s %s\n", sProgram, what, subject);
 	return 1;
 }
 
+// Four characters, fewer padded with blanks at the end as the list shows
+// them ("PNG" is 'PNG '), or 0x and hex digits.
 bool ParseType(const char* text, type_code* type)
 {
 	size_t length = strlen(text);
-	if (length == 4) {
-		*type = ((type_code)(unsigned char)text[0] << 24)
-			| ((type_code)(unsigned char)text[1] << 16) | ((type_code)(unsigned char)text[2] << 8)
-			| (unsigned char)text[3];
-		return true;
-	}
 	if (length > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
 		char* end;
 		errno = 0;
@@ -65,8 +63,14 @@ bool ParseType(const char* text, type_code* type)
 			*type = (type_code)value;
 			return true;
 		}
+		return false;
 	}
-	return false;
+	if (length == 0 || length > 4)
+		return false;
+	*type = 0;
+	for (size_t i = 0; i < 4; i++)
+		*type = (*type << 8) | (i < length ? (unsigned char)text[i] : ' ');
+	return true;
 }
 
 bool ParseId(const char* text, int32* id)
@@ -238,11 +242,9 @@ int Remove(const char* path, type_code type, int32 id)
 	return 0;
 }
 
-int UsageError(const char* message)
+int UsageError(const std::string& message)
 {
-	fprintf(stderr, "%s: %s\n", sProgram, message);
-	Usage(stderr);
-	return 2;
+	return toolio::usage_error(sProgram, message);
 }
 
 int Run(int argc, char** argv)
@@ -252,6 +254,10 @@ int Run(int argc, char** argv)
 	std::string command = argv[1];
 	if (command == "--help" || command == "-h" || command == "help") {
 		Usage(stdout);
+		return 0;
+	}
+	if (command == "--version") {
+		toolio::print_version(sProgram);
 		return 0;
 	}
 	if (argc < 3)
@@ -265,17 +271,16 @@ int Run(int argc, char** argv)
 	}
 
 	if (command != "add" && command != "extract" && command != "remove")
-		return UsageError(("unknown command " + command).c_str());
+		return UsageError("unknown command " + command);
 	if (argc < 5)
-		return UsageError((command + " needs a type and an id").c_str());
+		return UsageError(command + " needs a type and an id");
 	type_code type;
 	int32 id;
 	if (!ParseType(argv[3], &type))
 		return UsageError(
-			("bad type " + std::string(argv[3]) + " (four characters, or 0x and hex digits)")
-				.c_str());
+			"bad type " + std::string(argv[3]) + " (one to four characters, or 0x and hex digits)");
 	if (!ParseId(argv[4], &id))
-		return UsageError(("bad id " + std::string(argv[4])).c_str());
+		return UsageError("bad id " + std::string(argv[4]));
 
 	if (command == "remove") {
 		if (argc != 5)

@@ -12,6 +12,8 @@
 
 #include <Errors.h>
 
+#include "tools/version.h"
+
 namespace toolio {
 
 namespace {
@@ -215,9 +217,15 @@ bool read_input(const char* program, const char* path, size_t limit, std::vector
 	return ok;
 }
 
-const char* status_text(status_t status)
+void print_version(const char* program)
 {
-	return kit_status_text(status);
+	printf("%s %s (HTML view add-on of the Orvet mail client)\n", program, PROJECT_VERSION);
+}
+
+int usage_error(const char* program, const std::string& message)
+{
+	fprintf(stderr, "%s: %s\nTry '%s --help'.\n", program, message.c_str(), program);
+	return 2;
 }
 
 std::string size_text(size_t bytes)

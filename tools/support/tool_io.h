@@ -14,6 +14,13 @@
 
 namespace toolio {
 
+// "rsrc 1.0.0" and the project's name, on standard output, for --version.
+void print_version(const char* program);
+
+// Says what was wrong with the command line and where help is; the usage
+// status, 2.
+int usage_error(const char* program, const std::string& message);
+
 // Reads all of path ("-": standard input) into bytes. A named file must be
 // a regular file; it is read with one allocation of its size. Standard
 // input may be a pipe or a device, read in growing blocks. More than limit
@@ -31,9 +38,6 @@ bool write_output(const char* program, const char* path, const void* bytes, size
 
 // "64 MiB": a bound as the help texts and the messages give it.
 std::string size_text(size_t bytes);
-
-// A reason in words for a status of the kit.
-const char* status_text(status_t status);
 
 // Flushes and closes standard output, as the GNU tools do at exit, so that
 // a full disk or a failed write is a failure and not a success. Returns

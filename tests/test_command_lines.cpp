@@ -1,0 +1,78 @@
+// Every program's command line as users meet it: --version, and usage
+// errors that say what was wrong on standard error with status 2.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "test_env.h"
+
+namespace {
+
+struct ProgramRun {
+	int status = -1;
+	std::string output;
+	std::string errors;
+};
+
+ProgramRun run(const std::string& program, const std::string& arguments)
+{
+	ProgramRun result;
+	std::string errors = testenv::Path("errors");
+	result.status = testenv::RunCommand("'" + testenv::BuildPath(program) + "' " + arguments
+			+ " 2>'" + errors + "'",
+		"", &result.output);
+	result.errors = testenv::ReadFile(errors);
+	return result;
+}
+
+const char* const kPrograms[] = {"mailhost", "rsrc", "mailtext"};
+
+} // namespace
+
+TEST(CommandLines, EveryProgramGivesTheProjectsVersion)
+{
+	for (const char* program : kPrograms) {
+		SCOPED_TRACE(program);
+		ProgramRun result = run(program, "--version");
+		EXPECT_EQ(result.status, 0);
+		EXPECT_EQ(result.output.rfind(std::string(program) + " " + KIT_PROJECT_VERSION + " ", 0),
+			0u)
+			<< result.output;
+		EXPECT_EQ(result.errors, "");
+	}
+}
+
+TEST(CommandLines, UsageErrorsSayWhatWasWrong)
+{
+	struct {
+		const char* program;
+		const char* arguments;
+		const char* message;
+	} cases[] = {
+		{"mailhost", "", "no part given"},
+		{"mailhost", "--bogus part.html", "unknown option --bogus"},
+		{"mailhost", "--size abc part.html", "bad size abc for --size"},
+		{"mailhost", "--size 0x0 part.html", "bad size 0x0 for --size"},
+		{"mailhost", "--size 100x100x part.html", "bad size 100x100x"},
+		{"mailhost", "part.html --png", "--png needs a value"},
+		{"mailhost", "a.html b.html", "one part only"},
+		{"rsrc", "", "no command given"},
+		{"rsrc", "frobnicate file", "unknown command frobnicate"},
+		{"rsrc", "add file TEXTS 1", "bad type TEXTS"},
+		{"rsrc", "add file TEXT x", "bad id x"},
+		{"mailtext", "", "no mode given"},
+		{"mailtext", "--frobnicate", "unknown mode: --frobnicate"},
+		{"mailtext", "--wrap 6 5", "bad widths"},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(std::string(c.program) + " " + c.arguments);
+		ProgramRun result = run(c.program, c.arguments);
+		EXPECT_EQ(result.status, 2);
+		EXPECT_EQ(result.output, "");
+		EXPECT_EQ(result.errors.rfind(std::string(c.program) + ": ", 0), 0u) << result.errors;
+		EXPECT_NE(result.errors.find(c.message), std::string::npos) << result.errors;
+		EXPECT_NE(result.errors.find(std::string("Try '") + c.program + " --help'."),
+			std::string::npos)
+			<< result.errors;
+	}
+}
