@@ -59,6 +59,27 @@ enum {
 	B_QUIT_ON_WINDOW_CLOSE = 0x00100000,
 };
 
+// The bytes of keys that type no character, as B_KEY_DOWN gives them.
+enum {
+	B_BACKSPACE = 0x08,
+	B_RETURN = 0x0a,
+	B_ENTER = 0x0a,
+	B_SPACE = 0x20,
+	B_TAB = 0x09,
+	B_ESCAPE = 0x1b,
+	B_LEFT_ARROW = 0x1c,
+	B_RIGHT_ARROW = 0x1d,
+	B_UP_ARROW = 0x1e,
+	B_DOWN_ARROW = 0x1f,
+	B_INSERT = 0x05,
+	B_DELETE = 0x7f,
+	B_HOME = 0x01,
+	B_END = 0x04,
+	B_PAGE_UP = 0x0b,
+	B_PAGE_DOWN = 0x0c,
+	B_FUNCTION_KEY = 0x10,
+};
+
 #define B_CURRENT_WORKSPACE 0
 #define B_ALL_WORKSPACES 0xffffffff
 

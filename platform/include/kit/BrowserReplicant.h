@@ -9,8 +9,14 @@
 
 #define KIT_BROWSER_REPLICANT_CLASS "BrowserReplicant"
 #define KIT_OPEN_URL 0x4E504F50 // 'NPOP'
+// To the page view: the float "y" is the page's new vertical offset, clamped
+// to the page.
+#define KIT_PAGE_SCROLL 0x50534352 // 'PSCR'
 
 class BrowserReplicantData;
+namespace kit {
+class PageView;
+}
 
 class BrowserReplicant : public BView {
 public:
@@ -37,8 +43,17 @@ public:
 	int32 OpenCount() const;
 	size_t LoadedSize() const; // bytes read from the last file
 
+	// The page as laid out: its height in pixels, how many layouts it had
+	// (one per width), where the view scrolled to, and whether it was cut
+	// to the bounds of bounded work. Safe to call from any thread.
+	int32 PageHeight() const;
+	int32 LayoutCount() const;
+	float ScrollOffset() const;
+	bool PageCut() const;
+
 private:
 	BrowserReplicantData* fBrowserData;
+	kit::PageView* fPage;
 };
 
 #endif

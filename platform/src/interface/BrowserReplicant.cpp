@@ -14,6 +14,7 @@
 #include <Message.h>
 
 #include "InterfacePrivate.h"
+#include "browser/PageView.h"
 
 namespace {
 
@@ -101,20 +102,25 @@ public:
 	std::string url;
 	status_t status = B_NO_INIT;
 	int32 openCount = 0;
-	std::string page;
+	size_t loadedSize = 0;
 };
 
-static void add_page_view(BrowserReplicant* replicant)
+static kit::PageView* add_page_view(BrowserReplicant* replicant)
 {
-	for (int32 i = 0; BView* child = replicant->ChildAt(i); i++) {
-		if (child->Name() != NULL && strcmp(child->Name(), kPageViewName) == 0)
-			return;
+	// An archive that carried its children brings a page view of another
+	// class; the replicant's own takes its place.
+	for (int32 i = 0; BView* child = replicant->ChildAt(i);) {
+		if (child->Name() != NULL && strcmp(child->Name(), kPageViewName) == 0) {
+			replicant->RemoveChild(child);
+			delete child;
+		} else
+			i++;
 	}
 	BRect bounds = replicant->Bounds();
-	BView* page = new BView(BRect(0, kToolbarHeight, bounds.right, bounds.bottom), kPageViewName,
-		B_FOLLOW_ALL, B_WILL_DRAW | B_FRAME_EVENTS);
-	page->SetViewColor(255, 255, 255);
+	kit::PageView* page
+		= new kit::PageView(BRect(0, kToolbarHeight, bounds.right, bounds.bottom), kPageViewName);
 	replicant->AddChild(page);
+	return page;
 }
 
 BrowserReplicant::BrowserReplicant(BRect frame)
@@ -122,13 +128,13 @@ BrowserReplicant::BrowserReplicant(BRect frame)
 	  fBrowserData(new BrowserReplicantData)
 {
 	SetViewColor(216, 216, 216);
-	add_page_view(this);
+	fPage = add_page_view(this);
 }
 
 BrowserReplicant::BrowserReplicant(BMessage* archive)
 	: BView(archive), fBrowserData(new BrowserReplicantData)
 {
-	add_page_view(this);
+	fPage = add_page_view(this);
 }
 
 BrowserReplicant::~BrowserReplicant()
@@ -160,9 +166,10 @@ void BrowserReplicant::MessageReceived(BMessage* message)
 	}
 	const char* url = NULL;
 	if (message->FindString("be:url", &url) != B_OK) {
+		fPage->SetPage(NULL, 0);
 		std::lock_guard<std::mutex> guard(fBrowserData->lock);
 		fBrowserData->url.clear();
-		fBrowserData->page.clear();
+		fBrowserData->loadedSize = 0;
 		fBrowserData->status = B_BAD_VALUE;
 		fBrowserData->openCount++;
 		return;
@@ -188,14 +195,13 @@ status_t BrowserReplicant::OpenURL(const char* url)
 	if (status == B_OK)
 		status = read_page(path, &page);
 
+	fPage->SetPage(page.data(), page.size());
+
 	std::lock_guard<std::mutex> guard(fBrowserData->lock);
 	fBrowserData->url = url != NULL ? url : "";
 	fBrowserData->status = status;
 	fBrowserData->openCount++;
-	if (status == B_OK)
-		fBrowserData->page.swap(page);
-	else
-		fBrowserData->page.clear();
+	fBrowserData->loadedSize = status == B_OK ? page.size() : 0;
 	return status;
 }
 
@@ -226,5 +232,25 @@ int32 BrowserReplicant::OpenCount() const
 size_t BrowserReplicant::LoadedSize() const
 {
 	std::lock_guard<std::mutex> guard(fBrowserData->lock);
-	return fBrowserData->page.size();
+	return fBrowserData->loadedSize;
+}
+
+int32 BrowserReplicant::PageHeight() const
+{
+	return fPage->PageHeight();
+}
+
+int32 BrowserReplicant::LayoutCount() const
+{
+	return fPage->LayoutCount();
+}
+
+float BrowserReplicant::ScrollOffset() const
+{
+	return fPage->ScrollOffset();
+}
+
+bool BrowserReplicant::PageCut() const
+{
+	return fPage->Limit() != kit::PageBudget::kWhole;
 }

@@ -1,0 +1,310 @@
+#include "PageBudget.h"
+
+#include <string.h>
+#include <strings.h>
+
+#include <vector>
+
+namespace kit {
+
+namespace {
+
+	// Names longer than this are no element the rules below know; they
+	// still nest, compared by their first bytes.
+	const size_t kNameBytes = 12;
+
+	struct Name {
+		char text[kNameBytes + 1];
+		bool Is(const char* other) const { return strcmp(text, other) == 0; }
+		bool IsOneOf(const char* const* list) const
+		{
+			for (; *list != NULL; list++) {
+				if (Is(*list))
+					return true;
+			}
+			return false;
+		}
+	};
+
+	const char* const kVoid[] = {"area", "base", "basefont", "bgsound", "br", "col", "embed",
+		"frame", "hr", "img", "input", "keygen", "link", "meta", "param", "source", "track", "wbr",
+		NULL};
+	// Their text runs to the matching end tag, unparsed, whatever the
+	// parser's settings ("noscript" depends on them, so it is not here).
+	const char* const kRawText[] = {"script", "style", "textarea", "title", "xmp", "iframe",
+		"noembed", "noframes", NULL};
+	// Start tags that end an open paragraph.
+	const char* const kClosesParagraph[] = {"address", "article", "aside", "blockquote", "center",
+		"details", "dialog", "dir", "div", "dl", "fieldset", "figcaption", "figure", "footer",
+		"form", "h1", "h2", "h3", "h4", "h5", "h6", "header", "hgroup", "hr", "listing", "main",
+		"menu", "nav", "ol", "p", "pre", "section", "summary", "table", "ul", NULL};
+	const char* const kParagraphScope[] = {"table", "td", "th", "caption", "button", "object",
+		"applet", "marquee", "html", NULL};
+	const char* const kListScope[] = {"ul", "ol", "menu", "dir", "table", NULL};
+	const char* const kDefinitionScope[] = {"dl", "table", NULL};
+	const char* const kTableScope[] = {"table", NULL};
+	const char* const kRowScope[] = {"tr", "table", NULL};
+	const char* const kSelectScope[] = {"select", "table", NULL};
+	const char* const kListItem[] = {"li", NULL};
+	const char* const kDefinition[] = {"dt", "dd", NULL};
+	const char* const kRow[] = {"tr", NULL};
+	const char* const kCell[] = {"td", "th", NULL};
+	const char* const kSection[] = {"thead", "tbody", "tfoot", NULL};
+	const char* const kOption[] = {"option", NULL};
+	const char* const kParagraph[] = {"p", NULL};
+
+	bool is_space(char c)
+	{
+		return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+	}
+
+	bool is_letter(char c)
+	{
+		return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+	}
+
+	// The stack of open elements, as far as the parser's nesting can be told
+	// without building the tree: end tags close up to their element, and the
+	// common implied ends (paragraphs, list items, rows, cells) are applied.
+	class Nesting {
+	public:
+		int32 Depth() const { return (int32)fOpen.size(); }
+		int32 Tables() const { return fTables; }
+
+		void Push(const Name& name)
+		{
+			fOpen.push_back(name);
+			if (name.Is("table"))
+				fTables++;
+		}
+
+		// Closes the nearest open element of the list, and what is open
+		// above it, unless an element of the scope comes first.
+		void CloseNearest(const char* const* names, const char* const* scope)
+		{
+			for (size_t i = fOpen.size(); i-- > 0;) {
+				if (fOpen[i].IsOneOf(names)) {
+					PopTo(i);
+					return;
+				}
+				if (scope != NULL && fOpen[i].IsOneOf(scope))
+					return;
+			}
+		}
+
+		void Close(const Name& name)
+		{
+			for (size_t i = fOpen.size(); i-- > 0;) {
+				if (fOpen[i].Is(name.text)) {
+					PopTo(i);
+					return;
+				}
+			}
+		}
+
+		void ApplyImpliedEnds(const Name& name)
+		{
+			if (name.IsOneOf(kClosesParagraph))
+				CloseNearest(kParagraph, kParagraphScope);
+			if (name.Is("li"))
+				CloseNearest(kListItem, kListScope);
+			else if (name.IsOneOf(kDefinition))
+				CloseNearest(kDefinition, kDefinitionScope);
+			else if (name.Is("tr"))
+				CloseNearest(kRow, kTableScope);
+			else if (name.IsOneOf(kCell))
+				CloseNearest(kCell, kRowScope);
+			else if (name.IsOneOf(kSection))
+				CloseNearest(kSection, kTableScope);
+			else if (name.Is("option"))
+				CloseNearest(kOption, kSelectScope);
+		}
+
+	private:
+		void PopTo(size_t index)
+		{
+			for (size_t i = index; i < fOpen.size(); i++) {
+				if (fOpen[i].Is("table"))
+					fTables--;
+			}
+			fOpen.resize(index);
+		}
+
+		std::vector<Name> fOpen;
+		int32 fTables = 0;
+	};
+
+	class Scanner {
+	public:
+		Scanner(const char* page, size_t length) : fEnd(page + length) {}
+
+		// Reads a tag's name after "<" or "</", lower-cased and cut to
+		// kNameBytes; returns where it ends.
+		const char* ReadName(const char* p, Name* name) const
+		{
+			size_t n = 0;
+			while (p < fEnd && !is_space(*p) && *p != '>' && *p != '/') {
+				if (n < kNameBytes)
+					name->text[n++] = (*p >= 'A' && *p <= 'Z') ? *p + ('a' - 'A') : *p;
+				p++;
+			}
+			name->text[n] = '\0';
+			return p;
+		}
+
+		// The end of a tag: past its ">", quotes in attributes respected.
+		const char* SkipTag(const char* p) const
+		{
+			// Quotes open a value only right after "=", as in the parser.
+			char quote = 0;
+			bool value = false;
+			for (; p < fEnd; p++) {
+				if (quote != 0) {
+					if (*p == quote)
+						quote = 0;
+				} else if (value && (*p == '"' || *p == '\'')) {
+					quote = *p;
+					value = false;
+				} else if (*p == '>') {
+					return p + 1;
+				} else if (*p == '=') {
+					value = true;
+				} else if (!is_space(*p)) {
+					value = false;
+				}
+			}
+			return fEnd;
+		}
+
+		// The start of "</name" (any case) from p, or the end.
+		const char* FindEndTag(const char* p, const Name& name) const
+		{
+			size_t length = strlen(name.text);
+			while (p < fEnd) {
+				const char* lt = (const char*)memchr(p, '<', fEnd - p);
+				if (lt == NULL)
+					return fEnd;
+				if ((size_t)(fEnd - lt) >= length + 2 && lt[1] == '/'
+					&& strncasecmp(lt + 2, name.text, length) == 0)
+					return lt;
+				p = lt + 1;
+			}
+			return fEnd;
+		}
+
+		const char* Find(const char* p, const char* text) const
+		{
+			size_t length = strlen(text);
+			const char* found = (const char*)memmem(p, fEnd - p, text, length);
+			return found != NULL ? found + length : fEnd;
+		}
+
+		const char* End() const { return fEnd; }
+
+	private:
+		const char* fEnd;
+	};
+
+	uint64 words_in(const char* p, const char* end)
+	{
+		uint64 words = 0;
+		bool inWord = false;
+		for (; p < end; p++) {
+			bool space = is_space(*p);
+			if (!space && !inWord)
+				words++;
+			inWord = !space;
+		}
+		return words;
+	}
+
+	uint64 table_weight(int32 tables)
+	{
+		return (uint64)1 << (tables < 40 ? tables : 40);
+	}
+
+} // namespace
+
+size_t PageBudget::Fit(const char* page, size_t length, Limit* limit, uint64 maxWork)
+{
+	*limit = kWhole;
+	if (page == NULL)
+		return 0;
+	Scanner scanner(page, length);
+	Nesting nesting;
+	uint64 work = 0;
+	int32 rules = 0;
+	const char* end = scanner.End();
+	const char* p = page;
+	while (p < end) {
+		const char* lt = (const char*)memchr(p, '<', end - p);
+		const char* textEnd = lt != NULL ? lt : end;
+		work += words_in(p, textEnd) * table_weight(nesting.Tables());
+		if (work > maxWork) {
+			// Cut between words would be finer; a cut at the text's start
+			// keeps the rule simple and the bound kept.
+			*limit = kTooMuchWork;
+			return p - page;
+		}
+		if (lt == NULL)
+			break;
+		const char* next = lt + 1;
+		if (next >= end)
+			break;
+		if (*next == '!') {
+			bool comment = end - next >= 3 && memcmp(next, "!--", 3) == 0;
+			p = comment ? scanner.Find(next + 3, "-->") : scanner.Find(next, ">");
+			continue;
+		}
+		if (*next == '?') {
+			p = scanner.Find(next, ">");
+			continue;
+		}
+		if (*next == '/' && next + 1 < end && is_letter(next[1])) {
+			Name name;
+			const char* after = scanner.ReadName(next + 1, &name);
+			p = scanner.SkipTag(after);
+			nesting.Close(name);
+			continue;
+		}
+		if (!is_letter(*next)) {
+			p = next; // a "<" of the text
+			continue;
+		}
+
+		Name name;
+		const char* afterName = scanner.ReadName(next, &name);
+		const char* tagEnd = scanner.SkipTag(afterName);
+		nesting.ApplyImpliedEnds(name);
+		bool isVoid = name.IsOneOf(kVoid);
+		if (!isVoid && nesting.Depth() >= kMaxDepth) {
+			*limit = kTooDeep;
+			return lt - page;
+		}
+		work += (1 + (uint64)(tagEnd - afterName) / 64) * table_weight(nesting.Tables());
+		if (work > maxWork) {
+			*limit = kTooMuchWork;
+			return lt - page;
+		}
+		p = tagEnd;
+		if (name.IsOneOf(kRawText)) {
+			const char* close = scanner.FindEndTag(p, name);
+			if (name.Is("style")) {
+				for (const char* c = p; c < close; c++) {
+					if (*c == '{' && ++rules > kMaxStyleRules) {
+						*limit = kTooManyRules;
+						return lt - page;
+					}
+				}
+			}
+			p = close;
+			continue; // its end tag closes nothing that was pushed
+		}
+		// The parser ignores the slash of "<div/>": it stays open.
+		if (!isVoid)
+			nesting.Push(name);
+	}
+	return length;
+}
+
+} // namespace kit

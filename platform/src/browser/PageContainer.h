@@ -1,0 +1,112 @@
+// The engine's side of the page view: litehtml lays the page out and calls
+// this container to measure and draw. It draws with the kit's own fonts and
+// into the view's frame buffer, never fetches anything (no network, no
+// file but the page, no script), and knows only the images the page carries
+// as data: URLs; every other image is a placeholder of its size with its
+// alternative text.
+#ifndef KIT_BROWSER_PAGE_CONTAINER_H
+#define KIT_BROWSER_PAGE_CONTAINER_H
+
+#include <litehtml.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <Font.h>
+#include <Point.h>
+
+#include "PageImage.h"
+
+class BView;
+
+namespace kit {
+
+class PageContainer : public litehtml::document_container {
+public:
+	// Decoded pixels of all a page's images together.
+	static const int64 kMaxPagePixels = 64 << 20;
+
+	explicit PageContainer(BView* view);
+	virtual ~PageContainer();
+
+	// The part of the page the view shows: its size, and where the page's
+	// origin is in the view's coordinates.
+	void SetViewport(int width, int height, BPoint origin);
+
+	litehtml::uint_ptr create_font(const litehtml::tchar_t* faceName, int size, int weight,
+		litehtml::font_style italic, unsigned int decoration, litehtml::font_metrics* fm) override;
+	void delete_font(litehtml::uint_ptr font) override;
+	int text_width(const litehtml::tchar_t* text, litehtml::uint_ptr font) override;
+	void draw_text(litehtml::uint_ptr hdc, const litehtml::tchar_t* text, litehtml::uint_ptr font,
+		litehtml::web_color color, const litehtml::position& pos) override;
+	int pt_to_px(int pt) const override;
+	int get_default_font_size() const override;
+	const litehtml::tchar_t* get_default_font_name() const override;
+	void draw_list_marker(litehtml::uint_ptr hdc, const litehtml::list_marker& marker) override;
+	void load_image(const litehtml::tchar_t* src, const litehtml::tchar_t* baseurl,
+		bool redraw_on_ready) override;
+	void get_image_size(const litehtml::tchar_t* src, const litehtml::tchar_t* baseurl,
+		litehtml::size& sz) override;
+	void draw_background(litehtml::uint_ptr hdc, const litehtml::background_paint& bg) override;
+	void draw_borders(litehtml::uint_ptr hdc, const litehtml::borders& borders,
+		const litehtml::position& draw_pos, bool root) override;
+	void set_caption(const litehtml::tchar_t* caption) override;
+	void set_base_url(const litehtml::tchar_t* base_url) override;
+	void link(const std::shared_ptr<litehtml::document>& doc,
+		const litehtml::element::ptr& el) override;
+	void on_anchor_click(const litehtml::tchar_t* url, const litehtml::element::ptr& el) override;
+	void set_cursor(const litehtml::tchar_t* cursor) override;
+	void transform_text(litehtml::tstring& text, litehtml::text_transform tt) override;
+	void import_css(litehtml::tstring& text, const litehtml::tstring& url,
+		litehtml::tstring& baseurl) override;
+	void set_clip(const litehtml::position& pos, const litehtml::border_radiuses& bdr_radius,
+		bool valid_x, bool valid_y) override;
+	void del_clip() override;
+	void get_client_rect(litehtml::position& client) const override;
+	std::shared_ptr<litehtml::element> create_element(const litehtml::tchar_t* tag_name,
+		const litehtml::string_map& attributes,
+		const std::shared_ptr<litehtml::document>& doc) override;
+	void get_media_features(litehtml::media_features& media) const override;
+	void get_language(litehtml::tstring& language, litehtml::tstring& culture) const override;
+
+	// How many images the page asked for that were not drawn from its own
+	// bytes (remote, cid:, file:, broken or too large).
+	int32 PlaceholderCount() const;
+
+private:
+	struct Font {
+		BFont font;
+		unsigned int decoration;
+		float ascent;
+		float descent;
+		int xHeight;
+	};
+	struct Image {
+		status_t status = B_NO_INIT;
+		PageImage pixels;
+	};
+
+	const Image* FindImage(const std::string& src) const;
+	// Fills a rectangle of page pixels, clipped to the current clip.
+	void Fill(const litehtml::position& box, const litehtml::web_color& color);
+	void FillDisc(const litehtml::position& box, const litehtml::web_color& color, bool ring);
+	void DrawImage(const Image& image, const litehtml::background_paint& bg);
+	void DrawPlaceholder(const std::string& src, const litehtml::position& box);
+	bool Clip(litehtml::position* box) const;
+
+	BView* fView;
+	int fWidth = 0;
+	int fHeight = 0;
+	BPoint fOrigin;
+	std::vector<std::unique_ptr<Font>> fFonts;
+	std::map<std::string, Image> fImages;
+	std::map<std::string, std::string> fAltTexts; // of <img> by their src
+	int64 fDecodedPixels = 0;
+	std::vector<litehtml::position> fClips;
+};
+
+} // namespace kit
+
+#endif

@@ -1,0 +1,25 @@
+// The page's text as UTF-8, the only form the engine reads. The encoding is
+// found as a browser finds it for a local file: a byte-order mark first,
+// then a <meta charset> (or its http-equiv form) in the first 1024 bytes,
+// else UTF-8. Bytes that are not text of that encoding become U+FFFD, and
+// so does a NUL, which would end the engine's string.
+#ifndef KIT_BROWSER_PAGE_TEXT_H
+#define KIT_BROWSER_PAGE_TEXT_H
+
+#include <stddef.h>
+
+#include <string>
+
+namespace kit {
+
+class PageText {
+public:
+	// The encoding's name as iconv knows it ("UTF-8", "WINDOWS-1252", ...).
+	static std::string Sniff(const char* bytes, size_t length, size_t* bomLength);
+	// The whole page as UTF-8.
+	static std::string ToUTF8(const char* bytes, size_t length, std::string* encoding = NULL);
+};
+
+} // namespace kit
+
+#endif

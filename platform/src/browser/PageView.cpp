@@ -1,0 +1,217 @@
+#include "PageView.h"
+
+#include <litehtml.h>
+
+#include <mutex>
+
+#include <Message.h>
+#include <kit/BrowserReplicant.h>
+
+#include "DefaultStyleSheet.h"
+#include "PageContainer.h"
+#include "PageText.h"
+
+namespace kit {
+
+namespace {
+
+	const float kLineStep = 40;
+	const float kNoticeHeight = 24;
+
+	// One engine context for the process: the default style sheet is
+	// parsed once and only read afterwards.
+	litehtml::context* engine_context()
+	{
+		static litehtml::context* context = NULL;
+		static std::once_flag once;
+		std::call_once(once, []() {
+			litehtml::context* made = new litehtml::context;
+			made->load_master_stylesheet(kDefaultStyleSheet);
+			context = made;
+		});
+		return context;
+	}
+
+	const char* notice_text(PageBudget::Limit limit)
+	{
+		switch (limit) {
+		case PageBudget::kTooDeep:
+			return "Only the first part of this page is shown: it is nested too deeply.";
+		case PageBudget::kTooManyRules:
+			return "Only the first part of this page is shown: its style sheets are too long.";
+		default:
+			return "Only the first part of this page is shown: it is too large to lay out.";
+		}
+	}
+
+} // namespace
+
+PageView::PageView(BRect frame, const char* name)
+	: BView(frame, name, B_FOLLOW_ALL, B_WILL_DRAW | B_FRAME_EVENTS | B_NAVIGABLE)
+{
+	SetViewColor(255, 255, 255);
+}
+
+PageView::~PageView()
+{
+	// The document refers to the container: it goes first.
+	fDocument.reset();
+}
+
+void PageView::SetPage(const char* bytes, size_t length)
+{
+	fDocument.reset();
+	fContainer.reset();
+	fLaidOutWidth = -1;
+	fPageHeight = 0;
+	fPageWidth = 0;
+	fScroll = 0;
+	fLimit = PageBudget::kWhole;
+	if (bytes != NULL && length > 0) {
+		std::string text = PageText::ToUTF8(bytes, length);
+		PageBudget::Limit limit;
+		text.resize(PageBudget::Fit(text.data(), text.size(), &limit));
+		fLimit = limit;
+		fContainer.reset(new PageContainer(this));
+		try {
+			fDocument = litehtml::document::createFromUTF8(text.c_str(), fContainer.get(),
+				engine_context());
+		} catch (...) {
+			// Out of memory in the engine: the page stays empty.
+			fDocument.reset();
+		}
+		Layout();
+	}
+	Invalidate();
+}
+
+void PageView::Layout()
+{
+	if (fDocument == NULL)
+		return;
+	BRect bounds = Bounds();
+	int32 width = (int32)bounds.Width() + 1;
+	int32 height = (int32)bounds.Height() + 1;
+	fContainer->SetViewport(width, height, BPoint(0, 0));
+	try {
+		fDocument->render(width > 0 ? width : 1);
+	} catch (...) {
+		fDocument.reset();
+		fPageHeight = 0;
+		fPageWidth = 0;
+		return;
+	}
+	fLaidOutWidth = width;
+	fPageHeight = (int32)(fDocument->height() + NoticeHeight());
+	fPageWidth = fDocument->width();
+	fLayoutCount++;
+	if (fScroll > MaxScroll())
+		fScroll = MaxScroll();
+}
+
+float PageView::NoticeHeight() const
+{
+	return fLimit != PageBudget::kWhole ? kNoticeHeight : 0;
+}
+
+float PageView::MaxScroll() const
+{
+	float max = fPageHeight - (Bounds().Height() + 1);
+	return max > 0 ? max : 0;
+}
+
+void PageView::Draw(BRect updateRect)
+{
+	if (fDocument == NULL)
+		return;
+	BRect bounds = Bounds();
+	float scroll = fScroll;
+	float top = NoticeHeight() - scroll;
+	fContainer->SetViewport((int)bounds.Width() + 1, (int)bounds.Height() + 1, BPoint(0, top));
+	litehtml::position clip((int)updateRect.left, (int)(updateRect.top - top),
+		(int)updateRect.Width() + 1, (int)updateRect.Height() + 1);
+	try {
+		fDocument->draw(0, 0, 0, &clip);
+	} catch (...) {
+	}
+	if (NoticeHeight() > 0 && scroll < NoticeHeight()) {
+		SetDrawingMode(B_OP_COPY);
+		SetHighColor(255, 243, 205);
+		FillRect(BRect(0, -scroll, bounds.right, NoticeHeight() - 1 - scroll));
+		SetHighColor(133, 100, 4);
+		FillRect(BRect(0, NoticeHeight() - 1 - scroll, bounds.right, NoticeHeight() - 1 - scroll));
+		SetFont(be_plain_font);
+		SetDrawingMode(B_OP_OVER);
+		font_height height;
+		be_plain_font->GetHeight(&height);
+		float baseline = (NoticeHeight() - height.ascent - height.descent) / 2 + height.ascent;
+		DrawString(notice_text(fLimit), BPoint(8, baseline - scroll));
+	}
+}
+
+void PageView::FrameResized(float newWidth, float newHeight)
+{
+	BView::FrameResized(newWidth, newHeight);
+	if ((int32)newWidth + 1 != fLaidOutWidth)
+		Layout();
+	else if (fScroll > MaxScroll())
+		fScroll = MaxScroll();
+	Invalidate();
+}
+
+void PageView::ScrollToOffset(float offset)
+{
+	float max = MaxScroll();
+	offset = offset < 0 ? 0 : (offset > max ? max : offset);
+	if (offset == fScroll)
+		return;
+	fScroll = offset;
+	Invalidate();
+}
+
+void PageView::KeyDown(const char* bytes, int32 numBytes)
+{
+	if (bytes == NULL || numBytes != 1) {
+		BView::KeyDown(bytes, numBytes);
+		return;
+	}
+	float page = Bounds().Height() + 1 - kLineStep;
+	if (page < kLineStep)
+		page = kLineStep;
+	switch (bytes[0]) {
+	case B_UP_ARROW:
+		ScrollToOffset(fScroll - kLineStep);
+		break;
+	case B_DOWN_ARROW:
+		ScrollToOffset(fScroll + kLineStep);
+		break;
+	case B_PAGE_UP:
+		ScrollToOffset(fScroll - page);
+		break;
+	case B_PAGE_DOWN:
+	case B_SPACE:
+		ScrollToOffset(fScroll + page);
+		break;
+	case B_HOME:
+		ScrollToOffset(0);
+		break;
+	case B_END:
+		ScrollToOffset(MaxScroll());
+		break;
+	default:
+		BView::KeyDown(bytes, numBytes);
+		break;
+	}
+}
+
+void PageView::MessageReceived(BMessage* message)
+{
+	float offset;
+	if (message->what == KIT_PAGE_SCROLL && message->FindFloat("y", &offset) == B_OK) {
+		ScrollToOffset(offset);
+		return;
+	}
+	BView::MessageReceived(message);
+}
+
+} // namespace kit

@@ -1,0 +1,66 @@
+// The browser stand-in's page area, the view named "HTMLAreaView": it lays
+// the page out with litehtml at its own width, again after every resize,
+// and paints the part it shows in its window's thread. It scrolls: a
+// KIT_PAGE_SCROLL message sets the offset, and the arrow keys, Page Up and
+// Down, Home, End and the space bar move it. A page past the bounds of
+// PageBudget is laid out up to them and says so in a bar at its top.
+#ifndef KIT_BROWSER_PAGE_VIEW_H
+#define KIT_BROWSER_PAGE_VIEW_H
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include <View.h>
+
+#include "PageBudget.h"
+
+namespace litehtml {
+class document;
+}
+
+namespace kit {
+
+class PageContainer;
+
+class PageView : public BView {
+public:
+	PageView(BRect frame, const char* name);
+	virtual ~PageView();
+
+	// Lays the page out from its bytes, in any encoding PageText reads;
+	// an empty page shows nothing.
+	void SetPage(const char* bytes, size_t length);
+
+	virtual void Draw(BRect updateRect);
+	virtual void FrameResized(float newWidth, float newHeight);
+	virtual void KeyDown(const char* bytes, int32 numBytes);
+	virtual void MessageReceived(BMessage* message);
+
+	void ScrollToOffset(float offset);
+
+	// Safe from any thread.
+	int32 PageHeight() const { return fPageHeight; }
+	int32 PageWidth() const { return fPageWidth; }
+	float ScrollOffset() const { return fScroll; }
+	int32 LayoutCount() const { return fLayoutCount; }
+	PageBudget::Limit Limit() const { return fLimit; }
+
+private:
+	void Layout();
+	float NoticeHeight() const;
+	float MaxScroll() const;
+
+	std::unique_ptr<PageContainer> fContainer;
+	std::shared_ptr<litehtml::document> fDocument;
+	int32 fLaidOutWidth = -1;
+	std::atomic<int32> fPageHeight{0};
+	std::atomic<int32> fPageWidth{0};
+	std::atomic<float> fScroll{0};
+	std::atomic<int32> fLayoutCount{0};
+	std::atomic<PageBudget::Limit> fLimit{PageBudget::kWhole};
+};
+
+} // namespace kit
+
+#endif
