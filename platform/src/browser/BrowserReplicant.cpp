@@ -13,8 +13,8 @@
 
 #include <Message.h>
 
-#include "InterfacePrivate.h"
-#include "browser/PageView.h"
+#include "interface/InterfacePrivate.h"
+#include "PageView.h"
 
 namespace {
 
