@@ -117,8 +117,8 @@ static kit::PageView* add_page_view(BrowserReplicant* replicant)
 			i++;
 	}
 	BRect bounds = replicant->Bounds();
-	kit::PageView* page
-		= new kit::PageView(BRect(0, kToolbarHeight, bounds.right, bounds.bottom), kPageViewName);
+	kit::PageView* page = new kit::PageView(BRect(0, kToolbarHeight, bounds.right, bounds.bottom),
+		kPageViewName);
 	replicant->AddChild(page);
 	return page;
 }

@@ -27,8 +27,8 @@ namespace {
 		size_t start = 0, end = text.size();
 		while (start < end && (text[start] == ' ' || text[start] == '"' || text[start] == '\''))
 			start++;
-		while (end > start
-			&& (text[end - 1] == ' ' || text[end - 1] == '"' || text[end - 1] == '\''))
+		while (
+			end > start && (text[end - 1] == ' ' || text[end - 1] == '"' || text[end - 1] == '\''))
 			end--;
 		return text.substr(start, end - start);
 	}
@@ -36,13 +36,13 @@ namespace {
 	// The families pages name most, to the system's choice of their kind.
 	const char* generic_family(const std::string& name)
 	{
-		static const char* const kMonospace[] = {"monospace", "courier", "courier new",
-			"consolas", "monaco", "lucida console", "menlo", NULL};
+		static const char* const kMonospace[] = {"monospace", "courier", "courier new", "consolas",
+			"monaco", "lucida console", "menlo", NULL};
 		static const char* const kSerif[] = {"serif", "times", "times new roman", "georgia",
 			"garamond", "cambria", "palatino", "book antiqua", NULL};
-		static const char* const kSans[] = {"sans-serif", "arial", "helvetica", "verdana",
-			"tahoma", "segoe ui", "calibri", "trebuchet ms", "open sans", "roboto",
-			"helvetica neue", "system-ui", "-apple-system", NULL};
+		static const char* const kSans[] = {"sans-serif", "arial", "helvetica", "verdana", "tahoma",
+			"segoe ui", "calibri", "trebuchet ms", "open sans", "roboto", "helvetica neue",
+			"system-ui", "-apple-system", NULL};
 		for (const char* const* n = kMonospace; *n != NULL; n++) {
 			if (strcasecmp(name.c_str(), *n) == 0)
 				return "monospace";
@@ -75,7 +75,8 @@ namespace {
 		if (darker)
 			return litehtml::web_color(color.red / 2, color.green / 2, color.blue / 2, color.alpha);
 		return litehtml::web_color(color.red + (255 - color.red) / 2,
-			color.green + (255 - color.green) / 2, color.blue + (255 - color.blue) / 2, color.alpha);
+			color.green + (255 - color.green) / 2, color.blue + (255 - color.blue) / 2,
+			color.alpha);
 	}
 
 } // namespace
@@ -308,7 +309,8 @@ void PageContainer::draw_borders(litehtml::uint_ptr, const litehtml::borders& bo
 		litehtml::web_color color = b.color;
 		if (b.style == litehtml::border_style_inset || b.style == litehtml::border_style_groove)
 			color = shade(color, side.darkerWhenInset);
-		else if (b.style == litehtml::border_style_outset || b.style == litehtml::border_style_ridge)
+		else if (b.style == litehtml::border_style_outset
+			|| b.style == litehtml::border_style_ridge)
 			color = shade(color, !side.darkerWhenInset);
 		if (b.style == litehtml::border_style_double && b.width >= 3) {
 			// Two lines of a third each, the gap between.
@@ -374,8 +376,8 @@ void PageContainer::import_css(litehtml::tstring& text, const litehtml::tstring&
 	text.clear(); // @import is never followed
 }
 
-void PageContainer::set_clip(const litehtml::position& pos, const litehtml::border_radiuses&,
-	bool, bool)
+void PageContainer::set_clip(const litehtml::position& pos, const litehtml::border_radiuses&, bool,
+	bool)
 {
 	litehtml::position clip = pos;
 	if (!fClips.empty() && !intersect(&clip, fClips.back()))

@@ -143,7 +143,8 @@ status_t PageImage::SetToDataURL(const char* url)
 	if (comma == NULL)
 		return B_BAD_DATA;
 	std::string header(url + 5, comma - (url + 5));
-	bool base64 = header.size() >= 7 && strcasecmp(header.c_str() + header.size() - 7, ";base64") == 0;
+	bool base64 = header.size() >= 7
+		&& strcasecmp(header.c_str() + header.size() - 7, ";base64") == 0;
 	std::vector<uint8> bytes;
 	bool decoded = base64 ? decode_base64(comma + 1, &bytes) : decode_percent(comma + 1, &bytes);
 	if (!decoded)

@@ -40,9 +40,9 @@ namespace {
 		label = lower(label.substr(start, end - start));
 		static const char* const kUTF8[] = {"utf-8", "utf8", "unicode-1-1-utf-8", "utf-16",
 			"utf-16le", "utf-16be", "unicode", NULL};
-		static const char* const kWindows1252[] = {"us-ascii", "ascii", "iso-8859-1",
-			"iso8859-1", "iso_8859-1", "latin1", "l1", "cp1252", "windows-1252", "x-cp1252",
-			"cp819", "ibm819", "iso-ir-100", NULL};
+		static const char* const kWindows1252[] = {"us-ascii", "ascii", "iso-8859-1", "iso8859-1",
+			"iso_8859-1", "latin1", "l1", "cp1252", "windows-1252", "x-cp1252", "cp819", "ibm819",
+			"iso-ir-100", NULL};
 		for (const char* const* l = kUTF8; *l != NULL; l++) {
 			if (label == *l)
 				return "UTF-8";
@@ -281,7 +281,8 @@ std::string PageText::Sniff(const char* bytes, size_t length, size_t* bomLength)
 		*bomLength = 2;
 		return "UTF-16LE";
 	}
-	std::string label = meta_label(bytes, bytes + (length < kPrescanBytes ? length : kPrescanBytes));
+	std::string label = meta_label(bytes,
+		bytes + (length < kPrescanBytes ? length : kPrescanBytes));
 	return label.empty() ? std::string("UTF-8") : encoding_for_label(label);
 }
 

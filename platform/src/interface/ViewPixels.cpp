@@ -4,8 +4,7 @@
 
 namespace kit {
 
-void view_draw_pixels(BView* view, BRect destination, const uint8* rgba, int32 width,
-	int32 height)
+void view_draw_pixels(BView* view, BRect destination, const uint8* rgba, int32 width, int32 height)
 {
 	if (view == NULL || rgba == NULL || width <= 0 || height <= 0 || !destination.IsValid())
 		return;

@@ -13,8 +13,7 @@ namespace kit {
 
 // rgba: width × height pixels, row by row, bytes red, green, blue, alpha.
 // Each pixel of the destination takes its nearest source pixel.
-void view_draw_pixels(BView* view, BRect destination, const uint8* rgba, int32 width,
-	int32 height);
+void view_draw_pixels(BView* view, BRect destination, const uint8* rgba, int32 width, int32 height);
 
 } // namespace kit
 
