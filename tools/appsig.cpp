@@ -4,6 +4,7 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include <Errors.h>
 #include <MimeType.h>
 #include <Node.h>
 #include <Roster.h>
@@ -37,7 +38,7 @@ int UsageError(const char* reason)
 
 int Fail(const char* what, const char* subject, status_t status)
 {
-	fprintf(stderr, "%s: %s %s: %s\n", sProgram, what, subject, toolio::status_text(status));
+	fprintf(stderr, "%s: %s %s: %s\n", sProgram, what, subject, kit_status_text(status));
 	return 1;
 }
 
