@@ -45,6 +45,7 @@ struct Options {
 	bool version = false;
 	std::string image;
 	std::string png;
+	bool pngGiven = false;
 	std::string language;
 	bool rememberLanguage = false;
 	std::string type = "text/html";
@@ -369,6 +370,7 @@ std::string parse_options(int argc, char** argv, Options* options)
 				if (i + 1 >= argc)
 					return arg + " needs a value";
 				*option.value = argv[++i];
+				options->pngGiven = options->pngGiven || option.value == &options->png;
 				known = true;
 			}
 		}
@@ -380,6 +382,8 @@ std::string parse_options(int argc, char** argv, Options* options)
 			return "one part only, not also " + arg;
 		options->part = arg;
 	}
+	if (options->pngGiven && options->png.empty())
+		return "--png needs a file name";
 	if (options->help || options->version || !options->part.empty())
 		return "";
 	return "no part given";

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <math.h>
 #include <stdlib.h>
 #include <png.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -374,3 +378,133 @@ TEST(Drawing, PngIsWrittenAndReadsBack)
 }
 
 } // namespace
+
+namespace {
+
+// A whole PNG: the signature first and the end chunk last.
+bool is_complete_png(const std::string& bytes)
+{
+	static const char kEnd[] = "IEND\xae\x42\x60\x82";
+	return bytes.size() > 20 && bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0
+		&& bytes.compare(bytes.size() - 8, 8, kEnd) == 0;
+}
+
+std::string read_all(int fd)
+{
+	std::string bytes;
+	char buffer[4096];
+	ssize_t got;
+	while ((got = read(fd, buffer, sizeof(buffer))) > 0)
+		bytes.append(buffer, got);
+	return bytes;
+}
+
+} // namespace
+
+TEST(Drawing, PngGoesWhereTheNameLeadsAndNowhereElse)
+{
+	Canvas canvas(39, 19);
+	std::string victim = testenv::Path("victim");
+	int pipeEnds[2] = {-1, -1};
+	int reader = -1;
+	const struct {
+		const char* what;
+		std::string path;
+		std::function<void(const std::string&)> plant;
+		status_t status;
+		// What stands at the path afterwards: a regular file holding the
+		// picture, or what was planted there, left as it was.
+		std::function<void(const std::string&)> check;
+	} cases[] = {
+		{"a link at the old temporary name", testenv::Path("linked.png"),
+			[&](const std::string& path) {
+				testenv::WriteFile(victim, "precious");
+				ASSERT_EQ(symlink(victim.c_str(), (path + ".partial").c_str()), 0);
+			},
+			B_OK,
+			[&](const std::string& path) {
+				EXPECT_TRUE(is_complete_png(testenv::ReadFile(path)));
+				EXPECT_EQ(testenv::ReadFile(victim), "precious");
+			}},
+		{"a device that is full", testenv::Path("full"),
+			[&](const std::string& path) {
+				ASSERT_EQ(mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 7)), 0) << "needs root";
+			},
+			B_DEVICE_FULL,
+			[&](const std::string& path) {
+				struct stat st;
+				ASSERT_EQ(lstat(path.c_str(), &st), 0);
+				EXPECT_TRUE(S_ISCHR(st.st_mode));
+			}},
+		{"a FIFO", testenv::Path("fifo"),
+			[&](const std::string& path) {
+				ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+				reader = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+				ASSERT_GE(reader, 0);
+			},
+			B_OK,
+			[&](const std::string& path) {
+				struct stat st;
+				ASSERT_EQ(lstat(path.c_str(), &st), 0);
+				EXPECT_TRUE(S_ISFIFO(st.st_mode));
+				EXPECT_TRUE(is_complete_png(read_all(reader)));
+			}},
+		{"a link to a pipe, as /dev/stdout is", testenv::Path("stdout"),
+			[&](const std::string& path) {
+				ASSERT_EQ(pipe(pipeEnds), 0);
+				std::string end = "/proc/self/fd/" + std::to_string(pipeEnds[1]);
+				ASSERT_EQ(symlink(end.c_str(), path.c_str()), 0);
+			},
+			B_OK,
+			[&](const std::string& path) {
+				struct stat st;
+				ASSERT_EQ(lstat(path.c_str(), &st), 0);
+				EXPECT_TRUE(S_ISLNK(st.st_mode));
+				close(pipeEnds[1]);
+				EXPECT_TRUE(is_complete_png(read_all(pipeEnds[0])));
+			}},
+		{"a link to a picture: the link stays", testenv::Path("to-picture.png"),
+			[&](const std::string& path) {
+				testenv::WriteFile(victim, "old picture");
+				ASSERT_EQ(chmod(victim.c_str(), 0640), 0);
+				ASSERT_EQ(symlink(victim.c_str(), path.c_str()), 0);
+			},
+			B_OK,
+			[&](const std::string& path) {
+				struct stat st;
+				ASSERT_EQ(lstat(path.c_str(), &st), 0);
+				EXPECT_TRUE(S_ISLNK(st.st_mode));
+				EXPECT_TRUE(is_complete_png(testenv::ReadFile(victim)));
+				ASSERT_EQ(stat(victim.c_str(), &st), 0);
+				EXPECT_EQ(st.st_mode & 0777, 0640u);
+			}},
+		{"a name of 254 bytes", testenv::Path(std::string(250, 'n') + ".png"),
+			[](const std::string&) {}, B_OK,
+			[](const std::string& path) { EXPECT_TRUE(is_complete_png(testenv::ReadFile(path))); }},
+		{"an empty name", "", [](const std::string&) {}, B_BAD_VALUE, [](const std::string&) {}},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		testenv::RemoveTree(victim);
+		c.plant(c.path);
+		EXPECT_EQ(kit_window_write_png(canvas.Window(), c.path.c_str()), c.status);
+		c.check(c.path);
+		if (reader >= 0)
+			close(reader);
+		reader = -1;
+	}
+	if (pipeEnds[0] >= 0)
+		close(pipeEnds[0]);
+
+	// "-" is standard output, written directly.
+	testing::internal::CaptureStdout();
+	EXPECT_EQ(kit_window_write_png(canvas.Window(), "-"), B_OK);
+	EXPECT_TRUE(is_complete_png(testing::internal::GetCapturedStdout()));
+
+	// Nothing but the pictures, the links and what was planted is left in
+	// the folder: no temporary file.
+	std::string listing;
+	testenv::RunCommand("ls -A '" + testenv::Root() + "' | grep -c '\\.XXXXXX\\|^\\.'", "",
+		&listing);
+	EXPECT_EQ(listing, "0\n");
+}

@@ -5,6 +5,7 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -252,4 +253,26 @@ TEST(MailHost, ReadsOnlyRegularFilesAndStandardInputWithinTheBound)
 		EXPECT_EQ(run.status, c.status) << run.errors;
 		EXPECT_TRUE(contains(run.errors, c.message)) << run.errors;
 	}
+}
+
+TEST(MailHost, ConcurrentPicturesAreEachWholeAndAnEmptyNameIsRefused)
+{
+	install_language_file();
+	testenv::MakeDirs(testenv::Path("pictures"));
+	std::string png = testenv::Path("pictures/window.png");
+	std::string command = "for i in $(seq 30); do ('" + testenv::BuildPath("mailhost") + "' --png '"
+		+ png + "' " + message_path() + " >/dev/null 2>&1 && echo ok) & done; wait";
+	std::string output;
+	testenv::RunCommand(command, "", &output);
+	EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 30) << output;
+	std::string bytes = testenv::ReadFile(png);
+	ASSERT_GT(bytes.size(), 8u);
+	EXPECT_EQ(bytes.compare(0, 8, "\x89PNG\r\n\x1a\n"), 0);
+	EXPECT_EQ(bytes.compare(bytes.size() - 8, 8, "IEND\xae\x42\x60\x82"), 0);
+	std::string listing;
+	testenv::RunCommand("ls -A '" + testenv::Path("pictures") + "'", "", &listing);
+	EXPECT_EQ(listing, "window.png\n");
+
+	HostRun run = run_host_apart("--png '' " + message_path());
+	EXPECT_EQ(run.status, 2) << run.output;
 }

@@ -11,6 +11,7 @@
 #include <new>
 
 #include <Errors.h>
+#include <kit/WriteFile.h>
 
 #include "tools/version.h"
 
@@ -79,105 +80,13 @@ namespace {
 		return false;
 	}
 
-	bool write_full(int fd, const char* bytes, size_t size)
-	{
-		while (size > 0) {
-			ssize_t written = write(fd, bytes, size);
-			if (written < 0 && errno == EINTR)
-				continue;
-			if (written < 0)
-				return false;
-			bytes += written;
-			size -= static_cast<size_t>(written);
-		}
-		return true;
-	}
-
-	bool write_directly(const char* program, const char* path, const char* bytes, size_t size)
-	{
-		int fd = open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC);
-		if (fd < 0)
-			return cannot_write(program, path, errno);
-		bool ok = write_full(fd, bytes, size);
-		int error = errno;
-		if (close(fd) != 0 && ok) {
-			ok = false;
-			error = errno;
-		}
-		return ok || cannot_write(program, path, error);
-	}
-
-	// The new content under a name of its own beside the target, renamed over
-	// it once complete; the mode (and, where allowed, the owner) of the file it
-	// replaces are kept.
-	bool write_replacing(const char* program, const std::string& target, const struct stat* old,
-		const char* bytes, size_t size)
-	{
-		size_t slash = target.rfind('/');
-		std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
-		std::string leaf = slash == std::string::npos ? target : target.substr(slash + 1);
-		std::string temp = folder + (slash == std::string::npos ? "/." : ".") + leaf.substr(0, 200)
-			+ ".XXXXXX";
-		int fd = mkostemp(&temp[0], O_CLOEXEC);
-		if (fd < 0)
-			return cannot_write(program, target.c_str(), errno);
-		mode_t mode;
-		if (old != NULL)
-			mode = old->st_mode & 07777;
-		else {
-			mode_t mask = umask(0);
-			umask(mask);
-			mode = 0666 & ~mask;
-		}
-		// Another's file may not be ours to give away: then it becomes ours.
-		bool ok = old == NULL || fchown(fd, old->st_uid, old->st_gid) == 0 || errno == EPERM;
-		ok = ok && fchmod(fd, mode) == 0 && write_full(fd, bytes, size) && fsync(fd) == 0;
-		int error = errno;
-		if (close(fd) != 0 && ok) {
-			ok = false;
-			error = errno;
-		}
-		if (ok && rename(temp.c_str(), target.c_str()) != 0) {
-			ok = false;
-			error = errno;
-		}
-		if (!ok) {
-			unlink(temp.c_str());
-			return cannot_write(program, target.c_str(), error);
-		}
-		return true;
-	}
-
 } // namespace
 
 bool write_output(const char* program, const char* path, const void* bytes, size_t size)
 {
-	const char* data = static_cast<const char*>(bytes);
-	if (strcmp(path, "-") == 0) {
-		if (fwrite(data, 1, size, stdout) != size || fflush(stdout) != 0)
-			return cannot_write(program, "standard output", errno);
+	if (kit_write_file(path, bytes, size) == B_OK)
 		return true;
-	}
-	std::string target = path;
-	struct stat st;
-	if (lstat(path, &st) == 0 && S_ISLNK(st.st_mode)) {
-		// The link stays; what it names gets the content.
-		char* real = realpath(path, NULL);
-		if (real == NULL)
-			return cannot_write(program, path, errno);
-		target = real;
-		free(real);
-	}
-	if (stat(target.c_str(), &st) != 0) {
-		if (errno != ENOENT)
-			return cannot_write(program, path, errno);
-		return write_replacing(program, target, NULL, data, size);
-	}
-	if (S_ISDIR(st.st_mode))
-		return cannot_write(program, path, EISDIR);
-	if (!S_ISREG(st.st_mode))
-		return write_directly(program, target.c_str(), data, size);
-	return write_replacing(program, target, &st, data, size);
+	return cannot_write(program, strcmp(path, "-") == 0 ? "standard output" : path, errno);
 }
 
 bool read_input(const char* program, const char* path, size_t limit, std::vector<char>* bytes)

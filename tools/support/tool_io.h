@@ -28,12 +28,9 @@ int usage_error(const char* program, const std::string& message);
 // standard error after the program's name, and the result is false.
 bool read_input(const char* program, const char* path, size_t limit, std::vector<char>* bytes);
 
-// Writes bytes to path ("-": standard output) so that a failure loses
-// nothing: a regular file (or a new one) gets its content through a
-// temporary file in the same folder, renamed over it only when all is
-// written; a link is kept and the file it names replaced; anything else (a
-// device, a FIFO) is written directly and never removed. On failure the
-// reason goes to standard error and the result is false.
+// Writes bytes to path ("-": standard output) with kit_write_file, so that
+// a failure loses nothing (kit/WriteFile.h). On failure the reason goes to
+// standard error and the result is false.
 bool write_output(const char* program, const char* path, const void* bytes, size_t size);
 
 // "64 MiB": a bound as the help texts and the messages give it.

@@ -12,6 +12,8 @@
 #include <new>
 #include <string>
 
+#include <kit/WriteFile.h>
+
 namespace kit {
 
 void FrameBuffer::Resize(int32 width, int32 height)
@@ -48,24 +50,34 @@ rgb_color FrameBuffer::Pixel(int32 x, int32 y) const
 
 namespace {
 
-	struct PngFile {
-		FILE* file = NULL;
+	struct PngWriter {
 		png_structp png = NULL;
 		png_infop info = NULL;
+		std::vector<char> bytes;
 
-		~PngFile()
-		{
-			if (png != NULL)
-				png_destroy_write_struct(&png, info != NULL ? &info : NULL);
-			if (file != NULL)
-				fclose(file);
-		}
+		~PngWriter() { png_destroy_write_struct(&png, info != NULL ? &info : NULL); }
 	};
+
+	void append_png(png_structp png, png_bytep data, png_size_t length)
+	{
+		PngWriter* writer = static_cast<PngWriter*>(png_get_io_ptr(png));
+		try {
+			writer->bytes.insert(writer->bytes.end(), (const char*)data,
+				(const char*)data + length);
+		} catch (const std::bad_alloc&) {
+			png_error(png, "out of memory");
+		}
+	}
+
+	void flush_png(png_structp)
+	{
+	}
 
 } // namespace
 
-// Written beside the target and renamed over it, so that a failed write never
-// leaves a partial image under the requested name.
+// The picture is made in memory and written whole by kit_write_file: a
+// regular file is replaced only once it is complete, a device or standard
+// output ("-") is written directly.
 status_t FrameBuffer::WritePNG(const char* path) const
 {
 	if (path == NULL || path[0] == '\0')
@@ -73,52 +85,30 @@ status_t FrameBuffer::WritePNG(const char* path) const
 	if (fWidth <= 0 || fHeight <= 0)
 		return B_NO_INIT;
 
-	std::string temporary = std::string(path) + ".partial";
-	status_t status = B_OK;
-	{
-		PngFile out;
-		out.file = fopen(temporary.c_str(), "wb");
-		if (out.file == NULL)
-			return errno == EACCES ? (status_t)B_PERMISSION_DENIED : (status_t)B_ENTRY_NOT_FOUND;
-		out.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, NULL, NULL, NULL);
-		if (out.png == NULL)
-			status = B_NO_MEMORY;
-		if (status == B_OK) {
-			out.info = png_create_info_struct(out.png);
-			if (out.info == NULL)
-				status = B_NO_MEMORY;
-		}
-		if (status == B_OK) {
-			std::vector<png_bytep> rows(fHeight);
-			for (int32 y = 0; y < fHeight; y++)
-				rows[y] = (png_bytep)&fPixels[(size_t)y * fWidth * 4];
-			if (setjmp(png_jmpbuf(out.png))) {
-				status = B_IO_ERROR;
-			} else {
-				png_init_io(out.png, out.file);
-				// The fastest lossless settings measured on window pictures
-				// (bench_png): the left-neighbour filter and zlib's quickest level
-				// compress flat areas and text nearly as well as the defaults.
-				png_set_filter(out.png, 0, PNG_FILTER_SUB);
-				png_set_compression_level(out.png, 1);
-				png_set_IHDR(out.png, out.info, fWidth, fHeight, 8, PNG_COLOR_TYPE_RGBA,
-					PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-				png_write_info(out.png, out.info);
-				png_write_image(out.png, rows.data());
-				png_write_end(out.png, NULL);
-			}
-		}
-		if (status == B_OK && fflush(out.file) != 0)
-			status = B_IO_ERROR;
-		if (out.file != NULL && fclose(out.file) != 0 && status == B_OK)
-			status = B_IO_ERROR;
-		out.file = NULL;
-	}
-	if (status == B_OK && rename(temporary.c_str(), path) != 0)
-		status = B_IO_ERROR;
-	if (status != B_OK)
-		unlink(temporary.c_str());
-	return status;
+	PngWriter out;
+	out.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, NULL, NULL, NULL);
+	if (out.png == NULL)
+		return B_NO_MEMORY;
+	out.info = png_create_info_struct(out.png);
+	if (out.info == NULL)
+		return B_NO_MEMORY;
+	std::vector<png_bytep> rows(fHeight);
+	for (int32 y = 0; y < fHeight; y++)
+		rows[y] = (png_bytep)&fPixels[(size_t)y * fWidth * 4];
+	if (setjmp(png_jmpbuf(out.png)))
+		return B_NO_MEMORY;
+	png_set_write_fn(out.png, &out, append_png, flush_png);
+	// The fastest lossless settings measured on window pictures
+	// (bench_png): the left-neighbour filter and zlib's quickest level
+	// compress flat areas and text nearly as well as the defaults.
+	png_set_filter(out.png, 0, PNG_FILTER_SUB);
+	png_set_compression_level(out.png, 1);
+	png_set_IHDR(out.png, out.info, fWidth, fHeight, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+		PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+	png_write_info(out.png, out.info);
+	png_write_image(out.png, rows.data());
+	png_write_end(out.png, NULL);
+	return kit_write_file(path, out.bytes.data(), out.bytes.size());
 }
 
 // #pragma mark - Painter
