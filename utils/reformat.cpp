@@ -1,26 +1,21 @@
 // Reshaping mail bodies for replies: join paragraphs, wrap, quote.
 //
 // Each function is one forward pass that works a line at a time: the line
-// end is found by a vector scan and the line is copied whole, so the cost per
-// byte stays near that of memcpy. The results are byte for byte those of the
-// byte-at-a-time walk the library has always described; the tests hold the
-// examples of that walk.
+// end is found by a byte scan (utils/reformat_scan.h) and the line is copied
+// whole, so the cost per byte stays near that of memcpy. The results are
+// byte for byte those of the byte-at-a-time walk the library has always
+// described; the tests hold the examples of that walk.
 #include "utils/reformat.h"
 
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
+#include "utils/reformat_scan.h"
+
+using namespace reformat_scan;
 
 namespace {
-
-inline bool IsBlank(unsigned char c)
-{
-	return c == ' ' || c == '\t';
-}
 
 inline bool IsContinuation(unsigned char c)
 {
@@ -32,111 +27,6 @@ inline bool IsContinuation(unsigned char c)
 inline bool ValidText(const char* text, const int32* length)
 {
 	return length != NULL && *length >= 0 && (*length == 0 || text != NULL);
-}
-
-// Offset of the first LF or CR in p[0, n), or n.
-size_t FindLineEnd(const unsigned char* p, size_t n)
-{
-	size_t i = 0;
-#ifdef __SSE2__
-	const __m128i lf = _mm_set1_epi8('\n');
-	const __m128i cr = _mm_set1_epi8('\r');
-	for (; i + 16 <= n; i += 16) {
-		__m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-		int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)));
-		if (mask != 0)
-			return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
-	}
-#endif
-	for (; i < n; i++) {
-		if (p[i] == '\n' || p[i] == '\r')
-			return i;
-	}
-	return n;
-}
-
-// Number of LF bytes in p[0, n).
-size_t CountLineFeeds(const char* p, size_t n)
-{
-	size_t count = 0;
-	size_t i = 0;
-#ifdef __SSE2__
-	const __m128i lf = _mm_set1_epi8('\n');
-	const __m128i zero = _mm_setzero_si128();
-	while (i + 16 <= n) {
-		// Byte counters are summed at most 255 times before they are folded.
-		__m128i counters = zero;
-		size_t rounds = 0;
-		for (; i + 16 <= n && rounds < 255; i += 16, rounds++) {
-			__m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-			counters = _mm_sub_epi8(counters, _mm_cmpeq_epi8(v, lf));
-		}
-		__m128i sums = _mm_sad_epu8(counters, zero);
-		count += static_cast<size_t>(_mm_cvtsi128_si32(sums))
-			+ static_cast<size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
-	}
-#endif
-	for (; i < n; i++)
-		count += p[i] == '\n';
-	return count;
-}
-
-// Copies a few bytes without the start-up cost of a string instruction;
-// lines are short, so this is the common case.
-inline void CopyBytes(char* to, const void* source, size_t count)
-{
-	const char* from = static_cast<const char*>(source);
-#ifdef __SSE2__
-	if (count >= 16 && count <= 128) {
-		// Blocks from both ends, overlapping in the middle; no loop, so the
-		// compiler cannot turn it back into a string instruction.
-		const __m128i* source16 = reinterpret_cast<const __m128i*>(from);
-		const __m128i* tail16 = reinterpret_cast<const __m128i*>(from + count);
-		__m128i* to16 = reinterpret_cast<__m128i*>(to);
-		__m128i* toTail16 = reinterpret_cast<__m128i*>(to + count);
-		if (count > 64) {
-			__m128i a = _mm_loadu_si128(source16), b = _mm_loadu_si128(source16 + 1);
-			__m128i c = _mm_loadu_si128(source16 + 2), d = _mm_loadu_si128(source16 + 3);
-			__m128i e = _mm_loadu_si128(tail16 - 4), f = _mm_loadu_si128(tail16 - 3);
-			__m128i g = _mm_loadu_si128(tail16 - 2), h = _mm_loadu_si128(tail16 - 1);
-			_mm_storeu_si128(to16, a);
-			_mm_storeu_si128(to16 + 1, b);
-			_mm_storeu_si128(to16 + 2, c);
-			_mm_storeu_si128(to16 + 3, d);
-			_mm_storeu_si128(toTail16 - 4, e);
-			_mm_storeu_si128(toTail16 - 3, f);
-			_mm_storeu_si128(toTail16 - 2, g);
-			_mm_storeu_si128(toTail16 - 1, h);
-		} else if (count > 32) {
-			__m128i a = _mm_loadu_si128(source16), b = _mm_loadu_si128(source16 + 1);
-			__m128i g = _mm_loadu_si128(tail16 - 2), h = _mm_loadu_si128(tail16 - 1);
-			_mm_storeu_si128(to16, a);
-			_mm_storeu_si128(to16 + 1, b);
-			_mm_storeu_si128(toTail16 - 2, g);
-			_mm_storeu_si128(toTail16 - 1, h);
-		} else {
-			__m128i a = _mm_loadu_si128(source16), h = _mm_loadu_si128(tail16 - 1);
-			_mm_storeu_si128(to16, a);
-			_mm_storeu_si128(toTail16 - 1, h);
-		}
-		return;
-	}
-	if (count >= 8 && count < 16) {
-		uint64_t head;
-		uint64_t tail;
-		memcpy(&head, from, 8);
-		memcpy(&tail, from + count - 8, 8);
-		memcpy(to, &head, 8);
-		memcpy(to + count - 8, &tail, 8);
-		return;
-	}
-	if (count < 8) {
-		for (size_t i = 0; i < count; i++)
-			to[i] = from[i];
-		return;
-	}
-#endif
-	memcpy(to, from, count);
 }
 
 // Where the join wrote its line ends (each LF it kept and each CR), as
@@ -163,49 +53,36 @@ size_t JoinRange(const char* in, size_t length, size_t* position, size_t stop, c
 	size_t w = 0;
 	while (i < stop) {
 		size_t lf;
-#ifdef __SSE2__
 		if (i + 32 <= stop) {
 			// Thirty-two bytes are copied at once and the copy is cut back
 			// at the first LF among them. The output never runs ahead of the
-			// input, so the stores stay within the caller's room.
-			const __m128i lineFeed = _mm_set1_epi8('\n');
-			__m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-			__m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 16));
-			_mm_storeu_si128(reinterpret_cast<__m128i*>(out + w), low);
-			_mm_storeu_si128(reinterpret_cast<__m128i*>(out + w + 16), high);
-			unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, lineFeed)))
-				| (static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, lineFeed))) << 16);
+			// input, so the copy stays within the caller's room.
+			memcpy(out + w, in + i, 32);
+			uint32_t lineFeeds = mask32(in + i, '\n');
 			if (ends != NULL) {
-				const __m128i carriageReturn = _mm_set1_epi8('\r');
-				unsigned returns = static_cast<unsigned>(
-									   _mm_movemask_epi8(_mm_cmpeq_epi8(low, carriageReturn)))
-					| (static_cast<unsigned>(
-						   _mm_movemask_epi8(_mm_cmpeq_epi8(high, carriageReturn)))
-						<< 16);
-				if (mask != 0)
-					returns &= (mask & (0u - mask)) - 1; // those in front of the LF
+				uint32_t returns = mask32(in + i, '\r');
+				if (lineFeeds != 0)
+					returns &= (lineFeeds & (0u - lineFeeds)) - 1; // those in front of the LF
 				for (; returns != 0; returns &= returns - 1)
-					ends->Add(base + w + static_cast<size_t>(__builtin_ctz(returns)));
+					ends->Add(base + w + lowest_bit(returns));
 			}
-			if (mask == 0) {
+			if (lineFeeds == 0) {
 				i += 32;
 				w += 32;
 				continue;
 			}
-			size_t k = static_cast<size_t>(__builtin_ctz(mask));
+			size_t k = lowest_bit(lineFeeds);
 			i += k;
 			w += k;
 			lf = i;
-		} else
-#endif
-		{
+		} else {
 			size_t j = i;
 			while (j < stop && in[j] != '\n') {
 				if (ends != NULL && in[j] == '\r')
 					ends->Add(base + w + (j - i));
 				j++;
 			}
-			CopyBytes(out + w, in + i, j - i);
+			memcpy(out + w, in + i, j - i);
 			w += j - i;
 			lf = j;
 			if (lf >= stop) {
@@ -263,28 +140,23 @@ size_t BreakLine(const unsigned char* line, size_t lowest, size_t widest, bool* 
 	// Look back for the last word followed by a blank: the highest column c
 	// from min to max - 1 whose byte is no blank and whose next byte is one.
 	size_t end = widest; // columns end and below are still to be looked at
-	bool nextBlank = IsBlank(line[widest]);
+	bool nextBlank = is_blank(line[widest]);
 	if (widest == lowest) {
 		*hard = true;
 		return HardCut(line, lowest, widest);
 	}
 	end = widest - 1;
-#ifdef __SSE2__
 	// Sixteen columns at a time, end - 15 to end, while they lie in the line.
-	const __m128i space = _mm_set1_epi8(' ');
-	const __m128i tab = _mm_set1_epi8('\t');
 	while (end >= 15) {
 		size_t first = end - 15;
-		__m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + first));
-		unsigned blanks = static_cast<unsigned>(
-			_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, space), _mm_cmpeq_epi8(v, tab))));
-		unsigned following = (blanks >> 1) | (nextBlank ? 0x8000u : 0u);
-		unsigned points = ~blanks & following & 0xFFFFu;
+		uint32_t blanks = blanks16(line + first);
+		uint32_t following = (blanks >> 1) | (nextBlank ? 0x8000u : 0u);
+		uint32_t points = ~blanks & following & 0xFFFFu;
 		if (first < lowest)
 			points &= ~((1u << (lowest - first)) - 1);
 		if (points != 0) {
 			*hard = false;
-			return first + static_cast<size_t>(31 - __builtin_clz(points)) + 1;
+			return first + highest_bit(points) + 1;
 		}
 		nextBlank = (blanks & 1) != 0;
 		if (first <= lowest) {
@@ -293,9 +165,8 @@ size_t BreakLine(const unsigned char* line, size_t lowest, size_t widest, bool* 
 		}
 		end = first - 1;
 	}
-#endif
 	for (size_t column = end;; column--) {
-		bool blank = IsBlank(line[column]);
+		bool blank = is_blank(line[column]);
 		if (!blank && nextBlank) {
 			*hard = false;
 			return column + 1;
@@ -342,7 +213,7 @@ public:
 	{
 		if (!fFound || fNext < r) {
 			if (fHasReturn) {
-				fNext = r + FindLineEnd(fText + r, fSize - r);
+				fNext = r + find_line_end(fText + r, fSize - r);
 			} else {
 				const void* found = memchr(fText + r, '\n', fSize - r);
 				fNext = found != NULL
@@ -399,7 +270,7 @@ public:
 			fBytes[fLength++] = '>';
 			fMarkDue = false;
 		}
-		CopyBytes(fBytes + fLength, bytes, count);
+		memcpy(fBytes + fLength, bytes, count);
 		fLength += count;
 	}
 	void NewLine()
@@ -458,7 +329,7 @@ size_t WrapPiece(const unsigned char* text, size_t size, const EndList& endList,
 	KnownEnds ends(endList, size);
 	for (;;) {
 		if (*skipping) {
-			while (r < size && IsBlank(text[r]))
+			while (r < size && is_blank(text[r]))
 				r++;
 			if (r == size && !last)
 				return r; // more blanks may follow
@@ -544,7 +415,7 @@ char* utils_wrap(const char* text, int32* length, int32 min, int32 max)
 		LineEnd kind = EndLine(line, available, ends.From(r), lowest, widest, &keep, &hard);
 		if (kind == kLineBreak) {
 			// An LF or CR at a column up to max ends the line as it stands.
-			CopyBytes(out + w, line, keep + 1);
+			memcpy(out + w, line, keep + 1);
 			w += keep + 1;
 			r += keep + 1;
 			continue;
@@ -557,14 +428,14 @@ char* utils_wrap(const char* text, int32* length, int32 min, int32 max)
 		// The byte at column max would overflow the line.
 		if (hard)
 			headroom--;
-		CopyBytes(out + w, line, keep);
+		memcpy(out + w, line, keep);
 		w += keep;
 		out[w++] = '\n';
 		outLength++;
 		r += keep;
 
 		// The blanks at the break go, and one LF right behind them.
-		while (r < size && IsBlank(in[r])) {
+		while (r < size && is_blank(in[r])) {
 			r++;
 			outLength--;
 		}
@@ -598,7 +469,7 @@ char* utils_quote(const char* text, int32* length)
 		return NULL;
 	const size_t size = static_cast<size_t>(*length);
 	// One mark in front, one after every LF but a final one.
-	size_t marks = 1 + (size > 0 ? CountLineFeeds(text, size - 1) : 0);
+	size_t marks = 1 + (size > 0 ? count_line_feeds(text, size - 1) : 0);
 	if (size + marks > static_cast<size_t>(INT32_MAX))
 		return NULL;
 	char* out = static_cast<char*>(malloc(size + marks));
