@@ -507,3 +507,14 @@ TEST(AppSignatureTool, SetsTheAttributeThatFindAppReads)
 		1);
 	EXPECT_EQ(testenv::RunCommand("'" + testenv::BuildPath("appsig") + "' --help", "", &output), 0);
 }
+
+TEST(PingPongExample, LaunchesAndMessagesAnotherProgram)
+{
+	std::string output;
+	ASSERT_EQ(testenv::RunCommand("'" + testenv::BuildPath("pingpong") + "' 2>&1", "", &output), 0)
+		<< output;
+	EXPECT_NE(output.find("sent PING, got PONG \"hello from another program\""), std::string::npos)
+		<< output;
+	EXPECT_NE(output.find("(remote source: yes)"), std::string::npos) << output;
+	EXPECT_NE(output.find("partner has quit"), std::string::npos) << output;
+}

@@ -19,7 +19,7 @@
 
 namespace {
 
-std::string sLog; // the folder given by KIT_TEST_APP_LOG
+std::string sLog; // the folder given by KIT_TEST_APP_LOG; none: nothing is written
 
 std::string LogPath(const char* suffix)
 {
@@ -30,6 +30,8 @@ std::string LogPath(const char* suffix)
 // never sees part of it.
 void WriteWhole(const std::string& path, const std::string& bytes)
 {
+	if (sLog.empty())
+		return;
 	std::string fresh = path + ".new";
 	FILE* file = fopen(fresh.c_str(), "wb");
 	if (file == NULL)
@@ -41,6 +43,8 @@ void WriteWhole(const std::string& path, const std::string& bytes)
 
 void Append(const std::string& line)
 {
+	if (sLog.empty())
+		return;
 	FILE* file = fopen(LogPath(".log").c_str(), "ab");
 	if (file == NULL)
 		return;
@@ -82,7 +86,7 @@ int main(int argc, char** argv)
 	if (argc > 1 && strcmp(argv[1], "--exit") == 0)
 		return 0;
 	const char* log = getenv("KIT_TEST_APP_LOG");
-	sLog = log != NULL ? log : "/tmp";
+	sLog = log != NULL ? log : "";
 
 	std::string args;
 	for (int i = 1; i < argc; i++)
