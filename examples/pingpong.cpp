@@ -7,6 +7,8 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <string>
+
 #include <Application.h>
 #include <Entry.h>
 #include <Message.h>
@@ -43,7 +45,7 @@ public:
 
 int Fail(const char* what, status_t status)
 {
-	fprintf(stderr, "%s: %s: %s\n", sProgram, what, toolio::status_text(status));
+	fprintf(stderr, "%s: %s: %s\n", sProgram, what, kit_status_text(status));
 	return 1;
 }
 
@@ -114,17 +116,20 @@ int main(int argc, char** argv)
 {
 	if (argc == 2 && strcmp(argv[1], "--help") == 0) {
 		printf("usage: %s [--serve]\n"
+			   "       %s --help | --version\n"
 			   "\n"
 			   "Launches a copy of itself as the application %s, sends it a\n"
 			   "message and prints the answer; --serve is the copy's part.\n",
-			sProgram, kSignature);
+			sProgram, sProgram, kSignature);
+		return toolio::finish(sProgram, 0);
+	}
+	if (argc == 2 && strcmp(argv[1], "--version") == 0) {
+		toolio::print_version(sProgram);
 		return toolio::finish(sProgram, 0);
 	}
 	if (argc == 2 && strcmp(argv[1], "--serve") == 0)
 		return Serve();
-	if (argc != 1) {
-		fprintf(stderr, "%s: unknown argument %s (see --help)\n", sProgram, argv[1]);
-		return 2;
-	}
+	if (argc != 1)
+		return toolio::usage_error(sProgram, std::string("unknown argument ") + argv[1]);
 	return toolio::finish(sProgram, Play());
 }

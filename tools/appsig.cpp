@@ -20,20 +20,13 @@ void Usage(FILE* out)
 {
 	fprintf(out,
 		"usage: %s FILE [SIGNATURE]\n"
-		"       %s --help\n"
+		"       %s --help | --version\n"
 		"\n"
 		"With a SIGNATURE (a MIME type application/...), records it as the signature\n"
 		"of the executable FILE, in the attribute %s (getfattr shows it as\n"
 		"user.%s); without one, prints the signature FILE carries.\n"
 		"The roster finds applications in the application folders by it.\n",
 		sProgram, sProgram, B_APP_SIGNATURE_ATTRIBUTE, B_APP_SIGNATURE_ATTRIBUTE);
-}
-
-int UsageError(const char* reason)
-{
-	fprintf(stderr, "%s: %s\n", sProgram, reason);
-	Usage(stderr);
-	return 2;
 }
 
 int Fail(const char* what, const char* subject, status_t status)
@@ -50,13 +43,17 @@ int main(int argc, char** argv)
 		Usage(stdout);
 		return toolio::finish(sProgram, 0);
 	}
+	if (argc == 2 && strcmp(argv[1], "--version") == 0) {
+		toolio::print_version(sProgram);
+		return toolio::finish(sProgram, 0);
+	}
 	if (argc < 2 || argc > 3)
-		return UsageError(argc < 2 ? "no file given" : "too many arguments");
+		return toolio::usage_error(sProgram, argc < 2 ? "no file given" : "too many arguments");
 	const char* path = argv[1];
 	const char* signature = argc == 3 ? argv[2] : NULL;
 	if (signature != NULL
 		&& (!BMimeType::IsValid(signature) || strncasecmp(signature, "application/", 12) != 0))
-		return UsageError("a signature is a MIME type application/...");
+		return toolio::usage_error(sProgram, "a signature is a MIME type application/...");
 
 	struct stat st;
 	if (stat(path, &st) != 0)
