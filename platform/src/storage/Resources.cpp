@@ -5,8 +5,10 @@
 #include <stddef.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <memory>
 #include <new>
@@ -77,62 +79,49 @@ void convert(IndexEntry* entry)
 	entry->nameLength = B_HOST_TO_LENDIAN_INT32(entry->nameLength);
 }
 
-struct CrcTable {
-	CrcTable()
-	{
-		for (uint32 n = 0; n < 256; n++) {
-			uint32 c = n;
-			for (int k = 0; k < 8; k++)
-				c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-			entries[n] = c;
-		}
-	}
-	uint32 entries[256];
-};
-
-uint32 crc_table(int index)
-{
-	static const CrcTable table; // built once, safely across threads
-	return table.entries[index];
-}
-
-uint32 crc_update(uint32 crc, const unsigned char* data, size_t size)
-{
-	for (size_t i = 0; i < size; i++)
-		crc = crc_table((crc ^ data[i]) & 0xFF) ^ (crc >> 8);
-	return crc;
-}
-
-// CRC-32 of the image with the checksum field counted as zero.
+// CRC-32 of the image with the checksum field counted as zero; zlib's
+// crc32 is this same CRC (IEEE 802.3), many times faster than a table loop.
 uint32 image_checksum(const unsigned char* data, size_t size)
 {
 	static const unsigned char kZero[4] = {0, 0, 0, 0};
-	uint32 crc = 0xFFFFFFFFu;
+	uLong crc = crc32_z(0, Z_NULL, 0);
 	if (size <= kChecksumOffset)
-		return crc_update(crc, data, size) ^ 0xFFFFFFFFu;
-	crc = crc_update(crc, data, kChecksumOffset);
+		return (uint32)crc32_z(crc, data, size);
+	crc = crc32_z(crc, data, kChecksumOffset);
 	size_t field = min_c(size - kChecksumOffset, (size_t)4);
-	crc = crc_update(crc, kZero, field);
-	crc = crc_update(crc, data + kChecksumOffset + field, size - kChecksumOffset - field);
-	return crc ^ 0xFFFFFFFFu;
+	crc = crc32_z(crc, kZero, field);
+	return (uint32)crc32_z(crc, data + kChecksumOffset + field, size - kChecksumOffset - field);
 }
 
+// A resource's bytes are a block of its own, or its stretch of the file image
+// it was read with: the resources of one file share that image, so opening a
+// large file reads it once and copies nothing. A shared stretch is copied
+// before it is written (crafted entries may overlap).
 struct Item {
 	type_code type;
 	int32 id;
 	std::string name;
-	// Always at least one byte allocated, so that every resource has its own
-	// address for LoadResource and RemoveResource(const void*).
-	std::unique_ptr<char[]> data;
-	size_t size;
+	std::shared_ptr<char> storage;
+	// Never null: an empty resource has a byte of its own, so that every
+	// resource has its own address for LoadResource and RemoveResource(const void*).
+	char* data = NULL;
+	size_t size = 0;
+	bool shared = false;
 };
 
 // Heap blocks of exactly size bytes (one at least). Allocation failures
 // throw std::bad_alloc, which each entry point of this file turns into
 // B_NO_MEMORY.
-std::unique_ptr<char[]> new_block(size_t size)
+std::shared_ptr<char> new_block(size_t size)
 {
-	return std::unique_ptr<char[]>(new char[size > 0 ? size : 1]);
+	return std::shared_ptr<char>(new char[size > 0 ? size : 1], std::default_delete<char[]>());
+}
+
+void own_block(Item* item, size_t size)
+{
+	item->storage = new_block(size);
+	item->data = item->storage.get();
+	item->shared = false;
 }
 
 status_t check_header(const FileHeader& header, size_t size)
@@ -161,9 +150,10 @@ status_t check_entry(const IndexEntry& entry, const FileHeader& header)
 	return B_OK;
 }
 
-status_t parse_image(const unsigned char* image, size_t size,
+status_t parse_image(const std::shared_ptr<char>& block, size_t size,
 	std::vector<std::unique_ptr<Item>>* items)
 {
+	const unsigned char* image = (const unsigned char*)block.get();
 	items->clear();
 	if (size == 0)
 		return B_OK;
@@ -192,8 +182,13 @@ status_t parse_image(const unsigned char* image, size_t size,
 			item->id = (int32)entry.id;
 			item->name.assign(name, entry.nameLength);
 			item->size = entry.dataSize;
-			item->data = new_block(entry.dataSize);
-			memcpy(item->data.get(), image + entry.dataOffset, entry.dataSize);
+			if (entry.dataSize == 0) {
+				own_block(item.get(), 0);
+			} else {
+				item->storage = block;
+				item->data = block.get() + entry.dataOffset;
+				item->shared = true;
+			}
 			items->push_back(std::move(item));
 		}
 	} catch (const std::bad_alloc&) {
@@ -225,7 +220,7 @@ status_t build_image(const std::vector<std::unique_ptr<Item>>& items, std::vecto
 			(uint32)item.name.size()};
 		kit_write_record(entry, image + kHeaderSize + i * kEntrySize);
 		memcpy(image + namesStart + nameOffset, item.name.data(), item.name.size());
-		memcpy(image + dataOffset, item.data.get(), item.size);
+		memcpy(image + dataOffset, item.data, item.size);
 		nameOffset += item.name.size();
 		dataOffset += item.size;
 	}
@@ -257,7 +252,26 @@ status_t read_fully(int fd, off_t offset, unsigned char* buffer, size_t size)
 	return B_OK;
 }
 
-status_t read_whole(int fd, std::vector<unsigned char>* out)
+// A block for a file image. A large one is asked for in huge pages, where
+// the kernel offers them: faulting in a large file a small page at a time
+// costs more than reading it.
+std::shared_ptr<char> image_block(size_t size)
+{
+	const size_t kHugePage = 2u << 20;
+	if (size < 4 * kHugePage)
+		return new_block(size);
+	size_t rounded = (size + kHugePage - 1) / kHugePage * kHugePage;
+	void* block = aligned_alloc(kHugePage, rounded);
+	if (block == NULL)
+		throw std::bad_alloc();
+	madvise(block, rounded, MADV_HUGEPAGE); // only advice: small pages do too
+	// Should the count block fail, shared_ptr frees the block itself.
+	return std::shared_ptr<char>((char*)block, free);
+}
+
+// The whole file in one block of its size, left uninitialised: every byte
+// is read into it.
+status_t read_whole(int fd, std::shared_ptr<char>* out, size_t* outSize)
 {
 	struct stat st;
 	if (fstat(fd, &st) != 0)
@@ -279,11 +293,12 @@ status_t read_whole(int fd, std::vector<unsigned char>* out)
 	if ((uint64)st.st_size > (uint64)SIZE_MAX / 2)
 		return B_NO_MEMORY;
 	try {
-		out->resize((size_t)st.st_size);
+		*out = image_block((size_t)st.st_size);
 	} catch (const std::bad_alloc&) {
 		return B_NO_MEMORY;
 	}
-	return read_fully(fd, 0, out->data(), out->size());
+	*outSize = (size_t)st.st_size;
+	return read_fully(fd, 0, (unsigned char*)out->get(), *outSize);
 }
 
 status_t write_whole(int fd, const std::vector<char>& image)
@@ -347,9 +362,9 @@ public:
 			item->id = id;
 			item->name = name != NULL ? name : "";
 			item->size = length;
-			item->data = new_block(length);
+			own_block(item.get(), length);
 			if (length > 0)
-				memcpy(item->data.get(), data, length);
+				memcpy(item->data, data, length);
 			Item* existing = Find(type, id);
 			if (existing != NULL)
 				*existing = std::move(*item);
@@ -383,13 +398,14 @@ public:
 			if (fd < 0)
 				return errno_status();
 		}
-		std::vector<unsigned char> image;
-		status_t result = read_whole(fd, &image);
+		std::shared_ptr<char> image;
+		size_t size = 0;
+		status_t result = read_whole(fd, &image, &size);
 		close(fd);
 		if (result != B_OK)
 			return result;
 		std::vector<std::unique_ptr<Item>> parsed;
-		result = parse_image(image.data(), image.size(), &parsed);
+		result = parse_image(image, size, &parsed);
 		if (result != B_OK)
 			return result;
 		items.swap(parsed);
@@ -574,7 +590,7 @@ const void* BResources::LoadResource(type_code type, int32 id, size_t* outSize)
 		return NULL;
 	if (outSize != NULL)
 		*outSize = item->size;
-	return item->data.get();
+	return item->data;
 }
 
 const void* BResources::LoadResource(type_code type, const char* name, size_t* outSize)
@@ -584,7 +600,7 @@ const void* BResources::LoadResource(type_code type, const char* name, size_t* o
 		return NULL;
 	if (outSize != NULL)
 		*outSize = item->size;
-	return item->data.get();
+	return item->data;
 }
 
 status_t BResources::PreloadResourceType(type_code /*type*/)
@@ -616,7 +632,7 @@ status_t BResources::MergeFrom(BFile* fromFile)
 	if (status != B_OK)
 		return status;
 	for (const std::unique_ptr<Item>& item : other.items) {
-		status = fData->Put(item->type, item->id, item->data.get(), item->size, item->name.c_str());
+		status = fData->Put(item->type, item->id, item->data, item->size, item->name.c_str());
 		if (status != B_OK)
 			return status;
 	}
@@ -721,7 +737,7 @@ status_t BResources::RemoveResource(const void* resource)
 	if (resource == NULL)
 		return B_BAD_VALUE;
 	for (size_t i = 0; i < fData->items.size(); i++) {
-		if (fData->items[i]->data.get() == resource) {
+		if (fData->items[i]->data == resource) {
 			fData->items.erase(fData->items.begin() + i);
 			fData->dirty = true;
 			return B_OK;
@@ -758,21 +774,25 @@ status_t BResources::WriteResource(type_code type, int32 id, const void* data, o
 		|| length > SIZE_MAX / 2)
 		return B_BAD_VALUE;
 	size_t end = (size_t)offset + length;
-	if (end > item->size) {
-		// Grown resources get a new block; a gap before offset reads as zeros.
-		std::unique_ptr<char[]> grown;
+	if (end > item->size || item->shared) {
+		// A grown resource gets a new block, and a gap before offset reads as
+		// zeros; a stretch of the file image becomes a block of its own.
+		size_t size = max_c(end, item->size);
+		Item copy;
 		try {
-			grown = new_block(end);
+			own_block(&copy, size);
 		} catch (const std::bad_alloc&) {
 			return B_NO_MEMORY;
 		}
-		memcpy(grown.get(), item->data.get(), item->size);
-		memset(grown.get() + item->size, 0, end - item->size);
-		item->data = std::move(grown);
-		item->size = end;
+		memcpy(copy.data, item->data, item->size);
+		memset(copy.data + item->size, 0, size - item->size);
+		item->storage = std::move(copy.storage);
+		item->data = copy.data;
+		item->shared = false;
+		item->size = size;
 	}
 	if (length > 0)
-		memcpy(item->data.get() + offset, data, length);
+		memcpy(item->data + offset, data, length);
 	fData->dirty = true;
 	return B_OK;
 }
@@ -788,6 +808,6 @@ status_t BResources::ReadResource(type_code type, int32 id, void* data, off_t of
 		|| length > item->size - (size_t)offset)
 		return B_BAD_VALUE;
 	if (length > 0)
-		memcpy(data, item->data.get() + offset, length);
+		memcpy(data, item->data + offset, length);
 	return B_OK;
 }
