@@ -10,6 +10,7 @@
 #include "addon/addon.h"
 #include "lang/lang.h"
 #include "utils/settings.h"
+#include "utils/text_fit.h"
 
 // X(function, symbol name in the image)
 #define ORVET_IMAGE_SYMBOLS(X) \
@@ -29,7 +30,8 @@
 	X(lang_info, "_Z9lang_infotPcPjS_") \
 	X(lang_set_current_language, "_Z25lang_set_current_languagePKc") \
 	X(lang_load_current, "_Z17lang_load_currentv") \
-	X(utils_find_settings_file, "_Z24utils_find_settings_fileP5BPathPKc")
+	X(utils_find_settings_file, "_Z24utils_find_settings_fileP5BPathPKc") \
+	X(utils_TextRect, "_Z14utils_TextRectP5BView5BRectPKca")
 
 // The bound functions, one member each, typed by their declarations.
 struct OrvetImageFunctions {

@@ -8,5 +8,6 @@
 #include "utils/settings.h"
 #include "utils/string_helpers.h"
 #include "utils/sunken_box.h"
+#include "utils/text_fit.h"
 
 #endif

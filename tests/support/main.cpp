@@ -9,6 +9,13 @@
 #include "private_tmp.h"
 #include "test_env.h"
 
+// fontconfig loses a block while it reads its configuration: its leak, not
+// ours. Programs the tests start read the same list (LSAN_OPTIONS).
+extern "C" const char* __lsan_default_suppressions()
+{
+	return "leak:libfontconfig.so\n";
+}
+
 int main(int argc, char** argv)
 {
 	std::string refused;

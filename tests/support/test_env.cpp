@@ -208,6 +208,10 @@ bool EnterTree()
 	setenv("B_APPS_DIRECTORY", Path("apps").c_str(), 1);
 	setenv("B_PREFERENCES_DIRECTORY", Path("preferences").c_str(), 1);
 	setenv("B_UTILITIES_DIRECTORY", Path("utilities").c_str(), 1);
+	std::string lsan = "suppressions=" + SourcePath("tests/lsan.supp");
+	if (const char* given = getenv("LSAN_OPTIONS"))
+		lsan = std::string(given) + ":" + lsan;
+	setenv("LSAN_OPTIONS", lsan.c_str(), 1);
 	return true;
 }
 
