@@ -138,6 +138,44 @@ BrowserReplicant* find_replicant(BView* view)
 	return NULL;
 }
 
+// The window's title strip: the part's file name, fitted by the image's
+// utils_TextRect and centred, above the add-on's view.
+const float kTitleStripHeight = 20;
+
+class TitleStrip : public BView {
+public:
+	TitleStrip(BRect frame, const char* title, decltype(&utils_TextRect) fit)
+		: BView(frame, "title strip", B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP,
+			B_WILL_DRAW | B_FULL_UPDATE_ON_RESIZE),
+		  fTitle(title), fFit(fit)
+	{
+		SetViewColor(232, 232, 232);
+		SetLowColor(232, 232, 232);
+		SetHighColor(40, 40, 40);
+		SetFont(be_bold_font);
+	}
+
+	void Draw(BRect) override
+	{
+		BRect bounds = Bounds();
+		fFit(this, BRect(bounds.left + 6, bounds.top, bounds.right - 6, bounds.bottom),
+			fTitle.c_str(), 1);
+	}
+
+private:
+	std::string fTitle;
+	decltype(&utils_TextRect) fFit;
+};
+
+void add_title_strip(BWindow* window, const char* title, decltype(&utils_TextRect) fit)
+{
+	if (!window->Lock())
+		return;
+	window->AddChild(
+		new TitleStrip(BRect(0, 0, window->Bounds().Width(), kTitleStripHeight - 1), title, fit));
+	window->Unlock();
+}
+
 // The host's window: views are added, queried and deleted in the window's
 // own thread, so that every hook of the add-on's view runs there. Every
 // request is answered.
@@ -245,6 +283,8 @@ public:
 	}
 
 	void Pulse() { kit_window_pulse(fWindow); }
+
+	BWindow* Window() const { return fWindow; }
 
 	void Resize(float width, float height)
 	{
@@ -485,6 +525,7 @@ int show_part(OrvetAddOnView* view, const OrvetImageFunctions& image, const Opti
 	PartWindow window(view, options);
 	printf("parts: %d, type %s, file name %s\n", (int)view->CountParts(), view->MimeType(0),
 		view->FileName(0));
+	add_title_strip(window.Window(), view->FileName(0), image.utils_TextRect);
 
 	BPath statePath;
 	image.utils_find_settings_file(&statePath, kStateFileName);
@@ -548,7 +589,7 @@ int run(const Options& options)
 	if (!accepts_type(image, options.type))
 		return 1;
 
-	BRect frame(0, 0, options.width - 1, options.height - 1);
+	BRect frame(0, kTitleStripHeight, options.width - 1, options.height - 1);
 	OrvetAddOnView* view = image.addon_CreateBView(NULL, NULL, NULL, NULL, frame, "", part.data(),
 		(int32)part.size(), options.part.c_str(), NULL, NULL, "");
 	if (view == NULL) {

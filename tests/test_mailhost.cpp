@@ -2,11 +2,13 @@
 // message in a window and writes the window as a PNG picture. It uses the
 // fixed content files under /tmp (OrvetTempHTML), in a /tmp of its own.
 #include <arpa/inet.h>
+#include <png.h>
 #include <string.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -275,4 +277,45 @@ TEST(MailHost, ConcurrentPicturesAreEachWholeAndAnEmptyNameIsRefused)
 
 	HostRun run = run_host_apart("--png '' " + message_path());
 	EXPECT_EQ(run.status, 2) << run.output;
+}
+
+// The window's title strip shows the part's file name fitted into it: in a
+// narrow window a long name is shortened, and its ink stays inside.
+TEST(MailHost, TitleStripShowsTheFittedFileName)
+{
+	install_language_file();
+	std::string part = testenv::Path("a-part-with-a-rather-long-file-name-for-the-strip.html");
+	testenv::WriteFile(part, testenv::ReadFile(testenv::SourcePath("examples/message.html")));
+	std::string png = testenv::Path("narrow.png");
+	int status = -1;
+	std::string output = run_host(
+		"--size 200x120 --resize 240x120 --png '" + png + "' '" + part + "'", &status);
+	ASSERT_EQ(status, 0) << output;
+
+	png_image image;
+	memset(&image, 0, sizeof(image));
+	image.version = PNG_IMAGE_VERSION;
+	ASSERT_TRUE(png_image_begin_read_from_file(&image, png.c_str()));
+	image.format = PNG_FORMAT_RGBA;
+	std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+	ASSERT_TRUE(png_image_finish_read(&image, NULL, pixels.data(), 0, NULL));
+	ASSERT_EQ(image.width, 240u);
+
+	// Dark text on the strip's grey, within its 6-pixel margins and 20 rows.
+	int inked = 0, outside = 0;
+	for (uint32_t y = 0; y < 20; y++) {
+		for (uint32_t x = 0; x < image.width; x++) {
+			const uint8_t* p = &pixels[(y * image.width + x) * 4];
+			if (p[0] < 150) {
+				inked++;
+				if (x < 6 || x > image.width - 7)
+					outside++;
+			}
+		}
+	}
+	EXPECT_GT(inked, 100);
+	EXPECT_EQ(outside, 0);
+	// Below the strip the add-on's view starts with its own grey.
+	const uint8_t* below = &pixels[(22 * image.width + 3) * 4];
+	EXPECT_EQ(below[0], 216);
 }
