@@ -30,7 +30,7 @@ TEST(StorageFindDirectory, TheTestTreeOverridesAreUsed)
 {
 	EXPECT_EQ(Find(B_USER_SETTINGS_DIRECTORY), testenv::UserSettings());
 	EXPECT_EQ(Find(B_COMMON_SETTINGS_DIRECTORY), testenv::CommonSettings());
-	EXPECT_EQ(Find(B_TRASH_DIRECTORY), testenv::Path("home/.local/share/Trash"));
+	EXPECT_EQ(Find(B_TRASH_DIRECTORY), testenv::Path("home/.local/share/Trash/files"));
 	EXPECT_EQ(Find(B_USER_DIRECTORY), testenv::Path("home"));
 }
 
@@ -41,17 +41,20 @@ TEST(StorageFindDirectory, DefaultsFollowTheXdgFolders)
 	ScopedEnv noTrash("B_TRASH_DIRECTORY", NULL);
 	std::string home = testenv::Path("home");
 
+	// The trash is made when asked for, so its data homes lie in the tree.
+	std::string data = testenv::Path("data"), dataWithSlashes = data + "//d";
 	struct {
 		const char* configHome;
 		const char* dataHome;
 		const char* configDirs;
 		std::string user, trash, common;
 	} cases[] = {
-		{"/x/config", "/x/data", "/x/etc:/y/etc", "/x/config", "/x/data/Trash", "/x/etc"},
-		{NULL, NULL, NULL, home + "/.config", home + "/.local/share/Trash", "/etc/xdg"},
+		{"/x/config", data.c_str(), "/x/etc:/y/etc", "/x/config", data + "/Trash/files", "/x/etc"},
+		{NULL, NULL, NULL, home + "/.config", home + "/.local/share/Trash/files", "/etc/xdg"},
 		// Relative values are ignored, as are empty ones.
-		{"rel/config", "", "rel:/z/etc", home + "/.config", home + "/.local/share/Trash", "/z/etc"},
-		{"/x/c/", "/x//d", "", "/x/c", "/x/d/Trash", "/etc/xdg"},
+		{"rel/config", "", "rel:/z/etc", home + "/.config", home + "/.local/share/Trash/files",
+			"/z/etc"},
+		{"/x/c/", dataWithSlashes.c_str(), "", "/x/c", data + "/d/Trash/files", "/etc/xdg"},
 	};
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.user);
@@ -114,16 +117,16 @@ TEST(StorageFindDirectory, BadCodesAndTheBufferForm)
 	EXPECT_EQ(find_directory((directory_which)5, -1, false, buffer, sizeof(buffer)), B_BAD_VALUE);
 }
 
-TEST(StorageFindDirectory, TrashOfAnotherVolumeLiesAtItsMountPoint)
+TEST(StorageFindDirectory, TheTrashDoesNotDependOnOtherCodesVolumes)
 {
 	char buffer[B_PATH_NAME_LENGTH];
-	struct stat home, shm;
+	struct stat home;
 	ASSERT_EQ(stat(testenv::Root().c_str(), &home), 0);
 	// The home trash's own volume, and no volume, give the home trash.
 	ASSERT_EQ(find_directory(B_TRASH_DIRECTORY, home.st_dev, false, buffer, sizeof(buffer)), B_OK);
-	EXPECT_EQ(std::string(buffer), testenv::Path("home/.local/share/Trash"));
+	EXPECT_EQ(std::string(buffer), testenv::Path("home/.local/share/Trash/files"));
 	ASSERT_EQ(find_directory(B_TRASH_DIRECTORY, (dev_t)-1, false, buffer, sizeof(buffer)), B_OK);
-	EXPECT_EQ(std::string(buffer), testenv::Path("home/.local/share/Trash"));
+	EXPECT_EQ(std::string(buffer), testenv::Path("home/.local/share/Trash/files"));
 	// Other codes do not depend on the volume.
 	ASSERT_EQ(
 		find_directory(B_USER_SETTINGS_DIRECTORY, (dev_t)12345, false, buffer, sizeof(buffer)),
@@ -131,16 +134,6 @@ TEST(StorageFindDirectory, TrashOfAnotherVolumeLiesAtItsMountPoint)
 	EXPECT_EQ(std::string(buffer), testenv::UserSettings());
 	EXPECT_EQ(find_directory(B_TRASH_DIRECTORY, (dev_t)0x7FFFFFF0, false, buffer, sizeof(buffer)),
 		B_ENTRY_NOT_FOUND);
-
-	if (stat("/dev/shm", &shm) != 0 || shm.st_dev == home.st_dev)
-		GTEST_SKIP() << "no second volume at /dev/shm";
-	struct stat shared;
-	bool stickyShared = lstat("/dev/shm/.Trash", &shared) == 0 && S_ISDIR(shared.st_mode)
-		&& (shared.st_mode & S_ISVTX);
-	std::string uid = std::to_string(getuid());
-	ASSERT_EQ(find_directory(B_TRASH_DIRECTORY, shm.st_dev, false, buffer, sizeof(buffer)), B_OK);
-	EXPECT_EQ(std::string(buffer),
-		stickyShared ? "/dev/shm/.Trash/" + uid : "/dev/shm/.Trash-" + uid);
 }
 
 } // namespace

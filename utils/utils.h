@@ -3,6 +3,8 @@
 #define ORVET_UTILS_H
 
 #include "utils/address.h"
+#include "utils/file_types.h"
+#include "utils/files.h"
 #include "utils/launch.h"
 #include "utils/reformat.h"
 #include "utils/settings.h"

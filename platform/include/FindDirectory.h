@@ -51,17 +51,16 @@ class BVolume;
 
 // The folder need not exist unless createIt is true. With no volume (or the
 // device (dev_t)-1), the boot volume. B_BAD_VALUE for a code that has no place
-// here. The volume matters for B_TRASH_DIRECTORY only: a volume other than
-// the one of the home trash has its trash at its mount point, as
-// freedesktop.org lays it out (".Trash/<uid>" when ".Trash" is a sticky
-// folder, else ".Trash-<uid>").
+// here. The volume matters for B_TRASH_DIRECTORY only, which gives the files/
+// folder of a freedesktop.org trash and always makes it: the home trash for
+// the boot volume, "$topdir/.Trash/<uid>" (when ".Trash" is a real sticky
+// folder) or "$topdir/.Trash-<uid>" on the others. A trash that is a link,
+// another user's or open to others gives B_NOT_ALLOWED. Moving an entry into
+// a trash's files/ folder (BEntry::MoveTo) records it there as the trash
+// protocol asks, so that the desktop's tools list and restore it.
 status_t find_directory(directory_which which, BPath* path, bool createIt = false,
 	BVolume* volume = NULL);
 status_t find_directory(directory_which which, dev_t volume, bool createIt, char* returnedPath,
 	int32 pathLength);
-
-// Linux: the device of a volume object. The volume class defines it;
-// find_directory uses it, when it is there, to find a volume's trash.
-dev_t kit_volume_device(const BVolume* volume);
 
 #endif

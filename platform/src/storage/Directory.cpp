@@ -177,10 +177,16 @@ bool BDirectory::IsRootDirectory() const
 {
 	if (fFd < 0)
 		return false;
+	// The kernel marks the root of every mount, bind mounts included.
+	struct statx stx;
+	if (statx(fFd, "", AT_EMPTY_PATH, STATX_BASIC_STATS, &stx) == 0
+		&& (stx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0)
+		return (stx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
 	struct stat self, parent;
 	if (fstat(fFd, &self) != 0 || fstatat(fFd, "..", &parent, 0) != 0)
 		return false;
-	// "/" is its own parent; a mount point sits on another device.
+	// Older kernels: "/" is its own parent; a mount point sits on another
+	// device.
 	return self.st_dev != parent.st_dev || self.st_ino == parent.st_ino;
 }
 

@@ -12,6 +12,7 @@
 
 #include "storage/PathUtil.h"
 #include "storage/StatUtil.h"
+#include "storage/Trash.h"
 
 using namespace kit_storage;
 
@@ -358,10 +359,10 @@ status_t BEntry::GetParent(BDirectory* dir) const
 	return dir->SetTo(parent.c_str());
 }
 
-// rename(2), refusing to replace an existing entry unless clobber is set.
-// RENAME_NOREPLACE keeps the check and the move one step where the file
-// system supports it.
-static status_t move_entry(const char* from, const char* to, bool clobber)
+// RENAME_NOREPLACE keeps the check and the move one step. Where the file
+// system lacks it, a hard link does the same for anything but a folder;
+// only a folder there is checked before the move.
+status_t kit_storage::move_entry(const char* from, const char* to, bool clobber)
 {
 	if (!clobber) {
 		if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
@@ -369,6 +370,19 @@ static status_t move_entry(const char* from, const char* to, bool clobber)
 		if (errno != EINVAL && errno != ENOSYS)
 			return errno_status();
 		struct stat st;
+		if (lstat(from, &st) != 0)
+			return errno_status();
+		if (!S_ISDIR(st.st_mode)) {
+			if (link(from, to) == 0) {
+				if (unlink(from) == 0)
+					return B_OK;
+				status_t status = errno_status();
+				unlink(to);
+				return status;
+			}
+			if (errno == EEXIST || errno == EXDEV)
+				return errno_status();
+		}
 		if (lstat(to, &st) == 0)
 			return B_FILE_EXISTS;
 	}
@@ -378,11 +392,16 @@ static status_t move_entry(const char* from, const char* to, bool clobber)
 }
 
 // Moves the entry at *path to target and makes *path name the new place.
+// Into a trash's files/ folder the move is recorded so that it can be listed
+// and put back, and never replaces what the trash holds.
 static status_t relocate(char** path, const std::string& target, bool clobber)
 {
 	if (target == *path)
 		return B_OK;
-	status_t status = move_entry(*path, target.c_str(), clobber);
+	std::string folder = parent_of(target), trash, top;
+	status_t status = is_trash_files_folder(folder, &trash, &top)
+		? move_to_trash(*path, trash, top, leaf_of(target))
+		: move_entry(*path, target.c_str(), clobber);
 	if (status != B_OK)
 		return status;
 	char* copy = strdup(target.c_str());

@@ -175,11 +175,23 @@ ssize_t BFile::Read(void* buffer, size_t size)
 		return B_NO_INIT;
 	if (buffer == NULL && size > 0)
 		return B_BAD_VALUE;
-	ssize_t result;
-	do
-		result = read(fFd, buffer, size);
-	while (result < 0 && errno == EINTR);
-	return result < 0 ? errno_status() : result;
+	// A regular file gives less only at its end, or where the kernel cuts a
+	// single read (at 2 GiB - 4 KiB): carry on then. Pipes and devices give
+	// what they have.
+	char* bytes = (char*)buffer;
+	size_t done = 0;
+	while (done < size) {
+		ssize_t result = read(fFd, bytes + done, size - done);
+		if (result < 0 && errno == EINTR)
+			continue;
+		if (result < 0)
+			return done > 0 ? (ssize_t)done : errno_status();
+		done += result;
+		struct stat st;
+		if (result == 0 || done == size || fstat(fFd, &st) != 0 || !S_ISREG(st.st_mode))
+			break;
+	}
+	return (ssize_t)done;
 }
 
 ssize_t BFile::ReadAt(off_t location, void* buffer, size_t size)

@@ -7,15 +7,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
-
 #include <string>
 
 #include <Directory.h>
 #include <Path.h>
 #include <StorageDefs.h>
+#include <Volume.h>
 
 #include "storage/PathUtil.h"
+#include "storage/Trash.h"
 
 using namespace kit_storage;
 
@@ -191,117 +191,21 @@ status_t folder_for(directory_which which, bool createIt, std::string* out)
 	return status;
 }
 
-// The mount table's fields escape blanks and the like as \ooo.
-std::string unescape_mount_field(const std::string& field)
-{
-	auto octal = [](char c) { return c >= '0' && c <= '7'; };
-	std::string out;
-	for (size_t i = 0; i < field.size(); i++) {
-		if (field[i] == '\\' && i + 3 < field.size() && field[i + 1] <= '3' && octal(field[i + 1])
-			&& octal(field[i + 2]) && octal(field[i + 3])) {
-			out += (char)(((field[i + 1] - '0') << 6) | ((field[i + 2] - '0') << 3)
-				| (field[i + 3] - '0'));
-			i += 3;
-		} else
-			out += field[i];
-	}
-	return out;
-}
-
-// The mount point of the volume on device, from /proc/self/mountinfo.
-bool mount_point_of(dev_t device, std::string* out)
-{
-	std::ifstream table("/proc/self/mountinfo");
-	std::string line;
-	while (std::getline(table, line)) {
-		// id parent major:minor root mount-point ...
-		size_t field = 0, start = 0;
-		std::string point;
-		while (field <= 4 && start <= line.size()) {
-			size_t end = line.find(' ', start);
-			if (end == std::string::npos)
-				end = line.size();
-			if (field == 4)
-				point = unescape_mount_field(line.substr(start, end - start));
-			field++;
-			start = end + 1;
-		}
-		struct stat st;
-		if (!point.empty() && point[0] == '/' && stat(point.c_str(), &st) == 0
-			&& st.st_dev == device) {
-			*out = point;
-			return true;
-		}
-	}
-	return false;
-}
-
-// The device that holds a folder, or the nearest folder above it that
-// exists.
-bool device_of(std::string path, dev_t* device)
-{
-	for (;;) {
-		struct stat st;
-		if (stat(path.c_str(), &st) == 0) {
-			*device = st.st_dev;
-			return true;
-		}
-		if (path == "/")
-			return false;
-		path = parent_of(path);
-	}
-}
-
-// The trash of a volume that does not hold the home trash.
-status_t volume_trash(dev_t device, bool createIt, std::string* out)
-{
-	std::string top;
-	if (!mount_point_of(device, &top))
-		return B_ENTRY_NOT_FOUND;
-	if (top == "/")
-		top.clear();
-	char uid[32];
-	snprintf(uid, sizeof(uid), "%u", (unsigned)getuid());
-	// A shared ".Trash" counts only as a real sticky folder, never a link.
-	std::string shared = top + "/.Trash";
-	struct stat st;
-	std::string trash;
-	if (lstat(shared.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX))
-		trash = shared + "/" + uid;
-	else
-		trash = top + "/.Trash-" + uid;
-	status_t status = check_limits(trash);
-	if (status == B_OK && createIt)
-		status = create_directory(trash.c_str(), 0700);
-	if (status == B_OK)
-		*out = trash;
-	return status;
-}
-
 status_t folder_on_volume(directory_which which, dev_t volume, bool createIt, std::string* out)
 {
-	status_t status = folder_for(which, false, out);
-	if (status != B_OK)
-		return status;
-	dev_t home;
-	if (which == B_TRASH_DIRECTORY && volume != (dev_t)-1 && device_of(*out, &home)
-		&& home != volume)
-		return volume_trash(volume, createIt, out);
-	return createIt ? folder_for(which, true, out) : B_OK;
+	// The platform's trash always exists: it is made on first use.
+	if (which == B_TRASH_DIRECTORY)
+		return trash_files_folder(volume, out);
+	return folder_for(which, createIt, out);
 }
 
 } // namespace
-
-// Defined by the volume class when it is part of the program.
-extern dev_t kit_volume_device(const BVolume* volume) __attribute__((weak));
 
 status_t find_directory(directory_which which, BPath* path, bool createIt, BVolume* volume)
 {
 	if (path == NULL)
 		return B_BAD_VALUE;
-	dev_t device = (dev_t)-1;
-	if (volume != NULL && kit_volume_device != NULL)
-		device = kit_volume_device(volume);
+	dev_t device = volume != NULL ? volume->Device() : (dev_t)-1;
 	std::string folder;
 	status_t status = folder_on_volume(which, device, createIt, &folder);
 	if (status != B_OK)
@@ -337,4 +241,16 @@ status_t kit_storage::kit_settings_folder(const char* name, std::string* out)
 	if (status == B_OK)
 		*out = folder;
 	return status;
+}
+
+status_t kit_storage::home_trash(std::string* trash)
+{
+	std::string raw;
+	status_t status = folder_for(B_TRASH_DIRECTORY, false, &raw);
+	if (status != B_OK)
+		return status;
+	char* real = realpath(raw.c_str(), NULL);
+	*trash = real != NULL ? real : raw;
+	free(real);
+	return B_OK;
 }

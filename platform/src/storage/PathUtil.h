@@ -51,6 +51,9 @@ status_t ref_path(const ::entry_ref* ref, std::string* path);
 std::string parent_of(const std::string& absolute); // "/" for "/x" and "/"
 std::string leaf_of(const std::string& absolute); // "" for "/"
 
+// rename(2), refusing to replace an existing entry unless clobber is set.
+status_t move_entry(const char* from, const char* to, bool clobber);
+
 // The kit's own folder NAME under the user settings folder ("kit/NAME"),
 // made (mode 0700) when it is missing.
 status_t kit_settings_folder(const char* name, std::string* out);
