@@ -11,6 +11,7 @@
 #include <new>
 
 #include <Errors.h>
+#include <TypeConstants.h>
 #include <kit/WriteFile.h>
 
 #include "tools/version.h"
@@ -124,6 +125,45 @@ bool read_input(const char* program, const char* path, size_t limit, std::vector
 	if (!ok)
 		std::vector<char>().swap(*bytes);
 	return ok;
+}
+
+std::string type_text(type_code type)
+{
+	static const struct {
+		type_code type;
+		const char* word;
+	} kWords[] = {
+		{B_STRING_TYPE, "string"},
+		{B_INT8_TYPE, "int8"},
+		{B_INT16_TYPE, "int16"},
+		{B_INT32_TYPE, "int32"},
+		{B_INT64_TYPE, "int64"},
+		{B_UINT8_TYPE, "uint8"},
+		{B_UINT16_TYPE, "uint16"},
+		{B_UINT32_TYPE, "uint32"},
+		{B_UINT64_TYPE, "uint64"},
+		{B_FLOAT_TYPE, "float"},
+		{B_DOUBLE_TYPE, "double"},
+		{B_BOOL_TYPE, "bool"},
+		{B_TIME_TYPE, "time"},
+		{B_MIME_STRING_TYPE, "mime string"},
+		{B_MESSAGE_TYPE, "message"},
+		{B_RAW_TYPE, "raw"},
+	};
+	for (const auto& known : kWords) {
+		if (known.type == type)
+			return known.word;
+	}
+	char text[16];
+	char chars[4] = {(char)(type >> 24), (char)(type >> 16), (char)(type >> 8), (char)type};
+	bool printable = true;
+	for (char c : chars)
+		printable = printable && c > ' ' && c < 0x7F;
+	if (printable)
+		snprintf(text, sizeof(text), "'%c%c%c%c'", chars[0], chars[1], chars[2], chars[3]);
+	else
+		snprintf(text, sizeof(text), "0x%08x", (unsigned)type);
+	return text;
 }
 
 void print_version(const char* program)

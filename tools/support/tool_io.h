@@ -36,6 +36,10 @@ bool write_output(const char* program, const char* path, const void* bytes, size
 // "64 MiB": a bound as the help texts and the messages give it.
 std::string size_text(size_t bytes);
 
+// A type code in words: "string", "int32", "time", ...; other codes as
+// their four characters when printable, else as 0x and eight hex digits.
+std::string type_text(type_code type);
+
 // Flushes and closes standard output, as the GNU tools do at exit, so that
 // a full disk or a failed write is a failure and not a success. Returns
 // status when the output went out whole, else 1 after saying why.

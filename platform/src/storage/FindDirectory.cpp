@@ -249,8 +249,13 @@ status_t kit_storage::home_trash(std::string* trash)
 	status_t status = folder_for(B_TRASH_DIRECTORY, false, &raw);
 	if (status != B_OK)
 		return status;
-	char* real = realpath(raw.c_str(), NULL);
-	*trash = real != NULL ? real : raw;
+	// The folders above resolved, the trash itself as it stands: a link
+	// there must be seen, and refused.
+	std::string parent = parent_of(raw);
+	char* real = realpath(parent.c_str(), NULL);
+	if (real != NULL)
+		parent = real;
 	free(real);
+	*trash = (parent == "/" ? std::string() : parent) + "/" + leaf_of(raw);
 	return B_OK;
 }

@@ -199,12 +199,16 @@ status_t move_to_trash(const std::string& path, const std::string& trash, const 
 		return B_BAD_VALUE;
 	if (infoName.size() >= B_FILE_NAME_LENGTH)
 		return B_NAME_TOO_LONG;
-	int trashFd = open(trash.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-	if (trashFd < 0)
+	int parent = open(parent_of(trash).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	if (parent < 0)
 		return errno_status();
-	int info;
-	status_t status = private_folder(trashFd, "info", &info);
-	close(trashFd);
+	int trashFd, info = -1;
+	status_t status = private_folder(parent, leaf_of(trash).c_str(), &trashFd);
+	close(parent);
+	if (status == B_OK) {
+		status = private_folder(trashFd, "info", &info);
+		close(trashFd);
+	}
 	if (status != B_OK)
 		return status;
 
