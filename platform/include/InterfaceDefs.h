@@ -81,11 +81,7 @@ enum {
 };
 
 // Horizontal alignment of text and columns.
-enum alignment {
-	B_ALIGN_LEFT = 0,
-	B_ALIGN_RIGHT = 1,
-	B_ALIGN_CENTER = 2
-};
+enum alignment { B_ALIGN_LEFT = 0, B_ALIGN_RIGHT = 1, B_ALIGN_CENTER = 2 };
 
 #define B_CURRENT_WORKSPACE 0
 #define B_ALL_WORKSPACES 0xffffffff

@@ -180,7 +180,7 @@ int fs_create_index(dev_t device, const char* name, uint32 type, uint32 flags)
 	char record[kRecordLength + 1];
 	snprintf(record, sizeof(record), "0x%08x 0x%08x\n", (unsigned)type, (unsigned)flags);
 	status = write(fd, record, kRecordLength) == (ssize_t)kRecordLength ? (status_t)B_OK
-																			: (status_t)B_IO_ERROR;
+																		: (status_t)B_IO_ERROR;
 	if (status == B_OK && fsync(fd) != 0)
 		status = errno_status();
 	if (close(fd) != 0 && status == B_OK)
@@ -227,7 +227,7 @@ int fs_stat_index(dev_t device, const char* name, index_info* info)
 	struct stat st;
 	char record[kRecordLength + 1];
 	ssize_t length = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? read(fd, record, sizeof(record))
-															   : -1;
+																: -1;
 	close(fd);
 	uint32 type, flags;
 	if (length < 0 || !parse_record(record, (size_t)length, &type, &flags))

@@ -21,8 +21,7 @@ BVolume::BVolume(dev_t device) : fDevice(-1), fStatus(B_NO_INIT), fRoot(NULL), f
 	SetTo(device);
 }
 
-BVolume::BVolume(const BVolume& other)
-	: fDevice(-1), fStatus(B_NO_INIT), fRoot(NULL), fName(NULL)
+BVolume::BVolume(const BVolume& other) : fDevice(-1), fStatus(B_NO_INIT), fRoot(NULL), fName(NULL)
 {
 	*this = other;
 }
