@@ -102,13 +102,19 @@ ssize_t attr_write(int fd, const char* name, type_code type, off_t offset, const
 	if (length > kKernelValueSize || (uint64)offset > kKernelValueSize - length)
 		return B_BAD_VALUE;
 
+	// The old value is kept for writing further in, and for putting back.
+	std::vector<char> old;
+	status_t oldStatus = get_whole(fd, valueName, &old);
+	if (oldStatus != B_OK && oldStatus != B_ENTRY_NOT_FOUND)
+		return oldStatus;
+	bool sameType = fgetxattr(fd, typeName.c_str(), NULL, 0) == 4
+		&& load_type(fd, typeName) == type;
+
 	// Writing at 0 replaces the value; writing further in keeps what is
 	// there and fills a gap with zeros.
 	std::vector<char> data;
 	if (offset > 0) {
-		status = get_whole(fd, valueName, &data);
-		if (status != B_OK && status != B_ENTRY_NOT_FOUND)
-			return status;
+		data = old;
 		if (data.size() < (size_t)offset + length)
 			data.resize((size_t)offset + length, 0);
 	} else
@@ -119,14 +125,9 @@ ssize_t attr_write(int fd, const char* name, type_code type, off_t offset, const
 	// The value is replaced in one call, so a failed write keeps the old one.
 	// A changed type is written after it; when that fails, the old value goes
 	// back, so the pair never mixes old and new.
-	std::vector<char> old;
-	status_t oldStatus = get_whole(fd, valueName, &old);
-	if (oldStatus != B_OK && oldStatus != B_ENTRY_NOT_FOUND)
-		return oldStatus;
-	bool hadType = fgetxattr(fd, typeName.c_str(), NULL, 0) == 4;
 	if (fsetxattr(fd, valueName.c_str(), data.data(), data.size(), 0) != 0)
 		return errno_status();
-	if (hadType && load_type(fd, typeName) == type)
+	if (sameType)
 		return (ssize_t)length;
 	status = store_type(fd, typeName, type);
 	if (status != B_OK) {
