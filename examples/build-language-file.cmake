@@ -18,3 +18,5 @@ add_custom_command(OUTPUT ${LANGUAGE_FILE}
 	COMMENT "Building the language file OrvetLanguage.data"
 	VERBATIM)
 add_custom_target(language_file ALL DEPENDS ${LANGUAGE_FILE})
+# Where the installed kit's common settings folder finds it.
+install(FILES ${LANGUAGE_FILE} DESTINATION ${KIT_COMMON_SETTINGS_DIR}/Tarnwick)

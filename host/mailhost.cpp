@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <Errors.h>
+#include <FindDirectory.h>
 #include <Message.h>
 #include <Messenger.h>
 #include <Path.h>
@@ -346,7 +347,8 @@ void usage(FILE* out)
 	fprintf(out,
 		"usage: mailhost [options] PART.html\n"
 		"Loads the HTML view add-on and shows the HTML part in a window.\n\n"
-		"  --image PATH        the add-on image (default: HTMLView beside this program)\n"
+		"  --image PATH        the add-on image (default: HTMLView beside this program,\n"
+		"                      else in the kit's add-ons folder of its installed tree)\n"
 		"  --png FILE          write the window as a PNG picture\n"
 		"  --size WxH          the window's size (default 640x480)\n"
 		"  --resize WxH        the size it is resized to once (default 720x520)\n"
@@ -429,13 +431,19 @@ std::string parse_options(int argc, char** argv, Options* options)
 	return "no part given";
 }
 
+// The image beside the host (the build tree), else in the kit's add-ons
+// folder of the tree the host is installed in.
 std::string default_image_path(const char* argv0)
 {
 	char self[4096];
 	ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
 	std::string path = length > 0 ? std::string(self, length) : std::string(argv0);
 	size_t slash = path.rfind('/');
-	return (slash == std::string::npos ? std::string(".") : path.substr(0, slash)) + "/HTMLView";
+	std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+	std::string beside = folder + "/HTMLView";
+	if (access(beside.c_str(), F_OK) == 0)
+		return beside;
+	return folder + "/" KIT_ADDONS_FROM_BIN "/HTMLView";
 }
 
 void print_identity(const OrvetImageFunctions& image, const Options& options)
@@ -492,11 +500,31 @@ bool known_language(const OrvetImageFunctions& image, const std::string& name)
 	return false;
 }
 
+// The choice is the user's and is recorded on the language file the lookup
+// finds first: one in the common settings (an installed kit's, not the
+// user's to change) is first copied into the user's own settings folder.
+bool make_language_file_the_users(const OrvetImageFunctions& image)
+{
+	BPath found, own;
+	if (!image.utils_find_settings_file(&found, kLanguageFileName)
+		|| find_directory(B_USER_SETTINGS_DIRECTORY, &own, false, NULL) != B_OK)
+		return true;
+	std::string ownPath = std::string(own.Path()) + "/" + kMakerFolderName + "/"
+		+ kLanguageFileName;
+	if (ownPath == found.Path())
+		return true;
+	std::vector<char> bytes;
+	return toolio::read_input(kProgram, found.Path(), kPartLimit, &bytes)
+		&& toolio::write_output(kProgram, ownPath.c_str(), bytes.data(), bytes.size());
+}
+
 bool switch_language(const OrvetImageFunctions& image, const Options& options)
 {
 	if (!known_language(image, options.language))
 		return false;
 	image.addon_SetLanguage(NULL, options.language.c_str());
+	if (options.rememberLanguage && !make_language_file_the_users(image))
+		return false;
 	status_t remembered = options.rememberLanguage
 		? image.lang_set_current_language(options.language.c_str())
 		: B_OK;

@@ -25,7 +25,7 @@ ProgramRun run(const std::string& program, const std::string& arguments)
 	return result;
 }
 
-const char* const kPrograms[] = {"mailhost", "rsrc", "mailtext"};
+const char* const kPrograms[] = {"mailhost", "rsrc", "mailtext", "appsig", "mimedb", "lsindex"};
 
 } // namespace
 
@@ -63,6 +63,11 @@ TEST(CommandLines, UsageErrorsSayWhatWasWrong)
 		{"mailtext", "", "no mode given"},
 		{"mailtext", "--frobnicate", "unknown mode: --frobnicate"},
 		{"mailtext", "--wrap 6 5", "bad widths"},
+		{"appsig", "", "no file given"},
+		{"appsig", "a b c", "too many arguments"},
+		{"mimedb", "", "no command given"},
+		{"mimedb", "frobnicate", "unknown command frobnicate"},
+		{"lsindex", "a b", "at most one path"},
 	};
 	for (const auto& c : cases) {
 		SCOPED_TRACE(std::string(c.program) + " " + c.arguments);

@@ -75,7 +75,7 @@ TEST(ImageExports, ImportTheKitAndLinkItDynamically)
 
 	std::string output;
 	testenv::RunCommand("readelf -d '" + testenv::BuildPath("HTMLView") + "'", "", &output);
-	EXPECT_NE(output.find("[libkit.so]"), std::string::npos) << output;
+	EXPECT_NE(output.find("Shared library: [libkit.so."), std::string::npos) << output;
 }
 
 TEST(ImageExports, EverySymbolAHostBindsIsThere)

@@ -39,13 +39,14 @@ std::string find(const char* name, bool* found)
 
 } // namespace
 
-TEST(SettingsLookup, FirstRunGivesTheCreationPlaceAndMakesBothMakerFolders)
+TEST(SettingsLookup, FirstRunGivesTheCreationPlaceAndMakesOnlyTheUsersMakerFolder)
 {
 	bool found = true;
 	EXPECT_EQ(find("Data", &found), UserSettings() + "/Tarnwick/Data");
 	EXPECT_FALSE(found);
 	EXPECT_TRUE(is_directory(UserSettings() + "/Tarnwick"));
-	EXPECT_TRUE(is_directory(CommonSettings() + "/Tarnwick"));
+	// The common settings are the system's: a lookup never writes there.
+	EXPECT_FALSE(Exists(CommonSettings() + "/Tarnwick"));
 }
 
 TEST(SettingsLookup, FileDirectlyInTheUserFolderLeavesTheCommonFolderAlone)

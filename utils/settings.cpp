@@ -40,10 +40,13 @@ static bool probe_settings_directory(BPath* path, directory_which which, const c
 	find_directory(which, path, false, NULL);
 	append_leaf(path, kMakerFolderName);
 
+	// Only the user's own maker folder is made: the common settings folder
+	// is the system's (under /etc as root), and a lookup writes nothing there.
 	char makerFolder[B_PATH_NAME_LENGTH + 1] = "";
 	if (path->Path() != NULL)
 		copy_bounded(makerFolder, path->Path(), sizeof(makerFolder));
-	utils_create_directories(makerFolder);
+	if (which == B_USER_SETTINGS_DIRECTORY)
+		utils_create_directories(makerFolder);
 
 	append_leaf(path, name);
 	if (entry_exists(*path))

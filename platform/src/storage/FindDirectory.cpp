@@ -1,5 +1,6 @@
 #include <FindDirectory.h>
 
+#include <dlfcn.h>
 #include <pwd.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -29,7 +30,7 @@ enum Base {
 	kHome, // $HOME
 	kConfig, // ${XDG_CONFIG_HOME:-$HOME/.config}
 	kData, // ${XDG_DATA_HOME:-$HOME/.local/share}
-	kConfigDirs, // the first of ${XDG_CONFIG_DIRS:-/etc/xdg}
+	kConfigDirs, // an installed kit's own, else the first of ${XDG_CONFIG_DIRS:-/etc/xdg}
 	kTemp, // ${TMPDIR:-/tmp}
 };
 
@@ -99,6 +100,29 @@ bool absolute_variable(const char* name, std::string* value)
 	return true;
 }
 
+// An installed kit keeps its shared settings in its own tree: with the
+// library in <prefix>/lib, in <prefix>/etc/xdg (/etc/xdg for the prefix
+// /usr). The build tree has no such place.
+bool installed_settings_folder(std::string* out)
+{
+	Dl_info info;
+	if (dladdr(reinterpret_cast<void*>(&installed_settings_folder), &info) == 0
+		|| info.dli_fname == NULL)
+		return false;
+	char* real = realpath(info.dli_fname, NULL);
+	if (real == NULL)
+		return false;
+	std::string folder = parent_of(real);
+	free(real);
+	const std::string libdir = "/" KIT_INSTALL_LIBDIR;
+	if (folder.size() <= libdir.size()
+		|| folder.compare(folder.size() - libdir.size(), libdir.size(), libdir) != 0)
+		return false;
+	std::string prefix = folder.substr(0, folder.size() - libdir.size());
+	*out = prefix == "/usr" ? "/etc/xdg" : prefix + "/" KIT_COMMON_SETTINGS_DIR;
+	return true;
+}
+
 status_t home_folder(std::string* out)
 {
 	if (absolute_variable("HOME", out))
@@ -135,6 +159,8 @@ status_t base_folder(Base base, std::string* out)
 		*out += "/.local/share";
 		return B_OK;
 	case kConfigDirs: {
+		if (installed_settings_folder(out))
+			return B_OK;
 		const char* dirs = getenv("XDG_CONFIG_DIRS");
 		std::string list = dirs != NULL ? dirs : "";
 		// The first absolute entry of the colon-separated list.
