@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -75,6 +76,45 @@ TEST_F(StorageNode, AttributeWriteReadRemove)
 	EXPECT_EQ(node.WriteAttr("empty", B_RAW_TYPE, 0, NULL, 0), 0);
 	ASSERT_EQ(node.GetAttrInfo("empty", &info), B_OK);
 	EXPECT_EQ(info.size, 0);
+}
+
+TEST_F(StorageNode, AReplacingWriteThatCannotStoreItsTypeKeepsTheOldValue)
+{
+	// A value set by another tool has no type beside it. Grow it until the
+	// file system has no room left for attributes: then the type of a
+	// replacing write cannot be stored, after the value already was.
+	testenv::WriteFile(P("file"), "");
+	std::string path = P("file");
+	// The largest value of the name that still fits beside what is there.
+	auto fill = [&](const char* name, char byte) {
+		size_t low = 0, high = 65536;
+		while (low < high) {
+			size_t size = (low + high + 1) / 2;
+			std::string value(size, byte);
+			if (setxattr(path.c_str(), name, value.data(), size, 0) == 0)
+				low = size;
+			else
+				high = size - 1;
+		}
+		std::string value(low, byte);
+		if (low > 0) {
+			EXPECT_EQ(setxattr(path.c_str(), name, value.data(), low, 0), 0);
+		}
+		return value;
+	};
+	std::string old = fill("user.full", 'o');
+	if (old.size() == 65536)
+		GTEST_SKIP() << "the file system here gives attributes more room than they can take";
+	// The rest of the room, wherever the file system keeps small values.
+	for (const char* pad : {"user.pad1", "user.pad2", "user.pad3"})
+		fill(pad, 'p');
+	size_t low = old.size();
+	BNode node(path.c_str());
+	std::string replacement(low, 'n');
+	EXPECT_LT(node.WriteAttr("full", B_STRING_TYPE, 0, replacement.data(), replacement.size()), 0);
+	std::string read(low, '\0');
+	EXPECT_EQ(getxattr(path.c_str(), "user.full", &read[0], read.size()), (ssize_t)low);
+	EXPECT_TRUE(read == old);
 }
 
 TEST_F(StorageNode, AttributeOffsets)
