@@ -233,6 +233,8 @@ TEST_F(Roster, AKilledApplicationIsNotCountedAndIsCleanedUp)
 	ASSERT_TRUE(testenv::Exists(registration));
 	BMessenger messenger(kSignature, team);
 	ASSERT_TRUE(messenger.IsValid());
+	BMessage early('MARK');
+	ASSERT_EQ(messenger.SendMessage(&early), B_OK); // the connection is kept for the next one
 	kill(team, SIGKILL);
 	EXPECT_TRUE(WaitUntil([&] { return !be_roster->IsRunning(kSignature); }));
 	EXPECT_FALSE(testenv::Exists(registration));
@@ -284,6 +286,14 @@ TEST_F(Roster, MessengerReachesAnotherProgramsApplication)
 	EXPECT_STREQ(text, "round trip");
 	EXPECT_TRUE(reply.HasBool("echoed"));
 	EXPECT_TRUE(Received(team, "ECHO remote=1 text=round trip\n"));
+
+	// Messages of one sender arrive in the order sent.
+	std::string expected = "ECHO remote=1 text=round trip\n";
+	for (int i = 0; i < 20; i++) {
+		ASSERT_EQ(Send(team, 'MARK', std::to_string(i).c_str()), B_OK);
+		expected += "MARK remote=1 text=" + std::to_string(i) + "\n";
+	}
+	EXPECT_TRUE(WaitUntil([&] { return AppMessages(team) == expected; })) << AppMessages(team);
 
 	// A message nobody answers gives B_NO_REPLY to a waiting sender.
 	BMessage mark('MARK');

@@ -1,6 +1,7 @@
 #include "roster_apps.h"
 
 #include <signal.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,14 +30,17 @@ void UseAppLog()
 
 std::string InstallApp(const std::string& name, const std::string& signature)
 {
+	// Renamed into place: a copy from an earlier test may still be running.
 	std::string path = Path("apps/" + name);
-	WriteFile(path, ReadFile(BuildPath("tests/roster_app")));
-	chmod(path.c_str(), 0755);
+	std::string fresh = path + ".new";
+	WriteFile(fresh, ReadFile(BuildPath("tests/roster_app")));
+	chmod(fresh.c_str(), 0755);
 	if (!signature.empty()) {
-		BNode node(path.c_str());
+		BNode node(fresh.c_str());
 		node.WriteAttr(B_APP_SIGNATURE_ATTRIBUTE, B_MIME_STRING_TYPE, 0, signature.c_str(),
 			signature.size() + 1);
 	}
+	rename(fresh.c_str(), path.c_str());
 	return path;
 }
 

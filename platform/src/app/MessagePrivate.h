@@ -29,16 +29,17 @@ enum {
 	KIT_MESSAGE_MAX_NAME = 65534, // bytes of a field name, without the NUL
 };
 
+struct KitRemoteChannel;
+
 // Where a waiting sender expects its answer. Shared by the sender and the
 // delivered copy; whoever comes last frees it.
 struct KitReplySlot {
-	~KitReplySlot();
 	std::mutex lock;
 	std::condition_variable done;
 	bool replied = false;
 	BMessage reply;
 	// A sender in another program waits on this connection instead.
-	int remoteFd = -1;
+	std::shared_ptr<KitRemoteChannel> remote;
 };
 
 // Signalled once the looper is done with a message (handled, or thrown away

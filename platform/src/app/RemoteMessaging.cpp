@@ -251,26 +251,72 @@ status_t kit_remote_frame(const BMessage* message, uint32 flags, std::string* ou
 
 // #pragma mark - sending
 
-status_t kit_remote_send(team_id team, const BMessage* message, bigtime_t deliveryTimeout,
-	BMessage* reply, bigtime_t replyTimeout)
+namespace {
+
+// A connection this program keeps to another program's application. One
+// sender at a time uses it; a connection whose stream may be out of step
+// (a frame cut short by a timeout, an answer not waited for) is dropped.
+struct PeerConnection {
+	team_id team = -1;
+	int fd = -1;
+	std::mutex inUse;
+	~PeerConnection()
+	{
+		if (fd >= 0)
+			close(fd);
+	}
+};
+
+typedef std::shared_ptr<PeerConnection> PeerRef;
+
+// Connections by team, a few only; a child after fork starts afresh rather
+// than share its parent's streams.
+const size_t kMaxKeptConnections = 16;
+std::mutex sPeersLock;
+std::vector<PeerRef>* sPeers = new std::vector<PeerRef>;
+pid_t sPeersOwner = 0;
+
+PeerRef kept_connection(team_id team)
 {
-	if (message == NULL)
-		return B_BAD_VALUE;
+	std::lock_guard<std::mutex> guard(sPeersLock);
+	if (sPeersOwner != getpid()) {
+		sPeers->clear();
+		sPeersOwner = getpid();
+	}
+	for (const PeerRef& peer : *sPeers) {
+		if (peer->team == team)
+			return peer;
+	}
+	return PeerRef();
+}
+
+void keep_connection(const PeerRef& peer)
+{
+	std::lock_guard<std::mutex> guard(sPeersLock);
+	if (sPeersOwner != getpid())
+		return;
+	if (sPeers->size() >= kMaxKeptConnections)
+		sPeers->erase(sPeers->begin());
+	sPeers->push_back(peer);
+}
+
+void forget_connection(const PeerRef& peer)
+{
+	std::lock_guard<std::mutex> guard(sPeersLock);
+	sPeers->erase(std::remove(sPeers->begin(), sPeers->end(), peer), sPeers->end());
+}
+
+// A new connection to the registered application of the team.
+status_t open_connection(team_id team, bigtime_t deadline, bool zeroTimeout, PeerRef* out)
+{
 	KitAppRecord record;
 	status_t status = kit_find_app(team, &record);
-	if (status != B_OK)
-		return status;
-	std::string frame;
-	status = kit_remote_frame(message, reply != NULL ? KIT_REMOTE_WANTS_REPLY : 0, &frame);
 	if (status != B_OK)
 		return status;
 	std::string path;
 	status = kit_app_socket_path(team, &path);
 	if (status != B_OK)
 		return status;
-
-	bool zeroTimeout = deliveryTimeout <= 0;
-	bigtime_t deadline = deadline_after(deliveryTimeout);
 	int fd = -1;
 	status = connect_to(path, deadline, zeroTimeout, &fd);
 	if (status != B_OK)
@@ -282,40 +328,105 @@ status_t kit_remote_send(team_id team, const BMessage* message, bigtime_t delive
 		close(fd);
 		return B_NOT_ALLOWED;
 	}
-	status = write_all(fd, frame.data(), frame.size(), deadline, zeroTimeout);
-	if (status == B_OK && reply != NULL) {
-		status = read_frame(fd, deadline_after(replyTimeout), reply);
-		if (status == B_CANCELED) {
-			// As for a local sender: nobody answered.
-			reply->MakeEmpty();
-			reply->what = B_NO_REPLY;
-			status = B_OK;
-		}
+	PeerRef connection = std::make_shared<PeerConnection>();
+	connection->team = team;
+	connection->fd = fd;
+	*out = connection;
+	return B_OK;
+}
+
+// One frame out, and the answer in when asked for. *reusable tells whether
+// the stream is still in step afterwards.
+status_t exchange(int fd, const std::string& frame, bigtime_t deadline, bool zeroTimeout,
+	BMessage* reply, bigtime_t replyTimeout, bool* reusable)
+{
+	*reusable = false;
+	status_t status = write_all(fd, frame.data(), frame.size(), deadline, zeroTimeout);
+	if (status != B_OK || reply == NULL) {
+		*reusable = status == B_OK;
+		return status;
 	}
-	close(fd);
+	status = read_frame(fd, deadline_after(replyTimeout), reply);
+	if (status == B_CANCELED) {
+		// As for a local sender: nobody answered.
+		reply->MakeEmpty();
+		reply->what = B_NO_REPLY;
+		return B_OK;
+	}
+	*reusable = status == B_OK;
+	return status;
+}
+
+} // namespace
+
+status_t kit_remote_send(team_id team, const BMessage* message, bigtime_t deliveryTimeout,
+	BMessage* reply, bigtime_t replyTimeout)
+{
+	if (message == NULL)
+		return B_BAD_VALUE;
+	if (team <= 0)
+		return B_BAD_TEAM_ID;
+	std::string frame;
+	status_t status = kit_remote_frame(message, reply != NULL ? KIT_REMOTE_WANTS_REPLY : 0, &frame);
+	if (status != B_OK)
+		return status;
+	bool zeroTimeout = deliveryTimeout <= 0;
+	bigtime_t deadline = deadline_after(deliveryTimeout);
+
+	// A kept connection first; one that the other end has closed (the
+	// application quit, or dropped it) is given up for a new one.
+	PeerRef peer = kept_connection(team);
+	if (peer && peer->inUse.try_lock()) {
+		std::lock_guard<std::mutex> guard(peer->inUse, std::adopt_lock);
+		bool reusable;
+		status = exchange(peer->fd, frame, deadline, zeroTimeout, reply, replyTimeout, &reusable);
+		if (reusable)
+			return status;
+		forget_connection(peer);
+		if (status != B_BAD_PORT_ID)
+			return status;
+	}
+	status = open_connection(team, deadline, zeroTimeout, &peer);
+	if (status != B_OK)
+		return status;
+	std::lock_guard<std::mutex> guard(peer->inUse);
+	bool reusable;
+	status = exchange(peer->fd, frame, deadline, zeroTimeout, reply, replyTimeout, &reusable);
+	if (reusable)
+		keep_connection(peer);
 	return status;
 }
 
 // #pragma mark - answering
 
+KitRemoteChannel::~KitRemoteChannel()
+{
+	close(fd);
+}
+
+void KitRemoteChannel::Drop()
+{
+	shutdown(fd, SHUT_RDWR);
+}
+
 void kit_remote_answer(KitReplySlot* slot)
 {
-	if (slot->remoteFd < 0)
+	if (!slot->remote)
 		return;
 	std::string frame;
 	if (kit_remote_frame(&slot->reply, 0, &frame) != B_OK) {
 		BMessage none(B_NO_REPLY);
 		kit_remote_frame(&none, 0, &frame);
 	}
-	write_all(slot->remoteFd, frame.data(), frame.size(), deadline_after(kReplyWriteLimit), false);
-	close(slot->remoteFd);
-	slot->remoteFd = -1;
-}
-
-KitReplySlot::~KitReplySlot()
-{
-	if (remoteFd >= 0)
-		close(remoteFd);
+	KitRemoteChannel* channel = slot->remote.get();
+	{
+		std::lock_guard<std::mutex> guard(channel->writeLock);
+		if (write_all(channel->fd, frame.data(), frame.size(), deadline_after(kReplyWriteLimit),
+				false)
+			!= B_OK)
+			channel->Drop(); // an answer cut short would put the stream out of step
+	}
+	slot->remote.reset();
 }
 
 // #pragma mark - listening
@@ -333,18 +444,21 @@ public:
 
 private:
 	struct Connection {
-		int fd;
+		std::shared_ptr<KitRemoteChannel> channel;
 		pid_t peer;
-		bigtime_t deadline;
+		bigtime_t deadline; // for the frame begun; B_INFINITE_TIMEOUT between frames
+		bigtime_t lastActive;
 		std::unique_ptr<KitFrameReader> reader;
 	};
 
 	void Loop();
 	void Accept();
-	// False when the connection is done with (closed, bad or handed over).
+	// False when the connection is done with (closed by the peer, or bad).
 	bool Read(Connection& connection);
-	// False when the connection was handed to the message's reply slot.
+	// False for a message that is not well formed.
 	bool Deliver(Connection& connection);
+	// Makes room for a new sender: the one silent longest between frames.
+	bool EvictIdle();
 
 	KitCoreRef fCore;
 	int fListen;
@@ -357,7 +471,7 @@ private:
 KitAppListener::~KitAppListener()
 {
 	for (Connection& connection : fConnections)
-		close(connection.fd);
+		connection.channel->Drop();
 	close(fListen);
 	close(fWakeRead);
 	close(fWakeWrite);
@@ -380,7 +494,7 @@ void KitAppListener::Loop()
 		polled.push_back({fListen, POLLIN, 0});
 		bigtime_t nearest = B_INFINITE_TIMEOUT;
 		for (const Connection& connection : fConnections) {
-			polled.push_back({connection.fd, POLLIN, 0});
+			polled.push_back({connection.channel->fd, POLLIN, 0});
 			nearest = std::min(nearest, connection.deadline);
 		}
 		if (poll(polled.data(), polled.size(), poll_wait(nearest)) < 0 && errno != EINTR)
@@ -399,13 +513,28 @@ void KitAppListener::Loop()
 				keep = false; // a sender stuck in the middle of a frame
 			if (keep)
 				kept.push_back(std::move(connection));
-			else if (connection.fd >= 0)
-				close(connection.fd);
+			else
+				connection.channel->Drop();
 		}
 		fConnections.swap(kept);
 		if (polled[1].revents != 0)
 			Accept();
 	}
+}
+
+bool KitAppListener::EvictIdle()
+{
+	auto oldest = fConnections.end();
+	for (auto it = fConnections.begin(); it != fConnections.end(); ++it) {
+		if (it->reader->AtFrameStart()
+			&& (oldest == fConnections.end() || it->lastActive < oldest->lastActive))
+			oldest = it;
+	}
+	if (oldest == fConnections.end())
+		return false;
+	oldest->channel->Drop();
+	fConnections.erase(oldest);
+	return true;
 }
 
 void KitAppListener::Accept()
@@ -418,12 +547,13 @@ void KitAppListener::Accept()
 			return;
 		}
 		pid_t peer;
-		if (!peer_is_user(fd, &peer) || fConnections.size() >= kMaxConnections) {
+		if (!peer_is_user(fd, &peer) || (fConnections.size() >= kMaxConnections && !EvictIdle())) {
 			close(fd); // another user's, or one too many
 			continue;
 		}
-		fConnections.push_back(Connection{fd, peer, system_time() + kIdleLimit,
-			std::unique_ptr<KitFrameReader>(new KitFrameReader)});
+		fConnections.push_back(
+			Connection{std::make_shared<KitRemoteChannel>(fd), peer, B_INFINITE_TIMEOUT,
+				system_time(), std::unique_ptr<KitFrameReader>(new KitFrameReader)});
 	}
 }
 
@@ -431,12 +561,13 @@ bool KitAppListener::Read(Connection& connection)
 {
 	char buffer[65536];
 	for (;;) {
-		ssize_t got = recv(connection.fd, buffer, sizeof(buffer), 0);
+		ssize_t got = recv(connection.channel->fd, buffer, sizeof(buffer), 0);
 		if (got == 0)
 			return false;
 		if (got < 0)
 			return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
-		connection.deadline = system_time() + kIdleLimit;
+		bigtime_t now = system_time();
+		connection.lastActive = now;
 		size_t offset = 0;
 		while (offset < (size_t)got) {
 			size_t used;
@@ -445,12 +576,11 @@ bool KitAppListener::Read(Connection& connection)
 			offset += used;
 			if (state == KitFrameReader::kBad)
 				return false;
-			if (state == KitFrameReader::kComplete) {
-				if (!Deliver(connection))
-					return false;
-				// A sender that waits for an answer sends nothing more.
-			}
+			if (state == KitFrameReader::kComplete && !Deliver(connection))
+				return false;
 		}
+		connection.deadline = connection.reader->AtFrameStart() ? B_INFINITE_TIMEOUT
+																: now + kIdleLimit;
 	}
 }
 
@@ -466,17 +596,15 @@ bool KitAppListener::Deliver(Connection& connection)
 	data->targetToken = KIT_PREFERRED_TOKEN;
 	data->remote = true;
 	data->remoteTeam = connection.peer;
-	bool waits = (reader.Flags() & KIT_REMOTE_WANTS_REPLY) != 0;
-	reader.Reset();
-	if (waits) {
+	if ((reader.Flags() & KIT_REMOTE_WANTS_REPLY) != 0) {
 		data->replySlot = std::make_shared<KitReplySlot>();
-		data->replySlot->remoteFd = connection.fd;
-		connection.fd = -1;
+		data->replySlot->remote = connection.channel;
 	}
+	reader.Reset();
 	// A looper that is gone throws the message away, which answers a
 	// waiting sender with B_NO_REPLY.
 	kit_core_enqueue(fCore, message);
-	return !waits;
+	return true;
 }
 
 status_t kit_listener_start(const KitCoreRef& core, const std::string& socketPath,

@@ -1,8 +1,9 @@
 // Kit-private: messages between programs (docs/app-kit.md). A message
 // crosses a Unix-domain stream socket as one frame: a 12-byte header (the
-// bytes "KMSG", flags and the body's length, both 32 bits little-endian)
-// and the flattened message. A sender that waits for the answer keeps the
-// connection open and reads the reply frame from it.
+// bytes "KFRM", flags and the body's length, both 32 bits little-endian)
+// and the flattened message. A sender keeps its connection to an
+// application for the next message; one that waits for the answer reads
+// the reply frame from it.
 #ifndef _KIT_REMOTE_MESSAGING_H
 #define _KIT_REMOTE_MESSAGING_H
 
@@ -11,6 +12,7 @@
 #include <SupportDefs.h>
 
 #include <memory>
+#include <mutex>
 #include <string>
 
 class BMessage;
@@ -30,6 +32,8 @@ public:
 
 	// Takes bytes up to the end of the current frame; *used tells how many.
 	State Feed(const char* data, size_t size, size_t* used);
+	// No part of a frame taken yet.
+	bool AtFrameStart() const { return fHeaderGot == 0; }
 	// The complete frame's flags and message (B_BAD_DATA for a body that is
 	// not a well-formed message).
 	uint32 Flags() const { return fFlags; }
@@ -62,8 +66,21 @@ status_t kit_listener_start(const KitCoreRef& core, const std::string& socketPat
 	KitAppListener** out);
 void kit_listener_stop(KitAppListener* listener);
 
-// Sends the answer of a remote message back to its waiting sender and closes
-// the connection (a slot that has a connection).
+// One connection of the receiving side, shared by the listener (which reads
+// from it) and the reply slots of the messages that came on it (which write
+// their answers); closed when the last of them lets go.
+struct KitRemoteChannel {
+	explicit KitRemoteChannel(int descriptor) : fd(descriptor) {}
+	~KitRemoteChannel();
+	// Ends the connection at once for the peer too, whoever still holds it.
+	void Drop();
+
+	int fd;
+	std::mutex writeLock;
+};
+
+// Sends the answer of a remote message back to its waiting sender (a slot
+// that has a channel) and lets go of the channel.
 struct KitReplySlot;
 void kit_remote_answer(KitReplySlot* slot);
 
