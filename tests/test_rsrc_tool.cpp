@@ -68,6 +68,15 @@ TEST_F(RsrcTool, AddListExtractRemove)
 
 	ASSERT_EQ(Run("extract " + Q(fFile) + " TEXT 1001", "", &out), 0);
 	EXPECT_EQ(out, binary);
+	// A resource file may come on standard input too.
+	std::string listed;
+	ASSERT_EQ(Run("list -", testenv::ReadFile(fFile), &listed), 0);
+	EXPECT_EQ(listed,
+		"TEXT              1000         26\n"
+		"TEXT              1001        256 English\n"
+		"LONG                -7          4\n");
+	ASSERT_EQ(Run("extract - TEXT 1001", testenv::ReadFile(fFile), &out), 0);
+	EXPECT_EQ(out, binary);
 	ASSERT_EQ(Run("extract " + Q(fFile) + " TEXT 1000 " + Q(fRoot + "/list.txt")), 0);
 	EXPECT_EQ(testenv::ReadFile(fRoot + "/list.txt"), "English:1001\nDeutsch:1002\n");
 
@@ -123,6 +132,7 @@ TEST_F(RsrcTool, ErrorsGoToStandardErrorWithAFailingStatus)
 		{"add " + Q(fFile) + " TEXT 12x", 2, "bad id"},
 		{"add " + Q(fFile) + " TEXT 99999999999", 2, "bad id"},
 		{"add " + Q(fFile) + " TEXT", 2, "needs a type and an id"},
+		{"add - TEXT 1", 2, "cannot be standard input"},
 		{"add " + Q(fFile) + " TEXT 1 --name", 2, "--name needs"},
 		{"add " + Q(fFile) + " TEXT 1 " + Q(fRoot + "/no-input"), 1, "cannot read"},
 		{"list " + Q(fRoot + "/missing"), 1, "no such file"},

@@ -1,5 +1,6 @@
 // rsrc: lists, adds, extracts and removes the resources of a resource file.
 #include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -13,6 +14,8 @@
 #include <Entry.h>
 #include <Errors.h>
 #include <File.h>
+#include <FindDirectory.h>
+#include <Path.h>
 #include <Resources.h>
 
 #include "tools/support/tool_io.h"
@@ -26,9 +29,9 @@ const size_t kDataLimit = 64u << 20;
 void Usage(FILE* out)
 {
 	fprintf(out,
-		"usage: %s list FILE\n"
+		"usage: %s list FILE|-\n"
 		"       %s add FILE TYPE ID [--name NAME] [INPUT|-]\n"
-		"       %s extract FILE TYPE ID [OUTPUT|-]\n"
+		"       %s extract FILE|- TYPE ID [OUTPUT|-]\n"
 		"       %s remove FILE TYPE ID\n"
 		"       %s --help | --version\n"
 		"\n"
@@ -102,11 +105,35 @@ std::string TypeText(type_code type)
 }
 
 // A resource file, opened for reading (only a regular file: a FIFO or a
-// device at the name must not hold the tool).
-status_t OpenResources(const char* path, BFile* file, BResources* resources)
+// device at the name must not hold the tool). "-" is standard input, read
+// whole into a nameless file of its own, since resources are read from a
+// file. On failure says why.
+bool OpenResources(const char* path, BFile* file, BResources* resources)
 {
-	status_t status = file->SetTo(path, B_READ_ONLY | B_REGULAR_FILE_ONLY);
-	return status == B_OK ? resources->SetTo(file) : status;
+	status_t status;
+	bool standardInput = strcmp(path, "-") == 0;
+	if (standardInput) {
+		std::vector<char> bytes;
+		if (!toolio::read_input(sProgram, "-", kDataLimit, &bytes))
+			return false;
+		BPath temp;
+		status = find_directory(B_SYSTEM_TEMP_DIRECTORY, &temp, false, NULL);
+		int fd = status == B_OK ? open(temp.Path(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600) : -1;
+		if (fd < 0)
+			return Fail("cannot read", "standard input",
+					   status != B_OK ? status : kit_status_from_errno(errno))
+				== 0;
+		bool written = (size_t)pwrite(fd, bytes.data(), bytes.size(), 0) == bytes.size();
+		status = written ? file->SetTo(("/proc/self/fd/" + std::to_string(fd)).c_str(), B_READ_ONLY)
+						 : kit_status_from_errno(errno);
+		close(fd);
+	} else
+		status = file->SetTo(path, B_READ_ONLY | B_REGULAR_FILE_ONLY);
+	if (status == B_OK)
+		status = resources->SetTo(file);
+	if (status != B_OK)
+		Fail("cannot read", standardInput ? "standard input" : path, status);
+	return status == B_OK;
 }
 
 // A writer holds an exclusive advisory lock on the resource file from
@@ -159,9 +186,8 @@ int List(const char* path)
 {
 	BFile file;
 	BResources resources;
-	status_t status = OpenResources(path, &file, &resources);
-	if (status != B_OK)
-		return Fail("cannot read", path, status);
+	if (!OpenResources(path, &file, &resources))
+		return 1;
 	type_code type;
 	int32 id;
 	const char* name;
@@ -206,9 +232,8 @@ int Extract(const char* path, type_code type, int32 id, const char* output)
 {
 	BFile file;
 	BResources resources;
-	status_t status = OpenResources(path, &file, &resources);
-	if (status != B_OK)
-		return Fail("cannot read", path, status);
+	if (!OpenResources(path, &file, &resources))
+		return 1;
 	size_t size;
 	const void* data = resources.LoadResource(type, id, &size);
 	if (data == NULL)
@@ -263,6 +288,8 @@ int Run(int argc, char** argv)
 	if (argc < 3)
 		return UsageError("no file given");
 	const char* path = argv[2];
+	if (strcmp(path, "-") == 0 && command != "list" && command != "extract")
+		return UsageError(command + " changes FILE: it cannot be standard input");
 
 	if (command == "list") {
 		if (argc != 3)
