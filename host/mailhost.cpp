@@ -349,7 +349,7 @@ void usage(FILE* out)
 		"Loads the HTML view add-on and shows the HTML part in a window.\n\n"
 		"  --image PATH        the add-on image (default: HTMLView beside this program,\n"
 		"                      else in the kit's add-ons folder of its installed tree)\n"
-		"  --png FILE          write the window as a PNG picture\n"
+		"  --png FILE          write the window as a PNG picture (- for standard output)\n"
 		"  --size WxH          the window's size (default 640x480)\n"
 		"  --resize WxH        the size it is resized to once (default 720x520)\n"
 		"  --language NAME     switch the add-on's language (a name as the list of\n"
