@@ -58,6 +58,8 @@ FontFace::FontFace(FT_Face face)
 	  fKerning(FT_HAS_KERNING(face) && FT_IS_SCALABLE(face)),
 	  fLoadFlags(FT_IS_SCALABLE(face) ? FT_LOAD_TARGET_LIGHT : FT_LOAD_DEFAULT)
 {
+	if (fKerning)
+		fKerningPairs.reset(new KerningPair[kKerningSlots]);
 	if (face->style_flags & FT_STYLE_FLAG_BOLD)
 		fFlags |= B_BOLD_FACE;
 	if (face->style_flags & FT_STYLE_FLAG_ITALIC)
@@ -215,13 +217,22 @@ void FontFace::DropBitmaps()
 
 // Kerning in whole pixels, as the advances are, so that the pen stays on the
 // pixel grid and the sum of the parts is the width.
-int32 FontFace::Kerning(Strike* strike, uint32 left, uint32 right) const
+int32 FontFace::Kerning(Strike* strike, uint32 left, uint32 right)
 {
-	FT_Vector kerning;
-	if (left == 0 || right == 0
-		|| FT_Get_Kerning(fFace, left, right, FT_KERNING_UNSCALED, &kerning) != 0 || kerning.x == 0)
+	if (left == 0 || right == 0)
 		return 0;
-	double scaled = (double)kerning.x * strike->key / fFace->units_per_EM;
+	KerningPair& slot = fKerningPairs[(left * 31 + right) % kKerningSlots];
+	if (slot.left != left || slot.right != right) {
+		FT_Vector kerning;
+		if (FT_Get_Kerning(fFace, left, right, FT_KERNING_UNSCALED, &kerning) != 0)
+			kerning.x = 0;
+		slot.left = left;
+		slot.right = right;
+		slot.value = kerning.x;
+	}
+	if (slot.value == 0)
+		return 0;
+	double scaled = (double)slot.value * strike->key / fFace->units_per_EM;
 	return (int32)lround(scaled / 64) * 64;
 }
 

@@ -84,7 +84,7 @@ private:
 	Strike* StrikeFor(float size);
 	Glyph* GlyphFor(Strike* strike, uint32 codePoint);
 	const std::shared_ptr<const GlyphBitmap>& BitmapFor(Strike* strike, Glyph* glyph);
-	int32 Kerning(Strike* strike, uint32 left, uint32 right) const;
+	int32 Kerning(Strike* strike, uint32 left, uint32 right);
 	void DropBitmaps();
 	template <typename Emit>
 	double Walk(Strike* strike, const char* text, size_t length, const escapement_delta* delta,
@@ -97,6 +97,15 @@ private:
 	uint16 fFlags;
 	bool fKerning;
 	int32 fLoadFlags;
+	// The face's kerning pairs as met, in font units, for every size: a
+	// lookup in the face's table costs more than the rest of measuring.
+	struct KerningPair {
+		uint32 left = 0;
+		uint32 right = 0;
+		FT_Pos value = 0;
+	};
+	static const size_t kKerningSlots = 1024;
+	std::unique_ptr<KerningPair[]> fKerningPairs;
 	std::map<int32, std::unique_ptr<Strike>> fStrikes;
 	Strike* fLastStrike = NULL;
 	uint64 fUseClock = 0;

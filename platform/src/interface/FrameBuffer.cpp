@@ -1,5 +1,7 @@
 #include "FrameBuffer.h"
 
+#include <ByteOrder.h>
+
 #include <errno.h>
 #include <math.h>
 #include <png.h>
@@ -395,9 +397,31 @@ void Painter::StrokeRect(const IntRect& rect)
 	FillRegion(shape);
 }
 
-static inline uint8 mix_channel(uint8 under, uint8 over, uint32 amount)
+// A pixel as a word, red in the low byte, whatever the host's byte order.
+static inline uint32 load_pixel(const uint8* p)
 {
-	return (uint8)((over * amount + under * (255 - amount) + 127) / 255);
+	uint32 word;
+	memcpy(&word, p, 4);
+	return B_LENDIAN_TO_HOST_INT32(word);
+}
+
+static inline void store_pixel(uint8* p, uint32 word)
+{
+	word = B_HOST_TO_LENDIAN_INT32(word);
+	memcpy(p, &word, 4);
+}
+
+// (over * amount + under * (255 - amount)) / 255 per channel, rounded, red
+// and blue in one multiplication: exact for every 8-bit input, and no
+// channel's sum reaches into the next.
+static inline uint32 mix_pixel(uint32 under, uint32 overRedBlue, uint32 overGreen, uint32 amount)
+{
+	uint32 rest = 255 - amount;
+	uint32 redBlue = (under & 0x00ff00ff) * rest + overRedBlue * amount + 0x00800080;
+	redBlue = ((redBlue + ((redBlue >> 8) & 0x00ff00ff)) >> 8) & 0x00ff00ff;
+	uint32 green = ((under >> 8) & 0xff) * rest + overGreen * amount + 0x80;
+	green = ((green + (green >> 8)) >> 8) & 0xff;
+	return redBlue | (green << 8) | 0xff000000u;
 }
 
 void Painter::FillCoverage(int32 left, int32 top, int32 width, int32 height, const uint8* coverage)
@@ -409,35 +433,35 @@ void Painter::FillCoverage(int32 left, int32 top, int32 width, int32 height, con
 		return;
 	const rgb_color high = fState.high;
 	const rgb_color low = fState.low;
-	const drawing_mode mode = fState.mode;
-	uint8 solid[4] = {high.red, high.green, high.blue, 255};
+	const bool fromLow = fState.mode == B_OP_COPY;
+	// B_OP_ALPHA scales the coverage by the colour's alpha; 256 leaves it.
+	const uint32 scale = fState.mode == B_OP_ALPHA ? high.alpha + (high.alpha >> 7) : 256;
+	const uint32 overRedBlue = high.red | (uint32)high.blue << 16;
+	const uint32 overGreen = high.green;
+	const uint32 lowPixel = low.red | (uint32)low.green << 8 | (uint32)low.blue << 16;
 	for (const IntRect& allowed : fClip.Rects()) {
 		IntRect part = shape & allowed;
 		if (!part.IsValid())
 			continue;
 		for (int32 y = part.top; y <= part.bottom; y++) {
-			const uint8* row = coverage + (size_t)(y - top) * width;
+			const uint8* row = coverage + (size_t)(y - top) * width + (part.left - left);
 			uint8* p = fBuffer.PixelAt(part.left, y);
-			for (int32 x = part.left; x <= part.right; x++, p += 4) {
-				uint32 amount = row[x - left];
-				if (mode == B_OP_ALPHA)
-					amount = (amount * high.alpha + 127) / 255;
-				if (amount == 0)
-					continue;
-				if (amount == 255) {
-					memcpy(p, solid, 4);
-					continue;
+			int32 count = part.right - part.left + 1;
+			// No branch on the coverage, which glyph edges make unpredictable:
+			// no coverage mixes to the pixel as it is, full coverage to the
+			// colour. Plain loops over the row, which the compiler vectorises.
+			if (fromLow) {
+				for (int32 i = 0; i < count; i++) {
+					uint32 amount = (row[i] * scale) >> 8;
+					uint32 under = amount != 0 ? lowPixel : load_pixel(p + 4 * i);
+					store_pixel(p + 4 * i, mix_pixel(under, overRedBlue, overGreen, amount));
 				}
-				if (mode == B_OP_COPY) {
-					p[0] = mix_channel(low.red, high.red, amount);
-					p[1] = mix_channel(low.green, high.green, amount);
-					p[2] = mix_channel(low.blue, high.blue, amount);
-				} else {
-					p[0] = mix_channel(p[0], high.red, amount);
-					p[1] = mix_channel(p[1], high.green, amount);
-					p[2] = mix_channel(p[2], high.blue, amount);
+			} else {
+				for (int32 i = 0; i < count; i++) {
+					uint32 amount = (row[i] * scale) >> 8;
+					store_pixel(p + 4 * i,
+						mix_pixel(load_pixel(p + 4 * i), overRedBlue, overGreen, amount));
 				}
-				p[3] = 255;
 			}
 		}
 	}

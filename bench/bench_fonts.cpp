@@ -1,0 +1,201 @@
+// The kit's text against its peers on the same face and size (DejaVu Sans
+// Book, 12 pixels, light hinting, kerning):
+//  - StringWidth of a 60-character line, against FreeType's own loop of
+//    FT_Load_Glyph advances with FT_Get_Kerning;
+//  - a 400 x 300 window filled with 20 lines of text, against cairo drawing
+//    the same lines into an image surface of the same size.
+// scripts/bench-fonts runs them interleaved and prints the ratios.
+#include <benchmark/benchmark.h>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <cairo-ft.h>
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
+
+#include <string>
+#include <vector>
+
+#include <Font.h>
+#include <View.h>
+#include <Window.h>
+
+namespace {
+
+const char kLine[] = "Re: the quarterly report, as promised: see the figures below";
+static_assert(sizeof(kLine) - 1 == 60, "a 60-character line");
+const char* const kFamily = "DejaVu Sans";
+const char* const kStyle = "Book";
+const float kSize = 12;
+const int kWidth = 400;
+const int kHeight = 300;
+const int kLines = 20;
+const float kLineHeight = 15;
+
+std::vector<std::string> window_lines()
+{
+	static const char* const kWords[] = {"mail", "from", "the", "quarterly", "report,", "as",
+		"promised:", "figures", "below", "and", "a", "reply", "to", "Ada", "Lovelace", "WAVE",
+		"To"};
+	std::vector<std::string> lines;
+	size_t word = 0;
+	for (int i = 0; i < kLines; i++) {
+		std::string line;
+		while (line.size() < 64) {
+			line += kWords[word++ % (sizeof(kWords) / sizeof(kWords[0]))];
+			line += ' ';
+		}
+		lines.push_back(line);
+	}
+	return lines;
+}
+
+// The file the kit's fontconfig lookup finds for the face.
+std::string face_file()
+{
+	FcInit();
+	FcPattern* pattern = FcPatternCreate();
+	FcPatternAddString(pattern, FC_FAMILY, (const FcChar8*)kFamily);
+	FcPatternAddString(pattern, FC_STYLE, (const FcChar8*)kStyle);
+	FcConfigSubstitute(NULL, pattern, FcMatchPattern);
+	FcDefaultSubstitute(pattern);
+	FcResult result;
+	FcPattern* match = FcFontMatch(NULL, pattern, &result);
+	FcChar8* file = NULL;
+	std::string path;
+	if (match != NULL && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch)
+		path = (const char*)file;
+	if (match != NULL)
+		FcPatternDestroy(match);
+	FcPatternDestroy(pattern);
+	return path;
+}
+
+struct FreeTypeFace {
+	FT_Library library = NULL;
+	FT_Face face = NULL;
+
+	FreeTypeFace()
+	{
+		FT_Init_FreeType(&library);
+		if (FT_New_Face(library, face_file().c_str(), 0, &face) != 0)
+			face = NULL;
+		else
+			FT_Set_Char_Size(face, 0, (FT_F26Dot6)(kSize * 64), 72, 72);
+	}
+	~FreeTypeFace()
+	{
+		if (face != NULL)
+			FT_Done_Face(face);
+		FT_Done_FreeType(library);
+	}
+};
+
+BFont bench_font()
+{
+	BFont font;
+	font.SetFamilyAndStyle(kFamily, kStyle);
+	font.SetSize(kSize);
+	return font;
+}
+
+void BM_StringWidth60(benchmark::State& state)
+{
+	BFont font = bench_font();
+	benchmark::DoNotOptimize(font.StringWidth(kLine));
+	for (auto _ : state)
+		benchmark::DoNotOptimize(font.StringWidth(kLine));
+	state.SetItemsProcessed(state.iterations() * 60);
+}
+BENCHMARK(BM_StringWidth60);
+
+void BM_PeerFreeTypeAdvanceLoop(benchmark::State& state)
+{
+	FreeTypeFace ft;
+	if (ft.face == NULL) {
+		state.SkipWithError("no DejaVu Sans");
+		return;
+	}
+	bool kerning = FT_HAS_KERNING(ft.face);
+	for (auto _ : state) {
+		FT_Pos pen = 0;
+		FT_UInt previous = 0;
+		for (const char* p = kLine; *p != '\0'; p++) {
+			FT_UInt index = FT_Get_Char_Index(ft.face, (unsigned char)*p);
+			if (kerning && previous != 0) {
+				FT_Vector delta;
+				FT_Get_Kerning(ft.face, previous, index, FT_KERNING_DEFAULT, &delta);
+				pen += delta.x;
+			}
+			if (FT_Load_Glyph(ft.face, index, FT_LOAD_TARGET_LIGHT) == 0)
+				pen += ft.face->glyph->advance.x;
+			previous = index;
+		}
+		benchmark::DoNotOptimize(pen);
+	}
+	state.SetItemsProcessed(state.iterations() * 60);
+}
+BENCHMARK(BM_PeerFreeTypeAdvanceLoop);
+
+void BM_DrawWindowOfText(benchmark::State& state)
+{
+	std::vector<std::string> lines = window_lines();
+	BWindow* window = new BWindow(BRect(0, 0, kWidth - 1, kHeight - 1), "bench", B_TITLED_WINDOW,
+		0);
+	BView* view = new BView(BRect(0, 0, kWidth - 1, kHeight - 1), "text", B_FOLLOW_ALL,
+		B_WILL_DRAW);
+	window->AddChild(view);
+	BFont font = bench_font();
+	view->SetFont(&font);
+	view->SetDrawingMode(B_OP_OVER);
+	for (auto _ : state) {
+		view->SetHighColor(255, 255, 255);
+		view->FillRect(view->Bounds());
+		view->SetHighColor(0, 0, 0);
+		for (int i = 0; i < kLines; i++)
+			view->DrawString(lines[i].c_str(), BPoint(4, 12 + kLineHeight * i));
+	}
+	state.SetItemsProcessed(state.iterations() * kLines);
+	window->Quit();
+}
+BENCHMARK(BM_DrawWindowOfText);
+
+void BM_PeerCairoWindowOfText(benchmark::State& state)
+{
+	std::vector<std::string> lines = window_lines();
+	FreeTypeFace ft;
+	if (ft.face == NULL) {
+		state.SkipWithError("no DejaVu Sans");
+		return;
+	}
+	cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
+	cairo_t* cr = cairo_create(surface);
+	cairo_font_face_t* face = cairo_ft_font_face_create_for_ft_face(ft.face, 0);
+	cairo_set_font_face(cr, face);
+	cairo_set_font_size(cr, kSize);
+	cairo_font_options_t* options = cairo_font_options_create();
+	cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+	cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
+	cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
+	cairo_set_font_options(cr, options);
+	for (auto _ : state) {
+		cairo_set_source_rgb(cr, 1, 1, 1);
+		cairo_paint(cr);
+		cairo_set_source_rgb(cr, 0, 0, 0);
+		for (int i = 0; i < kLines; i++) {
+			cairo_move_to(cr, 4, 12 + kLineHeight * i);
+			cairo_show_text(cr, lines[i].c_str());
+		}
+		cairo_surface_flush(surface);
+	}
+	state.SetItemsProcessed(state.iterations() * kLines);
+	cairo_font_options_destroy(options);
+	cairo_destroy(cr);
+	cairo_font_face_destroy(face);
+	cairo_surface_destroy(surface);
+}
+BENCHMARK(BM_PeerCairoWindowOfText);
+
+} // namespace
+
+BENCHMARK_MAIN();
