@@ -38,6 +38,73 @@ struct EndList {
 	void Add(size_t offset) { offsets[count++] = static_cast<uint32_t>(offset); }
 };
 
+// The join of the thirty-two bytes from in[i] into out, the block taken at
+// once: copied whole, then each LF in it becomes a space, stays with the LF
+// or '>' after it (a pair), or is dropped after a blank, which moves the
+// rest of the block back by one. Returns the bytes taken (33 when the last
+// one starts a pair) and sets *written; notes the line ends. Reads in[i - 1]
+// and in[i + 32]: both must lie in the text.
+size_t JoinBlock(const char* in, size_t i, char* out, EndList* ends, size_t base, size_t* written)
+{
+	const char* block = in + i;
+	JoinMasks masks = join_masks32(block);
+	uint32_t lineFeeds = masks.lineFeeds;
+	uint32_t returns = ends != NULL ? masks.returns : 0;
+	memcpy(out, block, 32);
+	// The places seen from the byte before and from the byte after.
+	uint32_t nextKeeps = (lineFeeds | masks.quotes) >> 1
+		| static_cast<uint32_t>(block[32] == '\n' || block[32] == '>') << 31;
+	uint32_t blankBefore = masks.spaces << 1 | static_cast<uint32_t>(block[-1] == ' ');
+	uint32_t kept = lineFeeds & nextKeeps;
+	uint32_t afterBlank = lineFeeds & ~kept & blankBefore;
+	// The usual block: no CR, no two LFs side by side, none after a blank
+	// and no pair at its end. Then every LF is a space or stays, each on its
+	// own, and nothing moves.
+	if ((returns | afterBlank | (lineFeeds & (lineFeeds >> 1)) | (kept & 0x80000000u)) == 0) {
+		for (uint32_t joins = lineFeeds & ~kept; joins != 0; joins &= joins - 1)
+			out[lowest_bit(joins)] = ' ';
+		if (ends != NULL) {
+			for (; kept != 0; kept &= kept - 1)
+				ends->Add(base + lowest_bit(kept));
+		}
+		*written = 32;
+		return 32;
+	}
+	size_t taken = 32;
+	size_t dropped = 0;
+	for (uint32_t pending = lineFeeds | returns; pending != 0; pending &= pending - 1) {
+		unsigned k = lowest_bit(pending);
+		size_t at = k - dropped; // where block[k] went in out
+		if (block[k] == '\r') {
+			ends->Add(base + at);
+			continue;
+		}
+		char next = block[k + 1];
+		if (next == '\n' || next == '>') {
+			if (ends != NULL) {
+				ends->Add(base + at);
+				if (next == '\n')
+					ends->Add(base + at + 1);
+			}
+			if (k == 31) {
+				out[at + 1] = next; // the pair reaches one byte past the block
+				taken = 33;
+			} else if (next == '\n') {
+				pending &= ~(1u << (k + 1)); // the pair's second LF is taken
+			}
+			continue;
+		}
+		if (in[i + k - 1] == ' ') {
+			memcpy(out + at, block + k + 1, 31 - k);
+			dropped++;
+		} else {
+			out[at] = ' ';
+		}
+	}
+	*written = taken - dropped;
+	return taken;
+}
+
 // The join of in[*position, stop) into out, as part of the join of the whole
 // text in[0, length): the walk looks at the neighbours of an LF in the whole
 // text, so consecutive ranges give exactly the whole join. Writes at most
@@ -53,6 +120,12 @@ size_t JoinRange(const char* in, size_t length, size_t* position, size_t stop, c
 	size_t w = 0;
 	while (i < stop) {
 		size_t lf;
+		if (i >= 1 && i + 33 <= stop) {
+			size_t written;
+			i += JoinBlock(in, i, out + w, ends, base + w, &written);
+			w += written;
+			continue;
+		}
 		if (i + 32 <= stop) {
 			// Thirty-two bytes are copied at once and the copy is cut back
 			// at the first LF among them. The output never runs ahead of the

@@ -37,6 +37,37 @@ inline uint32_t mask32(const char* p, char c)
 #endif
 }
 
+// The places of the bytes the join looks at in p[0, 32), from one load.
+struct JoinMasks {
+	uint32_t lineFeeds;
+	uint32_t returns;
+	uint32_t quotes; // '>'
+	uint32_t spaces; // ' ' only
+};
+
+inline JoinMasks join_masks32(const char* p)
+{
+#ifdef REFORMAT_SSE2
+	__m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+	__m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+	auto places = [&](char c) {
+		const __m128i wanted = _mm_set1_epi8(c);
+		return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, wanted)))
+			| static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, wanted))) << 16;
+	};
+	return JoinMasks{places('\n'), places('\r'), places('>'), places(' ')};
+#else
+	JoinMasks masks = {0, 0, 0, 0};
+	for (int i = 0; i < 32; i++) {
+		masks.lineFeeds |= static_cast<uint32_t>(p[i] == '\n') << i;
+		masks.returns |= static_cast<uint32_t>(p[i] == '\r') << i;
+		masks.quotes |= static_cast<uint32_t>(p[i] == '>') << i;
+		masks.spaces |= static_cast<uint32_t>(p[i] == ' ') << i;
+	}
+	return masks;
+#endif
+}
+
 // Bit i set where p[i] is a blank (space or tab), for p[0, 16).
 inline uint32_t blanks16(const unsigned char* p)
 {
