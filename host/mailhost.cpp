@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,7 @@
 #include <kit/Observe.h>
 
 #include "addon/image_symbols.h"
+#include "host/mail_file.h"
 #include "htmlview/OrvetAddOnView.h"
 #include "tools/support/tool_io.h"
 #include "utils/file_names.h"
@@ -54,6 +57,7 @@ struct Options {
 	float height = 480;
 	float resizedWidth = 720;
 	float resizedHeight = 520;
+	bool fullPage = false;
 	std::string part;
 };
 
@@ -177,6 +181,60 @@ void add_title_strip(BWindow* window, const char* title, decltype(&utils_TextRec
 	window->Unlock();
 }
 
+// A message's From, To, Date and Subject, in a strip above the view, each
+// line fitted to the window's width.
+class HeaderStrip : public BView {
+public:
+	HeaderStrip(float width, const mailfile::Headers& headers, decltype(&utils_TextRect) fit)
+		: BView(BRect(0, kTitleStripHeight, width - 1, kTitleStripHeight + Height() - 1), "headers",
+			B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP, B_WILL_DRAW),
+		  fFit(fit)
+	{
+		SetViewColor(236, 236, 236);
+		fLines[0] = {"From:", headers.from};
+		fLines[1] = {"To:", headers.to};
+		fLines[2] = {"Date:", headers.date};
+		fLines[3] = {"Subject:", headers.subject};
+	}
+
+	static float LineHeight()
+	{
+		font_height height;
+		be_plain_font->GetHeight(&height);
+		return (float)(int)(height.ascent + height.descent + height.leading + 3);
+	}
+	static float Height() { return 4 * LineHeight() + 9; }
+
+	virtual void Draw(BRect)
+	{
+		BRect bounds = Bounds();
+		float labelWidth = 0;
+		for (const Line& line : fLines)
+			labelWidth = std::max(labelWidth, be_bold_font->StringWidth(line.label));
+		SetHighColor(0, 0, 0);
+		SetDrawingMode(B_OP_OVER);
+		for (int i = 0; i < 4; i++) {
+			float top = 4 + i * LineHeight();
+			BRect label(8, top, 8 + labelWidth, top + LineHeight() - 1);
+			BRect value(label.right + 8, top, bounds.right - 8, label.bottom);
+			SetFont(be_bold_font);
+			fFit(this, label, fLines[i].label, 0);
+			SetFont(be_plain_font);
+			fFit(this, value, fLines[i].value.c_str(), 0);
+		}
+		SetHighColor(180, 180, 180);
+		StrokeLine(BPoint(0, bounds.bottom), BPoint(bounds.right, bounds.bottom));
+	}
+
+private:
+	struct Line {
+		const char* label;
+		std::string value;
+	};
+	Line fLines[4];
+	decltype(&utils_TextRect) fFit;
+};
+
 // The host's window: views are added, queried and deleted in the window's
 // own thread, so that every hook of the add-on's view runs there. Every
 // request is answered.
@@ -193,6 +251,8 @@ public:
 
 		switch (message->what) {
 		case kAddView:
+			if (message->FindPointer("strip", &pointer) == B_OK && pointer != NULL)
+				AddChild(static_cast<BView*>(pointer));
 			AddChild(view);
 			reply.AddBool("dropped", DropReplicant(view));
 			break;
@@ -203,6 +263,9 @@ public:
 				reply.AddString("url", url);
 				reply.AddInt32("status", replicant->LastStatus());
 				reply.AddInt64("size", (int64)replicant->LoadedSize());
+				reply.AddInt32("page height", replicant->PageHeight());
+				if (BView* page = replicant->FindView("HTMLAreaView"))
+					reply.AddFloat("page view height", VisibleHeight(page));
 			}
 			break;
 		case kDeleteView:
@@ -216,6 +279,18 @@ public:
 	}
 
 private:
+	// How much of the view the window shows: its ancestors cut it.
+	static float VisibleHeight(BView* view)
+	{
+		BRect visible = view->Bounds();
+		for (BView* v = view; v != NULL; v = v->Parent()) {
+			visible = v->ConvertToParent(visible);
+			if (v->Parent() != NULL)
+				visible = visible & v->Parent()->Bounds();
+		}
+		return visible.IsValid() ? visible.Height() + 1 : 0;
+	}
+
 	// A first run has an empty shelf: the user drops a browser replicant
 	// into the view's holder.
 	static bool DropReplicant(BView* view)
@@ -236,15 +311,18 @@ struct ReplicantState {
 	std::string url;
 	status_t status = B_ERROR;
 	int64 size = 0;
+	int32 pageHeight = 0;
+	float pageViewHeight = 0;
 };
 
 // The window that shows the part, and the view in it. However showing ends,
 // the view is deleted (and with it its content file) and the window closed.
 class PartWindow {
 public:
-	PartWindow(OrvetAddOnView* view, const Options& options)
-		: fView(view), fWindow(new HostWindow(
-						   BRect(100, 100, 100 + options.width - 1, 100 + options.height - 1)))
+	PartWindow(OrvetAddOnView* view, BView* strip, const Options& options)
+		: fView(view), fStrip(strip),
+		  fWindow(
+			  new HostWindow(BRect(100, 100, 100 + options.width - 1, 100 + options.height - 1)))
 	{
 		fWindow->SetPulseRate(0);
 		fWindow->Show();
@@ -253,6 +331,8 @@ public:
 	~PartWindow()
 	{
 		DeleteView();
+		if (!fAdded)
+			delete fStrip; // the window deletes it with itself otherwise
 		if (fWindow->Lock())
 			fWindow->Quit();
 	}
@@ -279,6 +359,8 @@ public:
 			state->url = url;
 			reply.FindInt32("status", &state->status);
 			reply.FindInt64("size", &state->size);
+			reply.FindInt32("page height", &state->pageHeight);
+			reply.FindFloat("page view height", &state->pageViewHeight);
 		}
 		return true;
 	}
@@ -286,6 +368,7 @@ public:
 	void Pulse() { kit_window_pulse(fWindow); }
 
 	BWindow* Window() const { return fWindow; }
+	BRect Bounds() const { return fWindow->Bounds(); }
 
 	void Resize(float width, float height)
 	{
@@ -329,6 +412,8 @@ private:
 	{
 		BMessage message(what);
 		message.AddPointer("view", fView);
+		if (what == kAddView)
+			message.AddPointer("strip", fStrip);
 		status_t status = BMessenger(fWindow).SendMessage(&message, reply);
 		if (status == B_OK && reply->what == kWindowReply)
 			return true;
@@ -338,6 +423,7 @@ private:
 	}
 
 	OrvetAddOnView* fView;
+	BView* fStrip;
 	HostWindow* fWindow;
 	bool fAdded = false;
 };
@@ -345,13 +431,17 @@ private:
 void usage(FILE* out)
 {
 	fprintf(out,
-		"usage: mailhost [options] PART.html\n"
-		"Loads the HTML view add-on and shows the HTML part in a window.\n\n"
+		"usage: mailhost [options] PART.html|MESSAGE.eml\n"
+		"Loads the HTML view add-on and shows an HTML part in a window: a page, or the\n"
+		"HTML part of an e-mail message (RFC 5322, as a .eml file or in a maildir),\n"
+		"below the message's From, To, Date and Subject.\n\n"
 		"  --image PATH        the add-on image (default: HTMLView beside this program,\n"
 		"                      else in the kit's add-ons folder of its installed tree)\n"
 		"  --png FILE          write the window as a PNG picture (- for standard output)\n"
 		"  --size WxH          the window's size (default 640x480)\n"
 		"  --resize WxH        the size it is resized to once (default 720x520)\n"
+		"  --full-page         then grow the window to the page's whole height (at most\n"
+		"                      16384 pixels) before writing the picture\n"
 		"  --language NAME     switch the add-on's language (a name as the list of\n"
 		"                      languages gives it, letter case included)\n"
 		"  --remember          with --language: record the choice in the language file;\n"
@@ -359,7 +449,8 @@ void usage(FILE* out)
 		"  --type MIME         the part's type to ask about (default text/html)\n"
 		"  --help, --version   show this text, or the version\n"
 		"\n"
-		"PART.html is read whole (- for standard input), at most %s.\n",
+		"The file is read whole (- for standard input), at most %s. A message without\n"
+		"an HTML part is a failure (exit 1).\n",
 		toolio::size_text(kPartLimit).c_str());
 }
 
@@ -394,6 +485,10 @@ std::string parse_options(int argc, char** argv, Options* options)
 		}
 		if (arg == "--remember") {
 			options->rememberLanguage = true;
+			continue;
+		}
+		if (arg == "--full-page") {
+			options->fullPage = true;
 			continue;
 		}
 		if (arg == "--size" || arg == "--resize") {
@@ -548,9 +643,30 @@ bool accepts_type(const OrvetImageFunctions& image, const std::string& type)
 // Puts the view into a window, pulses it so that the view points the
 // replicant at its content file, resizes it once, writes the picture and
 // deletes the view.
-int show_part(OrvetAddOnView* view, const OrvetImageFunctions& image, const Options& options)
+// The window's height at which the page view shows the whole page, on the
+// road a user's resize takes: the view's strips and fitting follow.
+void grow_to_page(PartWindow& window, const ReplicantState& replicant)
 {
-	PartWindow window(view, options);
+	BRect bounds = window.Bounds();
+	float height = bounds.Height() + 1 + replicant.pageHeight - replicant.pageViewHeight;
+	const float kMaxHeight = 16384;
+	if (height > kMaxHeight) {
+		fprintf(stderr, "%s: the page is %d pixels high; the picture shows its first %d\n",
+			kProgram, (int)replicant.pageHeight,
+			(int)(kMaxHeight - (height - replicant.pageHeight)));
+		height = kMaxHeight;
+	}
+	if (height <= bounds.Height() + 1)
+		return;
+	window.Resize(bounds.Width() + 1, height);
+	window.Pulse();
+	printf("full page: %dx%d\n", (int)(bounds.Width() + 1), (int)height);
+}
+
+int show_part(OrvetAddOnView* view, BView* strip, const OrvetImageFunctions& image,
+	const Options& options)
+{
+	PartWindow window(view, strip, options);
 	printf("parts: %d, type %s, file name %s\n", (int)view->CountParts(), view->MimeType(0),
 		view->FileName(0));
 	add_title_strip(window.Window(), view->FileName(0), image.utils_TextRect);
@@ -578,6 +694,11 @@ int show_part(OrvetAddOnView* view, const OrvetImageFunctions& image, const Opti
 
 	window.Resize(options.resizedWidth, options.resizedHeight);
 	window.Pulse();
+	if (options.fullPage) {
+		if (!window.GetReplicantState(&replicant))
+			return 1;
+		grow_to_page(window, replicant);
+	}
 
 	if (!options.png.empty()) {
 		status_t written = window.WritePng(options.png.c_str());
@@ -598,10 +719,28 @@ int show_part(OrvetAddOnView* view, const OrvetImageFunctions& image, const Opti
 	return 0;
 }
 
+// The message's part the add-on takes, into part; false (and why, on
+// standard error) when there is none.
+bool read_message(const OrvetImageFunctions& image, const Options& options,
+	const std::vector<char>& bytes, mailfile::Headers* headers, mailfile::Part* part)
+{
+	bool found = false;
+	auto accepts = [&image](const std::string& type) { return accepts_type(image, type); };
+	if (!mailfile::read_message(kProgram, options.part.c_str(), bytes, accepts, headers, part,
+			&found))
+		return false;
+	if (!found) {
+		fprintf(stderr, "%s: %s: the message has no HTML part\n", kProgram, options.part.c_str());
+		return false;
+	}
+	printf("message: from %s, subject %s\n", headers->from.c_str(), headers->subject.c_str());
+	return true;
+}
+
 int run(const Options& options)
 {
-	std::vector<char> part;
-	if (!toolio::read_input(kProgram, options.part.c_str(), kPartLimit, &part))
+	std::vector<char> input;
+	if (!toolio::read_input(kProgram, options.part.c_str(), kPartLimit, &input))
 		return 1;
 
 	Image loaded;
@@ -614,17 +753,34 @@ int run(const Options& options)
 	print_languages(image);
 	if (!options.language.empty() && !switch_language(image, options))
 		return 1;
-	if (!accepts_type(image, options.type))
-		return 1;
 
-	BRect frame(0, kTitleStripHeight, options.width - 1, options.height - 1);
-	OrvetAddOnView* view = image.addon_CreateBView(NULL, NULL, NULL, NULL, frame, "", part.data(),
-		(int32)part.size(), options.part.c_str(), NULL, NULL, "");
+	mailfile::Part part;
+	mailfile::Headers headers;
+	bool message = mailfile::looks_like_message(input.data(), input.size());
+	if (message) {
+		if (!read_message(image, options, input, &headers, &part))
+			return 1;
+	} else if (!accepts_type(image, options.type)) {
+		return 1;
+	} else {
+		part.bytes.swap(input);
+	}
+	if (part.bytes.size() > (1u << 20))
+		fprintf(stderr, "%s: laying out a part of %s\n", kProgram,
+			toolio::size_text(part.bytes.size()).c_str());
+
+	std::unique_ptr<HeaderStrip> strip(
+		message ? new HeaderStrip(options.width, headers, image.utils_TextRect) : NULL);
+	float top = strip != NULL ? strip->Frame().bottom + 1 : kTitleStripHeight;
+	BRect frame(0, top, options.width - 1, options.height - 1);
+	std::string fileName = part.fileName.empty() ? options.part : part.fileName;
+	OrvetAddOnView* view = image.addon_CreateBView(NULL, NULL, NULL, NULL, frame, "",
+		part.bytes.data(), (int32)part.bytes.size(), fileName.c_str(), NULL, NULL, "");
 	if (view == NULL) {
 		fprintf(stderr, "%s: the add-on made no view for the part\n", kProgram);
 		return 1;
 	}
-	return show_part(view, image, options);
+	return show_part(view, strip.release(), image, options);
 }
 
 } // namespace
