@@ -1,0 +1,347 @@
+// The browser stand-in's page, as the pixels of its window show it: text in
+// its colour, tables, backgrounds, placeholders for what is never fetched,
+// scrolling, relayout on resize, and pages past the bounds of layout work.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include <InterfaceDefs.h>
+#include <Message.h>
+#include <Messenger.h>
+#include <Window.h>
+#include <kit/BrowserReplicant.h>
+#include <kit/Observe.h>
+
+#include "test_env.h"
+
+namespace {
+
+const float kPageTop = 28; // the page view's top in the replicant
+
+// The number of the process's file descriptors that are sockets.
+int count_sockets()
+{
+	int count = 0;
+	DIR* dir = opendir("/proc/self/fd");
+	if (dir == NULL)
+		return -1;
+	while (dirent* entry = readdir(dir)) {
+		char target[256];
+		std::string path = std::string("/proc/self/fd/") + entry->d_name;
+		ssize_t length = readlink(path.c_str(), target, sizeof(target) - 1);
+		if (length > 0 && std::string(target, length).compare(0, 7, "socket:") == 0)
+			count++;
+	}
+	closedir(dir);
+	return count;
+}
+
+// A window of 400 x 300 with a browser replicant showing the page.
+class ShownPage {
+public:
+	explicit ShownPage(const std::string& html, const std::string& name = "page.html")
+		: fWindow(new BWindow(BRect(0, 0, 399, 299), "page", B_TITLED_WINDOW, 0)),
+		  fReplicant(new BrowserReplicant(BRect(0, 0, 399, 299)))
+	{
+		fPath = testenv::Path(name);
+		testenv::WriteFile(fPath, html);
+		fWindow->SetPulseRate(0);
+		fWindow->AddChild(fReplicant);
+		fWindow->Show();
+		BMessage open(KIT_OPEN_URL);
+		open.AddString("be:url", ("file://" + fPath).c_str());
+		EXPECT_EQ(BMessenger(fReplicant).SendMessage(&open, (BHandler*)NULL, B_INFINITE_TIMEOUT),
+			B_OK);
+		Sync();
+	}
+	~ShownPage()
+	{
+		fWindow->Lock();
+		fWindow->Quit();
+	}
+
+	void Sync() { EXPECT_EQ(kit_window_sync(fWindow), B_OK); }
+	BrowserReplicant* Replicant() const { return fReplicant; }
+	BView* Page() const { return fReplicant->FindView("HTMLAreaView"); }
+	BWindow* Window() const { return fWindow; }
+
+	// A pixel of the page area, in the page view's coordinates.
+	rgb_color At(int x, int y) const { return kit_window_pixel(fWindow, x, y + (int)kPageTop); }
+
+	// Pixels of the page area (view coordinates, edges included) that are
+	// close to the colour.
+	int Count(rgb_color color, int left = 0, int top = 0, int right = 399, int bottom = 271) const
+	{
+		int count = 0;
+		for (int y = top; y <= bottom; y++) {
+			for (int x = left; x <= right; x++) {
+				rgb_color p = At(x, y);
+				if (abs(p.red - color.red) < 40 && abs(p.green - color.green) < 40
+					&& abs(p.blue - color.blue) < 40)
+					count++;
+			}
+		}
+		return count;
+	}
+
+	// The bounding box of the colour's pixels, exact match.
+	BRect Box(rgb_color color) const
+	{
+		BRect box(1e6, 1e6, -1, -1);
+		for (int y = 0; y < 272; y++) {
+			for (int x = 0; x < 400; x++) {
+				if (At(x, y) == color) {
+					box.left = std::min(box.left, (float)x);
+					box.top = std::min(box.top, (float)y);
+					box.right = std::max(box.right, (float)x);
+					box.bottom = std::max(box.bottom, (float)y);
+				}
+			}
+		}
+		return box;
+	}
+
+	void Scroll(float offset)
+	{
+		BMessage scroll(KIT_PAGE_SCROLL);
+		scroll.AddFloat("y", offset);
+		EXPECT_EQ(BMessenger(Page()).SendMessage(&scroll, (BHandler*)NULL, B_INFINITE_TIMEOUT),
+			B_OK);
+		Sync();
+	}
+
+	void Key(char key)
+	{
+		fWindow->Lock();
+		Page()->KeyDown(&key, 1);
+		fWindow->UpdateIfNeeded();
+		fWindow->Unlock();
+	}
+
+private:
+	std::string fPath;
+	BWindow* fWindow;
+	BrowserReplicant* fReplicant;
+};
+
+const rgb_color kRed = {255, 0, 0, 255};
+const rgb_color kGreen = {0, 255, 0, 255};
+const rgb_color kBlue = {0, 0, 255, 255};
+const rgb_color kWhite = {255, 255, 255, 255};
+
+} // namespace
+
+TEST(Page, DrawsTextBoxesAndTables)
+{
+	ShownPage page("<html><head><title>TITLE TEXT</title><style>p.warn { color: #ff0000 }</style>"
+				   "</head><body style='margin:0'>"
+				   "<div style='background:#00ff00;width:100px;height:50px'></div>"
+				   "<p class=warn style='font-size:20px'>Red words here</p>"
+				   "<table cellspacing=0 cellpadding=0><tr>"
+				   "<td style='background:#0000ff;width:40px;height:20px'></td>"
+				   "<td style='background:#ff0000;width:40px;height:20px'></td></tr></table>"
+				   "</body></html>");
+	// The background fills its box exactly.
+	BRect green = page.Box(kGreen);
+	EXPECT_EQ(green, BRect(0, 0, 99, 49));
+	// The paragraph's text, in its colour, below the box and inside the
+	// page area; the title is not shown.
+	int red = page.Count(kRed, 0, 50, 399, 100);
+	EXPECT_GT(red, 100);
+	// The two cells side by side on one row.
+	BRect blue = page.Box(kBlue);
+	ASSERT_TRUE(blue.IsValid());
+	EXPECT_EQ(blue.Width(), 39);
+	EXPECT_GE(blue.Height(), 19);
+	rgb_color right = page.At((int)blue.right + 1 + 20, (int)blue.top + 10);
+	EXPECT_EQ(right, kRed);
+	EXPECT_GT(blue.top, 80);
+	// Nothing of the page lands in the replicant's own bar above the page.
+	EXPECT_EQ(kit_window_pixel(page.Window(), 10, 10), make_color(216, 216, 216));
+	EXPECT_EQ(page.Replicant()->PageCut(), false);
+	EXPECT_GT(page.Replicant()->PageHeight(), 100);
+}
+
+TEST(Page, NeverFetchesOrOpensAnythingButThePage)
+{
+	// A listener that would see any connection the page made.
+	int listener = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+	ASSERT_GE(listener, 0);
+	sockaddr_in address = {};
+	address.sin_family = AF_INET;
+	address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	ASSERT_EQ(bind(listener, (sockaddr*)&address, sizeof(address)), 0);
+	ASSERT_EQ(listen(listener, 8), 0);
+	socklen_t length = sizeof(address);
+	getsockname(listener, (sockaddr*)&address, &length);
+	std::string base = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+
+	// A FIFO beside and above the page: opening one for reading would block.
+	std::string fifo = testenv::Path("fifo");
+	std::string outside = testenv::Path("../page-test-fifo-" + std::to_string(getpid()));
+	ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+	ASSERT_EQ(mkfifo(outside.c_str(), 0600), 0);
+
+	int socketsBefore = count_sockets();
+	{
+		ShownPage page("<html><head><link rel=stylesheet href='" + base
+			+ "/a.css'>"
+			  "<link rel=stylesheet href='file://"
+			+ fifo
+			+ "'>"
+			  "<style>@import url("
+			+ base
+			+ "/b.css); @import 'fifo';"
+			  "body { background-image: url("
+			+ base
+			+ "/c.png) }</style>"
+			  "<script>document.write('<p>scripted</p>')</script></head>"
+			  "<body style='margin:0'>"
+			  "<img src='"
+			+ base
+			+ "/d.png' width=120 height=40 alt='Remote picture'>"
+			  "<img src='file://"
+			+ outside
+			+ "' width=20 height=20>"
+			  "<img src='../"
+			+ outside.substr(outside.rfind('/') + 1)
+			+ "' width=20 height=20>"
+			  "<img src='fifo' width=20 height=20>"
+			  "<img src='/dev/zero' width=20 height=20>"
+			  "</body></html>");
+		// The remote picture is a placeholder of its size.
+		BRect frame = page.Box(make_color(0xa0, 0xa0, 0xa0));
+		EXPECT_EQ(frame.left, 0);
+		EXPECT_GE(frame.Width(), 119);
+		// Its alternative text is drawn in it.
+		EXPECT_GT(page.Count(make_color(0x50, 0x50, 0x50), 0, 0, 119, 39), 20);
+		EXPECT_EQ(count_sockets(), socketsBefore);
+	}
+	pollfd waiting = {listener, POLLIN, 0};
+	EXPECT_EQ(poll(&waiting, 1, 50), 0) << "the page connected to the listener";
+	close(listener);
+	unlink(outside.c_str());
+}
+
+TEST(Page, RefusesADecompressionBomb)
+{
+	// A 1 x 1 PNG whose header says 60000 x 60000.
+	const char kBomb[] = "iVBORw0KGgoAAAANSUhEUgAA6mAAAOpgCAYAAAAuvNatAAAADUlEQVR4nGP4//8/AwAI/"
+						 "AL+XJ/PTwAAAABJRU5ErkJggg==";
+	ShownPage page(std::string("<body style='margin:0'><img src='data:image/png;base64,") + kBomb
+		+ "' width=50 height=30 alt=''>");
+	// Drawn as its placeholder, and the page goes on.
+	EXPECT_EQ(page.Box(make_color(0xa0, 0xa0, 0xa0)), BRect(0, 0, 49, 29));
+}
+
+TEST(Page, ScrollsByMessageAndKeys)
+{
+	ShownPage page("<body style='margin:0'>"
+				   "<div style='height:1000px;background:#ff0000'></div>"
+				   "<div style='height:1000px;background:#0000ff'></div>"
+				   "<div style='height:1000px;background:#00ff00'></div>");
+	BrowserReplicant* replicant = page.Replicant();
+	EXPECT_EQ(replicant->PageHeight(), 3000);
+	EXPECT_EQ(page.At(10, 0), kRed);
+
+	page.Scroll(1000);
+	EXPECT_EQ(replicant->ScrollOffset(), 1000);
+	EXPECT_EQ(page.At(10, 0), kBlue);
+	page.Scroll(995);
+	EXPECT_EQ(page.At(10, 0), kRed);
+	EXPECT_EQ(page.At(10, 5), kBlue);
+
+	// The view is 272 pixels high: the end is at 3000 - 272.
+	page.Scroll(1e9);
+	EXPECT_EQ(replicant->ScrollOffset(), 3000 - 272);
+	EXPECT_EQ(page.At(10, 271), kGreen);
+	page.Scroll(-50);
+	EXPECT_EQ(replicant->ScrollOffset(), 0);
+
+	const struct {
+		char key;
+		float offset;
+	} keys[] = {{B_DOWN_ARROW, 40}, {B_DOWN_ARROW, 80}, {B_UP_ARROW, 40}, {B_PAGE_DOWN, 272},
+		{B_SPACE, 504}, {B_PAGE_UP, 272}, {B_END, 2728}, {B_DOWN_ARROW, 2728}, {B_HOME, 0},
+		{B_UP_ARROW, 0}};
+	for (const auto& k : keys) {
+		page.Key(k.key);
+		EXPECT_EQ(replicant->ScrollOffset(), k.offset) << (int)k.key;
+	}
+	page.Key(B_END);
+	EXPECT_EQ(page.At(10, 271), kGreen);
+}
+
+TEST(Page, LaysOutAgainWhenItsWidthChanges)
+{
+	std::string words;
+	for (int i = 0; i < 200; i++)
+		words += "word ";
+	ShownPage page("<body><p style='color:#ff0000'>" + words + "</p>");
+	BrowserReplicant* replicant = page.Replicant();
+	int32 layouts = replicant->LayoutCount();
+	int32 height = replicant->PageHeight();
+	page.Window()->Lock();
+	replicant->ResizeTo(199, 299);
+	page.Window()->Unlock();
+	page.Sync();
+	EXPECT_EQ(replicant->LayoutCount(), layouts + 1);
+	EXPECT_GT(replicant->PageHeight(), height * 3 / 2);
+	// The text wraps inside the narrower page.
+	EXPECT_EQ(page.Count(kRed, 200, 0, 399, 271), 0);
+	EXPECT_GT(page.Count(kRed, 0, 0, 199, 271), 500);
+
+	// A change of height alone lays nothing out again.
+	page.Window()->Lock();
+	replicant->ResizeTo(199, 200);
+	page.Window()->Unlock();
+	page.Sync();
+	EXPECT_EQ(replicant->LayoutCount(), layouts + 1);
+}
+
+TEST(Page, ShowsWhatFitsTheBoundsAndSaysSo)
+{
+	const struct {
+		const char* name;
+		std::string page;
+	} cases[] = {
+		{"deep",
+			[] {
+				std::string p;
+				for (int i = 0; i < 100000; i++)
+					p += "<div>";
+				return p + "x";
+			}()},
+		{"tables in tables",
+			[] {
+				std::string p;
+				for (int i = 0; i < 40; i++)
+					p += "<table><tr><td>cell";
+				return p;
+			}()},
+		{"a long table",
+			[] {
+				std::string p = "<table>";
+				for (int i = 0; i < 200000; i++)
+					p += "<tr><td>row</td><td>" + std::to_string(i) + "</td></tr>";
+				return p;
+			}()},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		ShownPage page(c.page);
+		EXPECT_TRUE(page.Replicant()->PageCut());
+		// The bar at the page's top says so.
+		EXPECT_EQ(page.At(200, 2), make_color(255, 243, 205));
+		EXPECT_GT(page.Count(make_color(133, 100, 4), 0, 0, 399, 22), 50);
+	}
+}

@@ -1,0 +1,270 @@
+// The page's pieces that read outside bytes: the encoding of its text, the
+// bound on its layout work, and the pictures it carries as data: URLs.
+#include <gtest/gtest.h>
+
+#include <png.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "browser/PageBudget.h"
+#include "browser/PageImage.h"
+#include "browser/PageText.h"
+
+using kit::PageBudget;
+using kit::PageImage;
+using kit::PageText;
+
+namespace {
+
+std::string repeat(const std::string& text, int times)
+{
+	std::string result;
+	for (int i = 0; i < times; i++)
+		result += text;
+	return result;
+}
+
+std::string base64(const std::string& bytes)
+{
+	static const char kDigits[]
+		= "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+	std::string out;
+	size_t i = 0;
+	for (; i + 2 < bytes.size(); i += 3) {
+		uint32_t v = (uint8_t)bytes[i] << 16 | (uint8_t)bytes[i + 1] << 8 | (uint8_t)bytes[i + 2];
+		for (int s = 18; s >= 0; s -= 6)
+			out += kDigits[(v >> s) & 63];
+	}
+	if (i + 1 == bytes.size()) {
+		uint32_t v = (uint8_t)bytes[i] << 16;
+		out += std::string(1, kDigits[v >> 18]) + kDigits[(v >> 12) & 63] + "==";
+	} else if (i + 2 == bytes.size()) {
+		uint32_t v = (uint8_t)bytes[i] << 16 | (uint8_t)bytes[i + 1] << 8;
+		out += std::string(1, kDigits[v >> 18]) + kDigits[(v >> 12) & 63] + kDigits[(v >> 6) & 63]
+			+ "=";
+	}
+	return out;
+}
+
+// A PNG of one colour, written by libpng.
+std::string png_of(int width, int height, const uint8_t rgba[4])
+{
+	std::vector<uint8_t> pixels((size_t)width * height * 4);
+	for (size_t i = 0; i < pixels.size(); i += 4)
+		memcpy(&pixels[i], rgba, 4);
+	png_image image;
+	memset(&image, 0, sizeof(image));
+	image.version = PNG_IMAGE_VERSION;
+	image.width = width;
+	image.height = height;
+	image.format = PNG_FORMAT_RGBA;
+	png_alloc_size_t size = 0;
+	png_image_write_to_memory(&image, NULL, &size, 0, pixels.data(), 0, NULL);
+	std::string bytes(size, '\0');
+	EXPECT_TRUE(png_image_write_to_memory(&image, &bytes[0], &size, 0, pixels.data(), 0, NULL));
+	bytes.resize(size);
+	return bytes;
+}
+
+uint32_t crc32_of(const std::string& bytes)
+{
+	uint32_t crc = 0xffffffff;
+	for (unsigned char c : bytes) {
+		crc ^= c;
+		for (int k = 0; k < 8; k++)
+			crc = (crc >> 1) ^ (0xedb88320 & (0 - (crc & 1)));
+	}
+	return ~crc;
+}
+
+void put_be32(std::string* bytes, size_t at, uint32_t value)
+{
+	for (int i = 0; i < 4; i++)
+		(*bytes)[at + i] = (char)(value >> (24 - 8 * i));
+}
+
+// A small PNG whose header claims a huge picture: the classic bomb.
+std::string png_claiming(uint32_t width, uint32_t height)
+{
+	const uint8_t white[4] = {255, 255, 255, 255};
+	std::string bytes = png_of(1, 1, white);
+	put_be32(&bytes, 16, width);
+	put_be32(&bytes, 20, height);
+	put_be32(&bytes, 29, crc32_of(bytes.substr(12, 17)));
+	return bytes;
+}
+
+const char kJPEG[] = "/9j/4AAQSkZJRgABAQAAAQABAAD/"
+					 "2wBDAAMCAgICAgMCAgIDAwMDBAYEBAQEBAgGBgUGCQgKCgkICQkKDA8MCgsOCwkJDRENDg8QEBEQC"
+					 "gwSExIQEw8QEBD/"
+					 "2wBDAQMDAwQDBAgEBAgQCwkLEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQE"
+					 "BAQEBAQEBAQEBD/wAARCAADAAQDAREAAhEBAxEB/8QAFAABAAAAAAAAAAAAAAAAAAAACP/"
+					 "EABQQAQAAAAAAAAAAAAAAAAAAAAD/xAAVAQEBAAAAAAAAAAAAAAAAAAAHCf/"
+					 "EABQRAQAAAAAAAAAAAAAAAAAAAAD/2gAMAwEAAhEDEQA/ADoDFU3/2Q==";
+// Two frames of 3 x 2: green, then blue.
+const char kGIF[]
+	= "R0lGODlhAwACAPAAAAD/AAAAACH5BAAAAAAAIf8LTkVUU0NBUEUyLjADAQAAACwAAAAAAwACAAACAoRf"
+	  "ACH5BAAAAAAALAAAAAADAAIAgAAA/wAAAAIChF8AOw==";
+
+} // namespace
+
+TEST(PageText, FindsTheEncodingAndMakesUTF8)
+{
+	const struct {
+		const char* name;
+		std::string bytes;
+		const char* encoding;
+		std::string text;
+	} cases[] = {
+		{"plain UTF-8", "<p>caf\xc3\xa9</p>", "UTF-8", "<p>caf\xc3\xa9</p>"},
+		{"UTF-8 mark", "\xef\xbb\xbf<p>\xc3\xa9</p>", "UTF-8", "<p>\xc3\xa9</p>"},
+		{"UTF-16LE mark", std::string("\xff\xfe<\0p\0>\0\xe9\0", 10), "UTF-16LE", "<p>\xc3\xa9"},
+		{"UTF-16BE mark", std::string("\xfe\xff\0<\0p\0>\0\xe9", 10), "UTF-16BE", "<p>\xc3\xa9"},
+		{"meta charset", "<meta charset=\"ISO-8859-1\"><p>caf\xe9</p>", "WINDOWS-1252",
+			"<meta charset=\"ISO-8859-1\"><p>caf\xc3\xa9</p>"},
+		{"http-equiv",
+			"<META HTTP-EQUIV='Content-Type' CONTENT='text/html; charset=windows-1252'>\x80",
+			"WINDOWS-1252",
+			"<META HTTP-EQUIV='Content-Type' CONTENT='text/html; charset=windows-1252'>"
+			"\xe2\x82\xac"},
+		{"content without http-equiv", "<meta content='text/html; charset=koi8-r'>\xc1", "UTF-8",
+			"<meta content='text/html; charset=koi8-r'>\xef\xbf\xbd"},
+		{"KOI8-R", "<meta charset=koi8-r>\xc1", "KOI8-R", "<meta charset=koi8-r>\xd0\xb0"},
+		{"mark before meta", "\xef\xbb\xbf<meta charset=iso-8859-1>\xc3\xa9", "UTF-8",
+			"<meta charset=iso-8859-1>\xc3\xa9"},
+		{"meta in a comment", "<!-- <meta charset=koi8-r> --><p>\xc3\xa9", "UTF-8",
+			"<!-- <meta charset=koi8-r> --><p>\xc3\xa9"},
+		{"unknown label", "<meta charset=no-such-thing>\xc3\xa9", "UTF-8",
+			"<meta charset=no-such-thing>\xc3\xa9"},
+		{"UTF-16 in meta is UTF-8", "<meta charset=utf-16>\xc3\xa9", "UTF-8",
+			"<meta charset=utf-16>\xc3\xa9"},
+		{"meta too late", repeat(" ", 1024) + "<meta charset=koi8-r>\xc1", "UTF-8",
+			repeat(" ", 1024) + "<meta charset=koi8-r>\xef\xbf\xbd"},
+		{"ill-formed UTF-8",
+			"a\xff"
+			"b\xc3(\xe2\x82"
+			"c\xed\xa0\x80",
+			"UTF-8",
+			"a\xef\xbf\xbd"
+			"b\xef\xbf\xbd(\xef\xbf\xbd"
+			"c\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},
+		{"NUL", std::string("a\0b", 3), "UTF-8",
+			"a\xef\xbf\xbd"
+			"b"},
+		{"cut sequence at the end", "<meta charset=shift_jis>\x82", "SHIFT_JIS",
+			"<meta charset=shift_jis>\xef\xbf\xbd"},
+		{"bad byte in Shift_JIS", "<meta charset=shift_jis>\x82\xa0\xffx", "SHIFT_JIS",
+			"<meta charset=shift_jis>\xe3\x81\x82\xef\xbf\xbdx"},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		std::string encoding;
+		EXPECT_EQ(PageText::ToUTF8(c.bytes.data(), c.bytes.size(), &encoding), c.text);
+		EXPECT_EQ(encoding, c.encoding);
+	}
+}
+
+TEST(PageBudget, CutsOnlyPagesPastItsBounds)
+{
+	std::string deep = repeat("<div>", 200) + "x";
+	std::string rules = "<style>" + repeat("p{color:red}", PageBudget::kMaxStyleRules + 1)
+		+ "</style><p>x";
+	std::string tables = repeat("<table><tr><td>", 30) + repeat("word ", 10);
+	const struct {
+		const char* name;
+		std::string page;
+		PageBudget::Limit limit;
+		size_t length; // what is kept
+	} cases[] = {
+		{"a small page", "<html><body><p>Hello <b>you</b></p></body></html>", PageBudget::kWhole,
+			49},
+		{"paragraphs never closed", repeat("<p>text", 5000), PageBudget::kWhole, 35000},
+		{"list items never closed", "<ul>" + repeat("<li>item", 5000), PageBudget::kWhole, 40004},
+		{"rows and cells never closed", "<table>" + repeat("<tr><td>a<td>b", 3000),
+			PageBudget::kWhole, 7 + 14 * 3000},
+		{"closed divs", repeat("<div>x</div>", 5000), PageBudget::kWhole, 60000},
+		{"tags in a comment", "<!--" + repeat("<div>", 500) + "-->x", PageBudget::kWhole, 2508},
+		{"tags in a script", "<script>" + repeat("<div>", 500) + "</script>x", PageBudget::kWhole,
+			2518},
+		{"a quoted >", "<p title='a>b'>" + repeat("<div>", 100), PageBudget::kWhole, 515},
+		{"nested too deeply", deep, PageBudget::kTooDeep, 5 * PageBudget::kMaxDepth},
+		{"unclosed formatting", repeat("<b><i><font color=red>", 100), PageBudget::kTooDeep,
+			(size_t)(PageBudget::kMaxDepth / 3) * 22 + 3 + 3},
+		{"too many style rules", rules, PageBudget::kTooManyRules, 0},
+		{"tables in tables", tables, PageBudget::kTooMuchWork, 0},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		PageBudget::Limit limit;
+		size_t kept = PageBudget::Fit(c.page.data(), c.page.size(), &limit);
+		EXPECT_EQ(limit, c.limit);
+		if (c.limit == PageBudget::kWhole || c.length != 0)
+			EXPECT_EQ(kept, c.length);
+		else
+			EXPECT_LT(kept, c.page.size());
+	}
+
+	// Work grows with words too: a huge text is cut, between tags or words.
+	std::string text = "<p>" + repeat("w ", 1000000);
+	PageBudget::Limit limit;
+	EXPECT_EQ(PageBudget::Fit(text.data(), text.size(), &limit), 3u);
+	EXPECT_EQ(limit, PageBudget::kTooMuchWork);
+}
+
+TEST(PageImage, DecodesWhatThePageCarriesWithinBounds)
+{
+	const uint8_t red[4] = {255, 0, 0, 255};
+	std::string png = png_of(5, 3, red);
+	PageImage image;
+	ASSERT_EQ(image.SetToDataURL(("data:image/png;base64," + base64(png)).c_str()), B_OK);
+	EXPECT_EQ(image.Width(), 5);
+	EXPECT_EQ(image.Height(), 3);
+	EXPECT_EQ(memcmp(image.Pixels(), red, 4), 0);
+
+	// Blanks inside base64 are skipped; the media type is not trusted.
+	std::string wrapped = base64(png);
+	wrapped.insert(10, "\n  ");
+	EXPECT_EQ(image.SetToDataURL(("DATA:text/plain;BASE64," + wrapped).c_str()), B_OK);
+
+	ASSERT_EQ(image.SetToDataURL((std::string("data:image/jpeg;base64,") + kJPEG).c_str()), B_OK);
+	EXPECT_EQ(image.Width(), 4);
+	EXPECT_EQ(image.Height(), 3);
+	EXPECT_GT(image.Pixels()[0], 200); // red, as far as JPEG keeps it
+	EXPECT_LT(image.Pixels()[1], 60);
+
+	// An animation shows its first frame only.
+	ASSERT_EQ(image.SetToDataURL((std::string("data:image/gif;base64,") + kGIF).c_str()), B_OK);
+	EXPECT_EQ(image.Width(), 3);
+	EXPECT_EQ(image.Height(), 2);
+	EXPECT_EQ(image.Pixels()[0], 0);
+	EXPECT_EQ(image.Pixels()[1], 255);
+	EXPECT_EQ(image.Pixels()[2], 0);
+
+	const struct {
+		const char* name;
+		std::string url;
+		status_t status;
+	} refused[] = {
+		{"a bomb", "data:image/png;base64," + base64(png_claiming(60000, 60000)), B_NO_MEMORY},
+		{"too wide", "data:image/png;base64," + base64(png_claiming(PageImage::kMaxSide + 1, 1)),
+			B_NO_MEMORY},
+		{"too many pixels", "data:image/png;base64," + base64(png_claiming(8000, 8000)),
+			B_NO_MEMORY},
+		{"cut short", "data:image/png;base64," + base64(png.substr(0, png.size() - 20)),
+			B_BAD_DATA},
+		{"not base64", "data:image/png;base64,!!!!", B_BAD_DATA},
+		{"no comma", "data:image/png;base64", B_BAD_DATA},
+		{"no picture", "data:text/plain,hello", B_UNSUPPORTED},
+		{"a remote one", "https://example.com/a.png", B_UNSUPPORTED},
+		{"a local one", "file:///etc/passwd", B_UNSUPPORTED},
+		{"too many bytes", "data:," + std::string(PageImage::kMaxEncodedBytes + 1, 'a'),
+			B_NO_MEMORY},
+	};
+	for (const auto& c : refused) {
+		SCOPED_TRACE(c.name);
+		EXPECT_EQ(image.SetToDataURL(c.url.c_str()), c.status);
+		EXPECT_EQ(image.Width(), 0);
+	}
+}
