@@ -54,8 +54,12 @@ namespace {
 		if (text == NULL || reading->warnings >= 8)
 			return;
 		reading->warnings++;
-		fprintf(stderr, "%s: %s: %s (near byte %lld); showing what could be read\n",
-			reading->program, reading->name, text, (long long)offset);
+		if (offset >= 0)
+			fprintf(stderr, "%s: %s: %s (near byte %lld); showing what could be read\n",
+				reading->program, reading->name, text, (long long)offset);
+		else
+			fprintf(stderr, "%s: %s: %s; showing what could be read\n", reading->program,
+				reading->name, text);
 	}
 
 	std::string take(char* text)
@@ -214,7 +218,8 @@ bool read_message(const char* program, const char* name, const std::vector<char>
 	reading.accept = &accept;
 	reading.part = part;
 
-	GMimeStream* stream = g_mime_stream_mem_new_with_buffer(bytes.data(), bytes.size());
+	GMimeStream* stream = g_mime_stream_mem_new_with_buffer(bytes.empty() ? "" : bytes.data(),
+		bytes.size());
 	GMimeParser* parser = g_mime_parser_new_with_stream(stream);
 	bool mbox = bytes.size() >= 5 && memcmp(bytes.data(), "From ", 5) == 0;
 	g_mime_parser_set_format(parser, mbox ? GMIME_FORMAT_MBOX : GMIME_FORMAT_MESSAGE);

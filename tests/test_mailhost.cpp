@@ -318,4 +318,54 @@ TEST(MailHost, TitleStripShowsTheFittedFileName)
 	// Below the strip the add-on's view starts with its own grey.
 	const uint8_t* below = &pixels[(22 * image.width + 3) * 4];
 	EXPECT_EQ(below[0], 216);
+namespace {
+
+uint32_t png_height(const std::string& path)
+{
+	std::string bytes = testenv::ReadFile(path);
+	uint32_t height = 0;
+	if (bytes.size() > 24)
+		memcpy(&height, bytes.data() + 20, 4);
+	return ntohl(height);
+}
+
+} // namespace
+
+TEST(MailHost, ShowsTheHTMLPartOfAMessageFile)
+{
+	install_language_file();
+	std::string png = testenv::Path("message.png");
+	HostRun run = run_host_apart(
+		"--full-page --png '" + png + "' '" + testenv::SourcePath("examples/message.eml") + "'");
+	ASSERT_EQ(run.status, 0) << run.output << run.errors;
+	for (const char* line : {"accepts text/html: yes",
+			 "message: from Le Panier du March\xc3\xa9 <lettre@panier.example>, subject Lettre "
+			 "n\xc2\xb0 42 : les produits de d\xc3\xa9"
+			 "cembre",
+			 "full page: 720x", "content file removed: yes"})
+		EXPECT_TRUE(contains(run.output, line)) << line << "\n" << run.output;
+	// The plain alternative is never asked about: the HTML one comes first.
+	EXPECT_FALSE(contains(run.output, "accepts text/plain")) << run.output;
+	EXPECT_GT(png_height(png), 600u);
+
+	const struct {
+		const char* name;
+		std::string message;
+		int status;
+		const char* error;
+	} cases[] = {
+		{"no HTML part", "From: a@example.org\r\nSubject: plain\r\n\r\nOnly text.\r\n", 1,
+			"message.eml: the message has no HTML part"},
+		{"truncated",
+			"From: a@example.org\r\nContent-Type: multipart/alternative; boundary=b\r\n\r\n"
+			"--b\r\nContent-Type: text/html; charset=utf-8\r\n\r\n<p>cut",
+			0, "message.eml: the message is truncated"},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		testenv::WriteFile(testenv::Path("message.eml"), c.message);
+		run = run_host_apart("'" + testenv::Path("message.eml") + "'");
+		EXPECT_EQ(run.status, c.status) << run.output;
+		EXPECT_TRUE(contains(run.errors, c.error)) << run.errors;
+	}
 }
