@@ -318,6 +318,8 @@ TEST(MailHost, TitleStripShowsTheFittedFileName)
 	// Below the strip the add-on's view starts with its own grey.
 	const uint8_t* below = &pixels[(22 * image.width + 3) * 4];
 	EXPECT_EQ(below[0], 216);
+}
+
 namespace {
 
 uint32_t png_height(const std::string& path)

@@ -58,7 +58,7 @@ PageView::~PageView()
 	fDocument.reset();
 }
 
-void PageView::SetPage(const char* bytes, size_t length)
+void PageView::SetPage(const char* bytes, size_t length, uint64 maxWork)
 {
 	fDocument.reset();
 	fContainer.reset();
@@ -70,7 +70,7 @@ void PageView::SetPage(const char* bytes, size_t length)
 	if (bytes != NULL && length > 0) {
 		std::string text = PageText::ToUTF8(bytes, length);
 		PageBudget::Limit limit;
-		text.resize(PageBudget::Fit(text.data(), text.size(), &limit));
+		text.resize(PageBudget::Fit(text.data(), text.size(), &limit, maxWork));
 		fLimit = limit;
 		fContainer.reset(new PageContainer(this));
 		try {

@@ -29,8 +29,9 @@ public:
 	virtual ~PageView();
 
 	// Lays the page out from its bytes, in any encoding PageText reads;
-	// an empty page shows nothing.
-	void SetPage(const char* bytes, size_t length);
+	// an empty page shows nothing. maxWork is PageBudget's bound (the
+	// benchmarks lift it to time the engine on whole pages).
+	void SetPage(const char* bytes, size_t length, uint64 maxWork = PageBudget::kMaxWork);
 
 	virtual void Draw(BRect updateRect);
 	virtual void FrameResized(float newWidth, float newHeight);
