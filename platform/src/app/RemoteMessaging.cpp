@@ -104,20 +104,29 @@ status_t write_all(int fd, const char* data, size_t size, bigtime_t deadline, bo
 	return B_OK;
 }
 
+// A non-blocking stream socket and the address of the path (B_NAME_TOO_LONG
+// when the path does not fit one).
+status_t unix_socket(const std::string& path, struct sockaddr_un* address, int* out)
+{
+	memset(address, 0, sizeof(*address));
+	address->sun_family = AF_UNIX;
+	if (path.size() >= sizeof(address->sun_path))
+		return B_NAME_TOO_LONG;
+	memcpy(address->sun_path, path.c_str(), path.size() + 1);
+	*out = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+	return *out >= 0 ? B_OK : kit_storage::errno_status();
+}
+
 // Connects to a listening socket before the deadline. A listener whose
 // backlog is full refuses non-blocking connections at once, so they are
 // tried again until the deadline.
 status_t connect_to(const std::string& path, bigtime_t deadline, bool zeroTimeout, int* out)
 {
 	struct sockaddr_un address;
-	memset(&address, 0, sizeof(address));
-	address.sun_family = AF_UNIX;
-	if (path.size() >= sizeof(address.sun_path))
-		return B_NAME_TOO_LONG;
-	memcpy(address.sun_path, path.c_str(), path.size() + 1);
-	int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-	if (fd < 0)
-		return kit_storage::errno_status();
+	int fd;
+	status_t status = unix_socket(path, &address, &fd);
+	if (status != B_OK)
+		return status;
 	for (;;) {
 		if (connect(fd, (struct sockaddr*)&address, sizeof(address)) == 0)
 			break;
@@ -611,26 +620,17 @@ status_t kit_listener_start(const KitCoreRef& core, const std::string& socketPat
 	KitAppListener** out)
 {
 	struct sockaddr_un address;
-	memset(&address, 0, sizeof(address));
-	address.sun_family = AF_UNIX;
-	if (socketPath.size() >= sizeof(address.sun_path))
-		return B_NAME_TOO_LONG;
-	memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
-	int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-	if (fd < 0)
-		return kit_storage::errno_status();
+	int fd;
+	status_t status = unix_socket(socketPath, &address, &fd);
+	if (status != B_OK)
+		return status;
 	// What stands at our own team's path was left by a process gone.
 	unlink(socketPath.c_str());
+	int wake[2] = {-1, -1};
 	if (bind(fd, (struct sockaddr*)&address, sizeof(address)) != 0
-		|| chmod(socketPath.c_str(), 0600) != 0 || listen(fd, 64) != 0) {
-		status_t status = kit_storage::errno_status();
-		close(fd);
-		unlink(socketPath.c_str());
-		return status;
-	}
-	int wake[2];
-	if (pipe2(wake, O_CLOEXEC) != 0) {
-		status_t status = kit_storage::errno_status();
+		|| chmod(socketPath.c_str(), 0600) != 0 || listen(fd, 64) != 0
+		|| pipe2(wake, O_CLOEXEC) != 0) {
+		status = kit_storage::errno_status();
 		close(fd);
 		unlink(socketPath.c_str());
 		return status;
