@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "roster_apps.h"
+#include "sanitizers.h"
 #include "test_env.h"
 #include "utils/launch.h"
 
@@ -123,7 +124,7 @@ TEST_F(Launch, ByTypeAndByFileWithTheArgumentsAsGiven)
 
 TEST_F(Launch, AVectorThatCannotBeHadStartsNothing)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef TEST_ALLOCATOR_REPLACED
 	GTEST_SKIP() << "the sanitizer's allocator reserves more than any address-space limit";
 #else
 	pid_t child = fork();

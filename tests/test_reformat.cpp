@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "reformat_model.h"
+#include "sanitizers.h"
 #include "test_env.h"
 #include "utils/reformat.h"
 
@@ -459,20 +460,9 @@ int RunCapped(size_t inputSize, size_t allowance, int (*checks)(const std::strin
 
 const size_t kBig = 64u << 20;
 
-// A sanitizer that replaces the allocator reserves shadow memory that an
-// address-space cap cannot leave room for.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(__SANITIZE_HWADDRESS__)
-#define ALLOCATOR_REPLACED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) \
-	|| __has_feature(memory_sanitizer) || __has_feature(hwaddress_sanitizer)
-#define ALLOCATOR_REPLACED 1
-#endif
-#endif
-
 TEST(Reformat, AllocationFailureGivesNull)
 {
-#ifdef ALLOCATOR_REPLACED
+#ifdef TEST_ALLOCATOR_REPLACED
 	GTEST_SKIP() << "the sanitizer's allocator needs the address space";
 #endif
 	// Not even one copy of the input fits: every function says null and

@@ -379,6 +379,10 @@ TEST_F(Roster, ASlowReceiverDoesNotHoldTheSenderPastItsTimeout)
 	// Stopped, it takes nothing: a message larger than the socket's buffers
 	// cannot go, and the send gives up at its timeout.
 	kill(team, SIGSTOP);
+	// The signal is sent, not yet taken: wait until every thread has stopped.
+	int stopped = 0;
+	ASSERT_EQ(waitpid(team, &stopped, WUNTRACED), team);
+	ASSERT_TRUE(WIFSTOPPED(stopped));
 	BMessage big('BIG ');
 	big.AddData("bytes", B_RAW_TYPE, std::string(900 * 1024, 'b').data(), 900 * 1024);
 	start = system_time();

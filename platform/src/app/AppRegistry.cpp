@@ -93,11 +93,13 @@ std::string entry_path(const std::string& folder, team_id team, const char* suff
 	return folder + "/" + leaf;
 }
 
+// The registration goes last: a program no longer seen running has left
+// nothing behind.
 void remove_entries(const std::string& folder, team_id team)
 {
-	unlink(entry_path(folder, team, ".app").c_str());
 	unlink(entry_path(folder, team, ".sock").c_str());
 	unlink(entry_path(folder, team, ".app.new").c_str());
+	unlink(entry_path(folder, team, ".app").c_str());
 }
 
 // The team named by a leaf "<team><suffix>", or -1.

@@ -289,6 +289,9 @@ status_t window_post_and_wait(BWindow* window, uint32 what)
 		return B_NO_INIT;
 	if (data->InWindowThread())
 		return B_WOULD_BLOCK;
+	// Asked before the message goes: a window that quits while it handles
+	// the message is deleted by its own thread, unless this one holds it.
+	int32 held = window->LockingThread() == find_thread(NULL) ? window->CountLocks() : 0;
 	int64 id;
 	std::shared_ptr<KitWaiter> waiter = data->NewWaiter(&id);
 	BMessage message(what);
@@ -298,12 +301,8 @@ status_t window_post_and_wait(BWindow* window, uint32 what)
 		data->Wake(id, status);
 		return status;
 	}
-	int32 held = 0;
-	if (window->LockingThread() == find_thread(NULL)) {
-		held = window->CountLocks();
-		for (int32 i = 0; i < held; i++)
-			window->Unlock();
-	}
+	for (int32 i = 0; i < held; i++)
+		window->Unlock();
 	status = BWindowData::Wait(waiter);
 	for (int32 i = 0; i < held; i++)
 		window->Lock();
