@@ -11,6 +11,21 @@
 class BWindow;
 class BViewData;
 
+// Mouse buttons held, as the "buttons" field of mouse messages has them.
+enum {
+	B_PRIMARY_MOUSE_BUTTON = 0x01,
+	B_SECONDARY_MOUSE_BUTTON = 0x02,
+	B_TERTIARY_MOUSE_BUTTON = 0x04,
+};
+
+// Where the pointer went, for MouseMoved.
+enum {
+	B_ENTERED_VIEW = 0,
+	B_INSIDE_VIEW,
+	B_EXITED_VIEW,
+	B_OUTSIDE_VIEW,
+};
+
 class BView : public BHandler {
 public:
 	BView(BRect frame, const char* name, uint32 resizingMode, uint32 flags);
@@ -33,6 +48,8 @@ public:
 	virtual void MouseUp(BPoint where);
 	virtual void MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage);
 	virtual void WindowActivated(bool active);
+	// Keys reach the window's focus view; what a view leaves to these
+	// defaults goes on to its parent, and from the top to the window.
 	virtual void KeyDown(const char* bytes, int32 numBytes);
 	virtual void KeyUp(const char* bytes, int32 numBytes);
 	virtual void Pulse();
@@ -74,6 +91,10 @@ public:
 	uint32 ResizingMode() const;
 	virtual void SetResizingMode(uint32 mode);
 	bool IsHidden() const;
+
+	// The view that gets the window's keys; one per window at most.
+	virtual void MakeFocus(bool focus = true);
+	bool IsFocus() const;
 
 	// Updates: the rectangle is collected and redrawn by the window's update
 	// cycle, filled with the view colour first.
@@ -132,6 +153,7 @@ public:
 private:
 	friend class BWindow;
 	friend class BViewData;
+	void PassKeyOn(uint32 what, const char* bytes, int32 numBytes);
 	BViewData* fViewData;
 };
 

@@ -1,6 +1,8 @@
 // Windows: a looper that owns a view tree, pulses its views, resizes them by
 // their resizing modes and redraws invalidated areas into an RGBA32 frame
-// buffer of the window's size.
+// buffer of the window's size. Where the desktop has a display, a shown
+// window is also a window on the screen, and the user's input comes back to
+// it as messages.
 #ifndef _WINDOW_H
 #define _WINDOW_H
 
@@ -47,6 +49,12 @@ public:
 	void MoveTo(float x, float y);
 	void ResizeTo(float width, float height);
 	void ResizeBy(float dWidth, float dHeight);
+
+	// The view that gets the keys, or NULL: keys then go to the window's
+	// MessageReceived.
+	BView* CurrentFocus() const;
+	// Whether the window has the keyboard of the desktop.
+	bool IsActive() const;
 
 	const char* Title() const;
 	void SetTitle(const char* title);

@@ -212,6 +212,15 @@ bool EnterTree()
 	if (const char* given = getenv("LSAN_OPTIONS"))
 		lsan = std::string(given) + ":" + lsan;
 	setenv("LSAN_OPTIONS", lsan.c_str(), 1);
+	// No test puts windows on the desktop of whoever runs them; the display
+	// tests start an X server of their own.
+	unsetenv("DISPLAY");
+	unsetenv("WAYLAND_DISPLAY");
+	// Nor does any reach the desktop's message bus (the display library's
+	// input-method code asks it); without one, libdbus would try to start
+	// one and leaves memory behind when it cannot.
+	setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+
 	return true;
 }
 

@@ -1,7 +1,8 @@
 // Every test program runs in a private temporary tree: the kit's folders
 // (settings, trash, runtime, application folders) and HOME point into it, so no test touches the
-// machine's real home, settings or trash. ctest runs each test in its own
-// process, so each test starts with a fresh tree.
+// machine's real home, settings or trash. DISPLAY and WAYLAND_DISPLAY are unset, so windows stay
+// in memory unless a test starts its own X server. ctest runs each test in its own process, so
+// each test starts with a fresh tree.
 #ifndef TEST_ENV_H
 #define TEST_ENV_H
 

@@ -75,6 +75,21 @@ rgb_color kit_window_pixel(BWindow* window, int32 x, int32 y);
 // Writes the frame buffer as a PNG file (libpng).
 status_t kit_window_write_png(BWindow* window, const char* path);
 
+// The window on the screen. A shown window gets one where the desktop has a
+// display (DISPLAY or WAYLAND_DISPLAY names one that can be opened);
+// otherwise, and for a window kept in memory, it lives in memory only.
+// Keeps the window off the screen; call before its first Show().
+// B_NOT_ALLOWED once it was shown.
+status_t kit_window_keep_in_memory(BWindow* window);
+// Whether the window has a window on the screen.
+bool kit_window_on_screen(BWindow* window);
+// Runs the window's pending updates, sends what changed (the whole frame
+// with wholeFrame) to the screen and waits until the screen shows it.
+// B_NO_INIT for a window that is not on the screen.
+status_t kit_window_flush_screen(BWindow* window, bool wholeFrame = false);
+// Pixels the window has sent to the screen since it was shown.
+int64 kit_window_screen_pixels(BWindow* window);
+
 // Drops a copy of the message on the view at the point (view coordinates),
 // as a user does with the mouse: it is delivered in the view's window's
 // thread, marked as dropped, to the view.

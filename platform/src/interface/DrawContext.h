@@ -26,9 +26,17 @@ public:
 		state.pat = p;
 		state.penSize = fData->penSize;
 		fOrigin = fData->WindowOrigin();
+		fClip = clip;
 		fPainter = new kit::Painter(BWindowData::Of(fData->window)->buffer, clip, state);
 	}
-	~DrawContext() { delete fPainter; }
+	~DrawContext()
+	{
+		// What Draw paints goes to the screen with the update pass; other
+		// drawing has to be sent on its own.
+		if (fPainter != NULL && !fData->drawing && fData->window != NULL)
+			BWindowData::Of(fData->window)->DrewOutsideUpdate(fClip);
+		delete fPainter;
+	}
 
 	kit::Painter* Painter() const { return fPainter; }
 	BPoint Origin() const { return fOrigin; }
@@ -47,6 +55,7 @@ private:
 	WindowLocker fLocker;
 	kit::Painter* fPainter;
 	BPoint fOrigin;
+	Region fClip;
 };
 
 } // namespace kit

@@ -20,13 +20,20 @@
 #include "FrameBuffer.h"
 #include "Region.h"
 
+namespace kit {
+class ScreenWindow;
+}
+
 // Message codes the window uses for its own work; nobody else sends them.
 enum {
 	KIT_MSG_SYNC = 0x6b5f7379, // 'k_sy': wake a waiter
 	KIT_MSG_PULSE_SYNC = 0x6b5f7073, // 'k_ps': one pulse, then a sync
 	KIT_MSG_NOTIFY = 0x6b5f6e74, // 'k_nt': deliver frame notifications
 	KIT_MSG_DELETE_VIEWS = 0x6b5f6476, // 'k_dv': delete the views, then wake
+	KIT_MSG_SCREEN_REFRESH = 0x6b5f7372, // 'k_sr': the screen wants a whole frame
+	KIT_MSG_SCREEN_FLUSH = 0x6b5f7366, // 'k_sf': put the frame on the screen, then wake
 };
+#define KIT_WHOLE_FRAME_FIELD "_kit_whole_"
 #define KIT_WAITER_FIELD "_kit_waiter_"
 
 class BViewData {
@@ -124,6 +131,21 @@ public:
 
 	std::map<const BView*, uint64> attached; // every view in the window, root included
 
+	// The window on the display, when there is one, and what changed in the
+	// frame buffer since it was last sent there.
+	kit::ScreenWindow* screen = NULL;
+	bool keepInMemory = false;
+	bool changeFromScreen = false;
+	kit::Region screenDirty;
+
+	bool active = false;
+	BView* focus = NULL;
+	// The view the pointer is over, and the one that got the last press.
+	BView* mouseView = NULL;
+	uint64 mouseViewSerial = 0;
+	BView* pressedView = NULL;
+	uint64 pressedViewSerial = 0;
+
 	std::mutex pulseLock;
 	std::condition_variable pulseChanged;
 	bigtime_t pulseRate = 500000;
@@ -138,7 +160,17 @@ public:
 	bool InWindowThread() const;
 	bool IsAlive(const BView* view, uint64 serial) const;
 	void InvalidatePixels(const kit::IntRect& rect);
+	// Pixels drawn outside the update pass, for the screen.
+	void DrewOutsideUpdate(const kit::Region& clip);
+	// Sends what changed to the screen (the whole frame with `whole`).
+	void PresentToScreen(bool whole = false);
+	// Input from the screen (WindowInput.cpp): true when the message was one.
+	bool DispatchInput(BMessage* message);
+	// The deepest visible view at the window pixel, or NULL.
+	BView* ViewAt(int32 x, int32 y) const;
 	void Notify(const KitFrameNotice& notice);
+	// Has the window's thread run its update pass soon.
+	void PostNotice();
 	void DeliverNotices();
 	void UpdatePass();
 	void PulseViews();
@@ -185,6 +217,8 @@ void collect_views(BView* top, std::vector<std::pair<BView*, uint64>>& out);
 // handled it; B_NO_INIT before the window runs, B_WOULD_BLOCK from the
 // window's own thread.
 status_t window_post_and_wait(BWindow* window, uint32 what);
+// The same with a message of the caller's, which gets the waiter's field.
+status_t window_post_and_wait(BWindow* window, BMessage* message);
 
 // Adds the class name to the archive's "class" field unless it is there;
 // the most derived class stays first.

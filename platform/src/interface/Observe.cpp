@@ -6,6 +6,7 @@
 #include "FontCache.h"
 #include "InterfacePrivate.h"
 #include "app/MessagePrivate.h"
+#include "display/ScreenWindow.h"
 
 status_t kit_window_pulse(BWindow* window)
 {
@@ -69,6 +70,44 @@ status_t kit_window_write_png(BWindow* window, const char* path)
 		return B_BAD_VALUE;
 	kit::WindowLocker locker(window);
 	return BWindowData::Of(window)->buffer.WritePNG(path);
+}
+
+status_t kit_window_keep_in_memory(BWindow* window)
+{
+	if (window == NULL)
+		return B_BAD_VALUE;
+	kit::WindowLocker locker(window);
+	BWindowData* data = BWindowData::Of(window);
+	if (data->started)
+		return B_NOT_ALLOWED;
+	data->keepInMemory = true;
+	return B_OK;
+}
+
+bool kit_window_on_screen(BWindow* window)
+{
+	if (window == NULL)
+		return false;
+	kit::WindowLocker locker(window);
+	return BWindowData::Of(window)->screen != NULL;
+}
+
+status_t kit_window_flush_screen(BWindow* window, bool wholeFrame)
+{
+	if (window == NULL)
+		return B_BAD_VALUE;
+	BMessage message(KIT_MSG_SCREEN_FLUSH);
+	message.AddBool(KIT_WHOLE_FRAME_FIELD, wholeFrame);
+	return kit::window_post_and_wait(window, &message);
+}
+
+int64 kit_window_screen_pixels(BWindow* window)
+{
+	if (window == NULL)
+		return 0;
+	kit::WindowLocker locker(window);
+	kit::ScreenWindow* screen = BWindowData::Of(window)->screen;
+	return screen != NULL ? screen->PixelsSent() : 0;
 }
 
 status_t kit_view_drop_message(BView* view, const BMessage* message, BPoint where)

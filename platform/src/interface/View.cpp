@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string.h>
 
+#include <AppDefs.h>
 #include <Message.h>
 #include <Window.h>
 
@@ -110,6 +111,8 @@ void detach_tree(BView* view, BWindow* window)
 	for (BView* child : data->children)
 		detach_tree(child, window);
 	windowData->attached.erase(view);
+	if (windowData->focus == view)
+		windowData->focus = NULL;
 	for (KitFrameNotice& notice : windowData->notices) {
 		if (notice.view == view)
 			notice.view = NULL;
@@ -340,11 +343,49 @@ void BView::MouseMoved(BPoint, uint32, const BMessage*)
 void BView::WindowActivated(bool)
 {
 }
-void BView::KeyDown(const char*, int32)
+void BView::KeyDown(const char* bytes, int32 numBytes)
 {
+	PassKeyOn(B_KEY_DOWN, bytes, numBytes);
 }
-void BView::KeyUp(const char*, int32)
+void BView::KeyUp(const char* bytes, int32 numBytes)
 {
+	PassKeyOn(B_KEY_UP, bytes, numBytes);
+}
+
+// A key the view leaves goes to its parent, and from the window's root view
+// to the window, which sees the message itself.
+void BView::PassKeyOn(uint32 what, const char* bytes, int32 numBytes)
+{
+	BViewData* data = fViewData;
+	if (data->parent != NULL) {
+		if (what == B_KEY_DOWN)
+			data->parent->KeyDown(bytes, numBytes);
+		else
+			data->parent->KeyUp(bytes, numBytes);
+		return;
+	}
+	BWindow* window = data->window;
+	BMessage* current = window != NULL ? window->CurrentMessage() : NULL;
+	if (current != NULL && current->what == what)
+		window->MessageReceived(current);
+}
+
+void BView::MakeFocus(bool focus)
+{
+	BWindow* window = fViewData->window;
+	if (window == NULL)
+		return;
+	WindowLocker locker(window);
+	BWindowData* windowData = BWindowData::Of(window);
+	if (focus)
+		windowData->focus = this;
+	else if (windowData->focus == this)
+		windowData->focus = NULL;
+}
+
+bool BView::IsFocus() const
+{
+	return fViewData->window != NULL && BWindowData::Of(fViewData->window)->focus == this;
 }
 void BView::Pulse()
 {

@@ -12,6 +12,7 @@
 
 #include "InterfacePrivate.h"
 #include "app/ApplicationPrivate.h"
+#include "display/ScreenWindow.h"
 
 using kit::IntRect;
 using kit::Region;
@@ -21,6 +22,18 @@ static int32 pixel_count(float extent)
 {
 	int32 count = kit::round_coordinate(extent) + 1;
 	return count < 0 ? 0 : count;
+}
+
+// Many small pieces cost more to keep disjoint than to redraw or send a
+// little more: past a bound the region becomes its bounding rectangle.
+static void include_bounded(Region& region, const IntRect& rect)
+{
+	region.Include(rect);
+	if (region.Rects().size() > 64) {
+		IntRect frame = region.Frame();
+		region.MakeEmpty();
+		region.Include(frame);
+	}
 }
 
 // #pragma mark - BWindowData
@@ -45,14 +58,26 @@ void BWindowData::InvalidatePixels(const IntRect& rect)
 	IntRect inside = rect & buffer.Frame();
 	if (!inside.IsValid())
 		return;
-	invalid.Include(inside);
-	// Many small pieces cost more to keep disjoint than to redraw a little
-	// more: past a bound the region becomes its bounding rectangle.
-	if (invalid.Rects().size() > 64) {
-		IntRect frame = invalid.Frame();
-		invalid.MakeEmpty();
-		invalid.Include(frame);
-	}
+	include_bounded(invalid, inside);
+	PostNotice();
+}
+
+void BWindowData::DrewOutsideUpdate(const Region& clip)
+{
+	if (screen == NULL || clip.IsEmpty())
+		return;
+	include_bounded(screenDirty, clip.Frame());
+	PostNotice();
+}
+
+void BWindowData::Notify(const KitFrameNotice& notice)
+{
+	notices.push_back(notice);
+	PostNotice();
+}
+
+void BWindowData::PostNotice()
+{
 	// The update pass runs after each message; another thread's change
 	// needs a message to get there.
 	if (!InWindowThread() && !noticePosted && !quitting) {
@@ -62,14 +87,20 @@ void BWindowData::InvalidatePixels(const IntRect& rect)
 	}
 }
 
-void BWindowData::Notify(const KitFrameNotice& notice)
+void BWindowData::PresentToScreen(bool whole)
 {
-	notices.push_back(notice);
-	if (!InWindowThread() && !noticePosted && !quitting) {
-		noticePosted = true;
-		if (window->PostMessage(KIT_MSG_NOTIFY) != B_OK)
-			noticePosted = false;
+	if (screen == NULL) {
+		screenDirty.MakeEmpty();
+		return;
 	}
+	if (whole) {
+		screenDirty.MakeEmpty();
+		screenDirty.Include(buffer.Frame());
+	}
+	if (screenDirty.IsEmpty())
+		return;
+	screen->Present(buffer, screenDirty);
+	screenDirty.MakeEmpty();
 }
 
 void BWindowData::DeliverNotices()
@@ -109,6 +140,10 @@ void BWindowData::UpdatePass()
 		return;
 	Region dirty = invalid;
 	invalid.MakeEmpty();
+	if (screen != NULL) {
+		for (const IntRect& r : dirty.Rects())
+			include_bounded(screenDirty, r);
+	}
 
 	std::vector<std::pair<BView*, uint64>> views;
 	kit::collect_views(root, views);
@@ -284,6 +319,12 @@ namespace kit {
 // meanwhile, or the window's thread could never get to the message.
 status_t window_post_and_wait(BWindow* window, uint32 what)
 {
+	BMessage message(what);
+	return window_post_and_wait(window, &message);
+}
+
+status_t window_post_and_wait(BWindow* window, BMessage* message)
+{
 	BWindowData* data = BWindowData::Of(window);
 	if (!data->started)
 		return B_NO_INIT;
@@ -294,9 +335,8 @@ status_t window_post_and_wait(BWindow* window, uint32 what)
 	int32 held = window->LockingThread() == find_thread(NULL) ? window->CountLocks() : 0;
 	int64 id;
 	std::shared_ptr<KitWaiter> waiter = data->NewWaiter(&id);
-	BMessage message(what);
-	message.AddInt64(KIT_WAITER_FIELD, id);
-	status_t status = window->PostMessage(&message);
+	message->AddInt64(KIT_WAITER_FIELD, id);
+	status_t status = window->PostMessage(message);
 	if (status != B_OK) {
 		data->Wake(id, status);
 		return status;
@@ -339,6 +379,9 @@ BWindow::~BWindow()
 {
 	BWindowData* data = fWindowData;
 	data->StopPulses();
+	// No input comes from the screen once its window is gone.
+	delete data->screen;
+	data->screen = NULL;
 	data->DeleteViews();
 	data->WakeAll(B_CANCELED);
 	kit_app_remove_window(this);
@@ -411,7 +454,28 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 		if (message->FindInt64(KIT_WAITER_FIELD, &waiter) == B_OK)
 			data->Wake(waiter, B_OK);
 		break;
+	case KIT_MSG_SCREEN_REFRESH:
+		data->PresentToScreen(true);
+		break;
+	case KIT_MSG_SCREEN_FLUSH: {
+		if (!data->viewsDeleted) {
+			data->DeliverNotices();
+			data->UpdatePass();
+		}
+		bool whole = false;
+		message->FindBool(KIT_WHOLE_FRAME_FIELD, &whole);
+		if (data->screen != NULL && data->screen->Settle())
+			whole = true;
+		data->PresentToScreen(whole);
+		if (data->screen != NULL)
+			data->screen->Flush();
+		if (message->FindInt64(KIT_WAITER_FIELD, &waiter) == B_OK)
+			data->Wake(waiter, data->screen != NULL ? B_OK : B_NO_INIT);
+		break;
+	}
 	default: {
+		if (handler == this && data->DispatchInput(message))
+			break;
 		BView* view = dynamic_cast<BView*>(handler);
 		if (view != NULL && message->WasDropped()
 			&& data->IsAlive(view, BViewData::Of(view)->serial)) {
@@ -429,6 +493,7 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 		return;
 	data->DeliverNotices();
 	data->UpdatePass();
+	data->PresentToScreen();
 	// What Draw hooks changed in turn waits for another pass.
 	if (!data->viewsDeleted && (!data->invalid.IsEmpty() || !data->notices.empty())
 		&& !data->noticePosted) {
@@ -460,6 +525,9 @@ void BWindow::Show()
 		// Run() takes over the lock the window was created with.
 		data->started = true;
 		data->hidden = false;
+		if (!data->keepInMemory)
+			data->screen = kit::ScreenWindow::Open(this, data->title.c_str(), data->frame,
+				data->type, data->flags);
 		data->InvalidatePixels(data->buffer.Frame());
 		data->StartPulses();
 		Run();
@@ -469,13 +537,18 @@ void BWindow::Show()
 	if (data->hidden) {
 		data->hidden = false;
 		data->InvalidatePixels(data->buffer.Frame());
+		if (data->screen != NULL)
+			data->screen->SetHidden(false);
 	}
 }
 
 void BWindow::Hide()
 {
 	WindowLocker locker(this);
-	fWindowData->hidden = true;
+	BWindowData* data = fWindowData;
+	if (!data->hidden && data->screen != NULL)
+		data->screen->SetHidden(true);
+	data->hidden = true;
 }
 
 bool BWindow::IsHidden() const
@@ -556,6 +629,8 @@ void BWindow::MoveTo(float x, float y)
 	if (data->frame.left == x && data->frame.top == y)
 		return;
 	data->frame.OffsetTo(x, y);
+	if (data->screen != NULL && !data->changeFromScreen)
+		data->screen->MoveTo(kit::round_coordinate(x), kit::round_coordinate(y));
 	data->Notify(KitFrameNotice{KitFrameNotice::kWindowMoved, NULL, 0, x, y});
 }
 
@@ -573,6 +648,8 @@ void BWindow::ResizeTo(float width, float height)
 	data->frame.right = data->frame.left + width;
 	data->frame.bottom = data->frame.top + height;
 	data->buffer.Resize(pixel_count(width), pixel_count(height));
+	if (data->screen != NULL && !data->changeFromScreen)
+		data->screen->ResizeTo(pixel_count(width), pixel_count(height));
 	if (data->root != NULL)
 		data->root->ResizeTo(width, height);
 	Region exposed(data->buffer.Frame());
@@ -597,6 +674,18 @@ void BWindow::SetTitle(const char* title)
 	WindowLocker locker(this);
 	fWindowData->title = title != NULL ? title : "";
 	SetName(fWindowData->title.c_str());
+	if (fWindowData->screen != NULL)
+		fWindowData->screen->SetTitle(fWindowData->title.c_str());
+}
+
+BView* BWindow::CurrentFocus() const
+{
+	return fWindowData->focus;
+}
+
+bool BWindow::IsActive() const
+{
+	return fWindowData->active;
 }
 
 window_type BWindow::Type() const
@@ -615,4 +704,5 @@ void BWindow::UpdateIfNeeded()
 	if (data->InWindowThread())
 		data->DeliverNotices();
 	data->UpdatePass();
+	data->PresentToScreen();
 }

@@ -1,0 +1,240 @@
+#include "x_server.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace testenv {
+
+namespace {
+
+	// A window that went away between two calls is no reason to end the test.
+	int ignore_x_error(Display*, XErrorEvent*)
+	{
+		return 0;
+	}
+
+	Display* connection(void* pointer)
+	{
+		return static_cast<Display*>(pointer);
+	}
+
+} // namespace
+
+uint32_t Picture::At(int x, int y) const
+{
+	size_t i = ((size_t)y * width + x) * 3;
+	return ((uint32_t)rgb[i] << 16) | ((uint32_t)rgb[i + 1] << 8) | rgb[i + 2];
+}
+
+XServer::~XServer()
+{
+	if (fConnection != NULL)
+		XCloseDisplay(connection(fConnection));
+	if (fPid > 0) {
+		kill(fPid, SIGTERM);
+		int status;
+		waitpid(fPid, &status, 0);
+	}
+	if (!fName.empty())
+		unsetenv("DISPLAY");
+}
+
+bool XServer::Start(int width, int height, const std::string& log, std::string* reason)
+{
+	// Xvfb picks a free display number itself and writes it to the pipe.
+	int fds[2];
+	if (pipe(fds) != 0) {
+		*reason = "no pipe";
+		return false;
+	}
+	fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+	std::string fd = std::to_string(fds[1]);
+	std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+	const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
+		"-nolisten", "tcp", "-noreset", NULL};
+	posix_spawn_file_actions_t actions;
+	posix_spawn_file_actions_init(&actions);
+	posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+	posix_spawn_file_actions_adddup2(&actions, 1, 2);
+	int spawned = posix_spawnp(&fPid, "Xvfb", &actions, NULL, (char* const*)argv, environ);
+	posix_spawn_file_actions_destroy(&actions);
+	close(fds[1]);
+	if (spawned != 0) {
+		close(fds[0]);
+		fPid = -1;
+		*reason = "Xvfb cannot be started (is Debian's xvfb installed?)";
+		return false;
+	}
+	std::string number;
+	for (;;) {
+		struct pollfd wait = {fds[0], POLLIN, 0};
+		char c;
+		if (poll(&wait, 1, 10000) != 1 || read(fds[0], &c, 1) != 1 || c == '\n')
+			break;
+		number += c;
+	}
+	close(fds[0]);
+	if (number.empty()) {
+		*reason = "Xvfb gave no display number (see " + log + ")";
+		return false;
+	}
+	fName = ":" + number;
+	setenv("DISPLAY", fName.c_str(), 1);
+	XSetErrorHandler(ignore_x_error);
+	fConnection = XOpenDisplay(fName.c_str());
+	if (fConnection == NULL) {
+		*reason = "cannot connect to Xvfb at " + fName;
+		return false;
+	}
+	return true;
+}
+
+std::string XServer::WindowTitle(unsigned long window)
+{
+	Display* display = connection(fConnection);
+	Atom name = XInternAtom(display, "_NET_WM_NAME", False);
+	Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+	Atom type;
+	int format;
+	unsigned long count, after;
+	unsigned char* data = NULL;
+	std::string title;
+	if (XGetWindowProperty(display, window, name, 0, 4096, False, utf8, &type, &format, &count,
+			&after, &data)
+			== Success
+		&& data != NULL) {
+		title.assign((const char*)data, count);
+		XFree(data);
+		return title;
+	}
+	char* plain = NULL;
+	if (XFetchName(display, window, &plain) && plain != NULL) {
+		title = plain;
+		XFree(plain);
+	}
+	return title;
+}
+
+unsigned long XServer::FindWindow(const std::string& title, int timeoutMs)
+{
+	Display* display = connection(fConnection);
+	unsigned long found = 0;
+	WaitUntil(
+		[&]() {
+			Window root, parent, *children = NULL;
+			unsigned int count = 0;
+			if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+				return false;
+			for (unsigned int i = 0; i < count && found == 0; i++) {
+				if (WindowTitle(children[i]) == title)
+					found = children[i];
+			}
+			if (children != NULL)
+				XFree(children);
+			return found != 0;
+		},
+		timeoutMs);
+	return found;
+}
+
+bool XServer::WindowExists(unsigned long window)
+{
+	XWindowAttributes attributes;
+	return XGetWindowAttributes(connection(fConnection), window, &attributes) != 0;
+}
+
+bool XServer::WindowSize(unsigned long window, int* width, int* height)
+{
+	XWindowAttributes attributes;
+	if (!XGetWindowAttributes(connection(fConnection), window, &attributes))
+		return false;
+	*width = attributes.width;
+	*height = attributes.height;
+	return true;
+}
+
+bool XServer::IsMapped(unsigned long window)
+{
+	XWindowAttributes attributes;
+	return XGetWindowAttributes(connection(fConnection), window, &attributes)
+		&& attributes.map_state == IsViewable;
+}
+
+bool XServer::Capture(unsigned long window, Picture* picture)
+{
+	Display* display = connection(fConnection);
+	int width, height;
+	if (!WindowSize(window, &width, &height))
+		return false;
+	XImage* image = XGetImage(display, window, 0, 0, width, height, AllPlanes, ZPixmap);
+	if (image == NULL)
+		return false;
+	picture->width = width;
+	picture->height = height;
+	picture->rgb.resize((size_t)width * height * 3);
+	auto channel = [](unsigned long pixel, unsigned long mask) {
+		int shift = 0;
+		while (mask != 0 && (mask & 1) == 0) {
+			mask >>= 1;
+			shift++;
+		}
+		return (uint8_t)((pixel >> shift) & 0xff);
+	};
+	for (int y = 0; y < height; y++) {
+		for (int x = 0; x < width; x++) {
+			unsigned long pixel = XGetPixel(image, x, y);
+			uint8_t* out = &picture->rgb[((size_t)y * width + x) * 3];
+			out[0] = channel(pixel, image->red_mask);
+			out[1] = channel(pixel, image->green_mask);
+			out[2] = channel(pixel, image->blue_mask);
+		}
+	}
+	XDestroyImage(image);
+	return true;
+}
+
+bool XServer::RequestClose(unsigned long window)
+{
+	Display* display = connection(fConnection);
+	XEvent event = {};
+	event.xclient.type = ClientMessage;
+	event.xclient.window = window;
+	event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+	event.xclient.format = 32;
+	event.xclient.data.l[0] = (long)XInternAtom(display, "WM_DELETE_WINDOW", False);
+	event.xclient.data.l[1] = CurrentTime;
+	bool sent = XSendEvent(display, window, False, NoEventMask, &event) != 0;
+	XFlush(display);
+	return sent;
+}
+
+int XServer::Xdotool(const std::vector<std::string>& arguments)
+{
+	std::vector<char*> argv;
+	std::string name = "xdotool";
+	argv.push_back(&name[0]);
+	std::vector<std::string> copies(arguments);
+	for (std::string& argument : copies)
+		argv.push_back(&argument[0]);
+	argv.push_back(NULL);
+	pid_t pid;
+	if (posix_spawnp(&pid, "xdotool", NULL, NULL, argv.data(), environ) != 0)
+		return -1;
+	int status;
+	if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+		return -1;
+	return WEXITSTATUS(status);
+}
+
+} // namespace testenv
