@@ -3,7 +3,6 @@
 // BEntry::MoveTo keep. Second volumes are tmpfs mounts in a private mount
 // namespace; where the machine allows none, those tests are skipped.
 #include <functional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -268,11 +267,18 @@ TEST(StorageTrash, AMoveIntoTheTrashIsRecordedForTheDesktopTools)
 
 	std::string info = testenv::ReadFile(trash + "/info/kept name.trashinfo");
 	std::string encodedBase = base; // the tree's path holds no special bytes
-	EXPECT_TRUE(std::regex_match(info,
-		std::regex("\\[Trash Info\\]\nPath=" + encodedBase
-			+ "/a%20b%25c%C3%A9\nDeletionDate=[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}"
-			  "\n")))
-		<< info;
+	// The date as YYYY-MM-DDThh:mm:ss, d standing for a digit. (No std::regex: gcc's
+	// sanitizer build warns inside it.)
+	const std::string head = "[Trash Info]\nPath=" + encodedBase
+		+ "/a%20b%25c%C3%A9\nDeletionDate=";
+	const std::string shape = "dddd-dd-ddTdd:dd:dd\n";
+	bool matches = info.size() == head.size() + shape.size()
+		&& info.compare(0, head.size(), head) == 0;
+	for (size_t i = 0; matches && i < shape.size(); i++) {
+		char c = info[head.size() + i];
+		matches = shape[i] == 'd' ? c >= '0' && c <= '9' : c == shape[i];
+	}
+	EXPECT_TRUE(matches) << info;
 	struct stat st;
 	ASSERT_EQ(stat((trash + "/info/kept name.trashinfo").c_str(), &st), 0);
 	EXPECT_EQ(st.st_mode & 0777, 0600u);
