@@ -16,13 +16,6 @@
 
 #include "test_env.h"
 
-#ifndef KIT_BUILD_DIR
-#define KIT_BUILD_DIR "."
-#endif
-#ifndef KIT_SOURCE_DIR
-#define KIT_SOURCE_DIR "."
-#endif
-
 namespace testenv {
 
 namespace {
@@ -68,10 +61,10 @@ namespace {
 	// What lives under the old /tmp and the tests still need: the build and the
 	// sources (a checkout may sit there) and the display's sockets.
 	// Real paths are taken before the new /tmp hides the old one.
-	std::string real_path_under_tmp(const char* wanted)
+	std::string real_path_under_tmp(const std::string& wanted)
 	{
 		char real[PATH_MAX];
-		if (realpath(wanted, real) == NULL || strncmp(real, "/tmp/", 5) != 0)
+		if (realpath(wanted.c_str(), real) == NULL || strncmp(real, "/tmp/", 5) != 0)
 			return "";
 		return real;
 	}
@@ -111,7 +104,7 @@ std::string EnterPrivateTmp()
 	if (mount(NULL, "/", NULL, MS_REC | MS_PRIVATE, NULL) != 0)
 		return failed("making the mounts private");
 	std::vector<std::string> wanted;
-	for (const char* path : {KIT_BUILD_DIR, KIT_SOURCE_DIR, "/tmp/.X11-unix"})
+	for (const std::string& path : {BuildPath("."), SourcePath("."), std::string("/tmp/.X11-unix")})
 		wanted.push_back(real_path_under_tmp(path));
 	int oldTmp = open("/tmp", O_PATH | O_DIRECTORY | O_CLOEXEC);
 	if (oldTmp < 0)
