@@ -344,6 +344,53 @@ TEST(Font, DrawingModesBlendTheEdges)
 	EXPECT_TRUE(alpha.edgesFromBackground);
 }
 
+// Glyphs drawn whole and glyphs cut into narrow pieces by the update area
+// (whole groups of pixels and single ones) give the same pixels, in every
+// blending mode.
+TEST(Font, GlyphsCutByTheClipMatchWholeOnes)
+{
+	class Writer : public BView {
+	public:
+		Writer(drawing_mode mode) : BView(BRect(0, 0, 199, 39), "w", B_FOLLOW_ALL, B_WILL_DRAW)
+		{
+			BFont font;
+			font.SetFamilyAndStyle("DejaVu Serif", "Italic");
+			font.SetSize(19);
+			SetFont(&font);
+			SetViewColor(make_color(250, 240, 200));
+			SetLowColor(make_color(250, 240, 200));
+			SetHighColor(make_color(20, 40, 160, 140));
+			SetDrawingMode(mode);
+		}
+		void Draw(BRect) override { DrawString("Quartz glyphs, \xC3\xA9t\xC3\xA9", BPoint(3, 28)); }
+	};
+	auto pixels = [](BWindow* window) {
+		int32 width, height, bytesPerRow;
+		const uint8* bits = kit_window_frame_buffer(window, &width, &height, &bytesPerRow);
+		return std::vector<uint8>(bits, bits + (size_t)height * bytesPerRow);
+	};
+	for (drawing_mode mode : {B_OP_COPY, B_OP_OVER, B_OP_ALPHA}) {
+		SCOPED_TRACE(mode);
+		BWindow* whole = new BWindow(BRect(0, 0, 199, 39), "whole", B_TITLED_WINDOW, 0);
+		whole->AddChild(new Writer(mode));
+		whole->UpdateIfNeeded();
+
+		BWindow* cut = new BWindow(BRect(0, 0, 199, 39), "cut", B_TITLED_WINDOW, 0);
+		Writer* writer = new Writer(mode);
+		cut->AddChild(writer);
+		cut->UpdateIfNeeded();
+		for (int x = 0; x < 200; x += 3) {
+			writer->Invalidate(BRect(x, 0, x + 2, 39));
+			cut->UpdateIfNeeded();
+		}
+		EXPECT_TRUE(pixels(whole) == pixels(cut));
+		int32 left, right;
+		EXPECT_GT(CountInked(whole, &left, &right), 100);
+		whole->Quit();
+		cut->Quit();
+	}
+}
+
 TEST(Font, ViewFontMaskAndMeasuring)
 {
 	Canvas canvas;

@@ -159,12 +159,13 @@ static void copy_coverage(const FT_Bitmap& from, GlyphBitmap* to)
 {
 	to->width = (int32)from.width;
 	to->height = (int32)from.rows;
-	to->coverage.assign((size_t)to->width * to->height, 0);
+	to->stride = (to->width + 3) & ~3;
+	to->coverage.assign((size_t)to->stride * to->height, 0);
 	for (int32 y = 0; y < to->height; y++) {
 		const uint8* row = from.buffer + (ptrdiff_t)y * from.pitch;
 		if (from.pitch < 0)
 			row = from.buffer + (ptrdiff_t)(to->height - 1 - y) * -from.pitch;
-		uint8* out = &to->coverage[(size_t)y * to->width];
+		uint8* out = &to->coverage[(size_t)y * to->stride];
 		if (from.pixel_mode == FT_PIXEL_MODE_GRAY) {
 			memcpy(out, row, to->width);
 		} else if (from.pixel_mode == FT_PIXEL_MODE_MONO) {

@@ -19,13 +19,16 @@
 
 namespace kit {
 
-// Coverage, 0 to 255, one byte per pixel, row by row; left and top place it
-// from the pen on the baseline (top is upward).
+// Coverage, 0 to 255, one byte per pixel, rows stride bytes apart (a
+// multiple of four, zero past the width, so that a painter can take whole
+// groups of four); left and top place it from the pen on the baseline (top
+// is upward).
 struct GlyphBitmap {
 	int32 left;
 	int32 top;
 	int32 width;
 	int32 height;
+	int32 stride;
 	std::vector<uint8> coverage;
 };
 

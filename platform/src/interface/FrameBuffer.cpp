@@ -2,6 +2,10 @@
 
 #include <ByteOrder.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <errno.h>
 #include <math.h>
 #include <png.h>
@@ -424,9 +428,50 @@ static inline uint32 mix_pixel(uint32 under, uint32 overRedBlue, uint32 overGree
 	return redBlue | (green << 8) | 0xff000000u;
 }
 
-void Painter::FillCoverage(int32 left, int32 top, int32 width, int32 height, const uint8* coverage)
+#if defined(__SSE2__)
+// Four pixels at once, with the same arithmetic as mix_pixel in 16-bit
+// lanes. colour holds the high colour for two pixels, low the low one, in
+// 16-bit lanes.
+static inline void mix_four(uint8* p, const uint8* row, __m128i colour, __m128i low, uint32 scale,
+	bool fromLow)
 {
-	if (width <= 0 || height <= 0)
+	const __m128i zero = _mm_setzero_si128();
+	uint32 four;
+	memcpy(&four, row, 4);
+	__m128i amount = _mm_unpacklo_epi8(_mm_cvtsi32_si128((int)four), zero);
+	if (scale != 256)
+		amount = _mm_srli_epi16(_mm_mullo_epi16(amount, _mm_set1_epi16((short)scale)), 8);
+	__m128i pairs = _mm_unpacklo_epi16(amount, amount);
+	__m128i amountLow = _mm_unpacklo_epi32(pairs, pairs);
+	__m128i amountHigh = _mm_unpackhi_epi32(pairs, pairs);
+	__m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+	__m128i underLow = _mm_unpacklo_epi8(pixels, zero);
+	__m128i underHigh = _mm_unpackhi_epi8(pixels, zero);
+	if (fromLow) {
+		__m128i bareLow = _mm_cmpeq_epi16(amountLow, zero);
+		__m128i bareHigh = _mm_cmpeq_epi16(amountHigh, zero);
+		underLow = _mm_or_si128(_mm_and_si128(bareLow, underLow), _mm_andnot_si128(bareLow, low));
+		underHigh = _mm_or_si128(_mm_and_si128(bareHigh, underHigh),
+			_mm_andnot_si128(bareHigh, low));
+	}
+	const __m128i full = _mm_set1_epi16(255);
+	const __m128i half = _mm_set1_epi16(128);
+	auto mix = [&](__m128i under, __m128i amount) {
+		__m128i value = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(colour, amount),
+										  _mm_mullo_epi16(under, _mm_sub_epi16(full, amount))),
+			half);
+		return _mm_srli_epi16(_mm_add_epi16(value, _mm_srli_epi16(value, 8)), 8);
+	};
+	__m128i mixed = _mm_packus_epi16(mix(underLow, amountLow), mix(underHigh, amountHigh));
+	mixed = _mm_or_si128(mixed, _mm_set1_epi32((int)0xff000000u));
+	_mm_storeu_si128(reinterpret_cast<__m128i*>(p), mixed);
+}
+#endif
+
+void Painter::FillCoverage(int32 left, int32 top, int32 width, int32 height, int32 stride,
+	const uint8* coverage)
+{
+	if (width <= 0 || height <= 0 || stride < width)
 		return;
 	IntRect shape(left, top, left + width - 1, top + height - 1);
 	if (!(shape & fClip.Frame()).IsValid())
@@ -439,29 +484,37 @@ void Painter::FillCoverage(int32 left, int32 top, int32 width, int32 height, con
 	const uint32 overRedBlue = high.red | (uint32)high.blue << 16;
 	const uint32 overGreen = high.green;
 	const uint32 lowPixel = low.red | (uint32)low.green << 8 | (uint32)low.blue << 16;
+#if defined(__SSE2__)
+	const __m128i colour16 = _mm_setr_epi16(high.red, high.green, high.blue, 255, high.red,
+		high.green, high.blue, 255);
+	const __m128i low16 = _mm_setr_epi16(low.red, low.green, low.blue, 255, low.red, low.green,
+		low.blue, 255);
+#endif
 	for (const IntRect& allowed : fClip.Rects()) {
 		IntRect part = shape & allowed;
 		if (!part.IsValid())
 			continue;
+		int32 count = part.right - part.left + 1;
+		// A whole row runs on into its padding where the clip has room for
+		// it: no coverage leaves those pixels as they are.
+		if (part.left == shape.left && part.right == shape.right
+			&& (int64)left + stride - 1 <= allowed.right)
+			count = stride;
 		for (int32 y = part.top; y <= part.bottom; y++) {
-			const uint8* row = coverage + (size_t)(y - top) * width + (part.left - left);
+			const uint8* row = coverage + (size_t)(y - top) * stride + (part.left - left);
 			uint8* p = fBuffer.PixelAt(part.left, y);
-			int32 count = part.right - part.left + 1;
 			// No branch on the coverage, which glyph edges make unpredictable:
 			// no coverage mixes to the pixel as it is, full coverage to the
-			// colour. Plain loops over the row, which the compiler vectorises.
-			if (fromLow) {
-				for (int32 i = 0; i < count; i++) {
-					uint32 amount = (row[i] * scale) >> 8;
-					uint32 under = amount != 0 ? lowPixel : load_pixel(p + 4 * i);
-					store_pixel(p + 4 * i, mix_pixel(under, overRedBlue, overGreen, amount));
-				}
-			} else {
-				for (int32 i = 0; i < count; i++) {
-					uint32 amount = (row[i] * scale) >> 8;
-					store_pixel(p + 4 * i,
-						mix_pixel(load_pixel(p + 4 * i), overRedBlue, overGreen, amount));
-				}
+			// colour.
+			int32 i = 0;
+#if defined(__SSE2__)
+			for (; i + 4 <= count; i += 4)
+				mix_four(p + 4 * i, row + i, colour16, low16, scale, fromLow);
+#endif
+			for (; i < count; i++) {
+				uint32 amount = (row[i] * scale) >> 8;
+				uint32 under = fromLow && amount != 0 ? lowPixel : load_pixel(p + 4 * i);
+				store_pixel(p + 4 * i, mix_pixel(under, overRedBlue, overGreen, amount));
 			}
 		}
 	}

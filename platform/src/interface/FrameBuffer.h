@@ -58,12 +58,14 @@ public:
 	// around each point of the line.
 	void StrokeLine(int32 x0, int32 y0, int32 x1, int32 y1);
 	void StrokeRect(const IntRect& rect);
-	// Puts a coverage mask (one byte per pixel, row by row, 255 fully
-	// covered) with its left top at the point, in the high colour:
+	// Puts a coverage mask (one byte per pixel, rows stride bytes apart,
+	// 255 fully covered, zero past the width) with its left top at the
+	// point, in the high colour:
 	// B_OP_COPY blends it over the low colour, B_OP_ALPHA over the pixels
 	// by coverage times the high colour's alpha, every other mode over the
 	// pixels by coverage. Uncovered pixels are left alone.
-	void FillCoverage(int32 left, int32 top, int32 width, int32 height, const uint8* coverage);
+	void FillCoverage(int32 left, int32 top, int32 width, int32 height, int32 stride,
+		const uint8* coverage);
 
 private:
 	void PaintSpan(int32 y, int32 left, int32 right);

@@ -123,7 +123,8 @@ void BView::DrawString(const char* string, int32 length, BPoint location, escape
 				const kit::GlyphBitmap& bitmap = *glyph.bitmap;
 				context.Painter()->FillCoverage(kit::round_coordinate((float)(x + glyph.pen))
 						+ bitmap.left,
-					baseline - bitmap.top, bitmap.width, bitmap.height, bitmap.coverage.data());
+					baseline - bitmap.top, bitmap.width, bitmap.height, bitmap.stride,
+					bitmap.coverage.data());
 			}
 		}
 	}
