@@ -30,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include "event.h"
 #include "roster_apps.h"
 #include "test_env.h"
 
@@ -240,6 +241,8 @@ TEST_F(Roster, AKilledApplicationIsNotCountedAndIsCleanedUp)
 	EXPECT_FALSE(testenv::Exists(registration));
 	EXPECT_FALSE(testenv::Exists(SocketPath(team)));
 	EXPECT_FALSE(messenger.IsValid());
+	// Once its last thread has ended too, the kept connection is closed.
+	EXPECT_TRUE(WaitUntil([&] { return kill(team, 0) != 0; }));
 	BMessage late('MARK');
 	EXPECT_EQ(messenger.SendMessage(&late), B_BAD_TEAM_ID);
 }
@@ -371,6 +374,7 @@ TEST_F(Roster, ASlowReceiverDoesNotHoldTheSenderPastItsTimeout)
 	slow.AddInt64("usec", 1000000);
 	BMessenger messenger(kSignature);
 	ASSERT_EQ(messenger.SendMessage(&slow), B_OK);
+	ASSERT_TRUE(Received(team, "SLOW remote=1 text=\n"));
 	// Busy in its handler: the application still takes messages in.
 	bigtime_t start = system_time();
 	EXPECT_EQ(Send(team, 'MARK', "while busy", 100000), B_OK);
@@ -396,8 +400,30 @@ TEST_F(Roster, ASlowReceiverDoesNotHoldTheSenderPastItsTimeout)
 	BMessage echo('ECHO');
 	EXPECT_EQ(messenger.SendMessage(&echo, &reply, 100000, 200000), B_TIMED_OUT);
 	EXPECT_LT(system_time() - start, 2000000);
+
+	// Its backlog full, it takes no connection either.
+	std::vector<int> waiting;
+	for (int i = 0; i < 1000; i++) {
+		int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+		struct sockaddr_un address;
+		memset(&address, 0, sizeof(address));
+		address.sun_family = AF_UNIX;
+		std::string path = SocketPath(team);
+		memcpy(address.sun_path, path.c_str(), path.size() + 1);
+		bool connected = connect(fd, (struct sockaddr*)&address, sizeof(address)) == 0;
+		waiting.push_back(fd);
+		if (!connected)
+			break;
+	}
+	start = system_time();
+	EXPECT_EQ(Send(team, 'MARK', "backlog", 100000), B_TIMED_OUT);
+	EXPECT_LT(system_time() - start, 2000000);
+	EXPECT_EQ(Send(team, 'MARK', "backlog", 0), B_WOULD_BLOCK);
+	for (int fd : waiting)
+		close(fd);
 	kill(team, SIGCONT);
-	EXPECT_TRUE(Received(team, "MARK remote=1 text=while busy\n"));
+	EXPECT_TRUE(Received(team, "MARK remote=1 text=while busy\n")) << AppMessages(team);
+	EXPECT_TRUE(Received(team, "ECHO remote=1 text=\n")) << "taken when it went on";
 	EXPECT_EQ(Send(team, 'MARK', "after"), B_OK);
 	EXPECT_TRUE(Received(team, "MARK remote=1 text=after\n"));
 }
@@ -531,4 +557,42 @@ TEST(PingPongExample, LaunchesAndMessagesAnotherProgram)
 		<< output;
 	EXPECT_NE(output.find("(remote source: yes)"), std::string::npos) << output;
 	EXPECT_NE(output.find("partner has quit"), std::string::npos) << output;
+}
+
+namespace {
+
+// This program's application, running its loop in a thread, notes what it
+// receives.
+class Receiver : public BApplication {
+public:
+	Receiver() : BApplication("application/x-vnd.kit-roster-receiver") {}
+
+	void MessageReceived(BMessage* message) override
+	{
+		if (message->what == 'ECHD') {
+			fRemote = message->IsSourceRemote();
+			fGot.Signal();
+		} else
+			BApplication::MessageReceived(message);
+	}
+
+	testenv::Event fGot;
+	bool fRemote = false;
+};
+
+} // namespace
+
+TEST_F(Roster, AnAnswerToASenderThatDoesNotWaitGoesToItsApplication)
+{
+	team_id team = Start();
+	Receiver receiver;
+	ASSERT_EQ(receiver.InitCheck(), B_OK);
+	receiver.Unlock();
+	std::thread loop([&] { receiver.Run(); });
+	BMessage echo('ECHO');
+	EXPECT_EQ(BMessenger(kSignature, team).SendMessage(&echo), B_OK);
+	receiver.fGot.WaitFor(1);
+	EXPECT_TRUE(receiver.fRemote);
+	receiver.PostMessage(B_QUIT_REQUESTED);
+	loop.join();
 }

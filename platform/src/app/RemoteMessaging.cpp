@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <string.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -535,7 +536,9 @@ bool KitAppListener::EvictIdle()
 {
 	auto oldest = fConnections.end();
 	for (auto it = fConnections.begin(); it != fConnections.end(); ++it) {
-		if (it->reader->AtFrameStart()
+		int pending = 0;
+		if (it->reader->AtFrameStart() && ioctl(it->channel->fd, FIONREAD, &pending) == 0
+			&& pending == 0
 			&& (oldest == fConnections.end() || it->lastActive < oldest->lastActive))
 			oldest = it;
 	}
@@ -560,9 +563,14 @@ void KitAppListener::Accept()
 			close(fd); // another user's, or one too many
 			continue;
 		}
-		fConnections.push_back(
-			Connection{std::make_shared<KitRemoteChannel>(fd), peer, B_INFINITE_TIMEOUT,
-				system_time(), std::unique_ptr<KitFrameReader>(new KitFrameReader)});
+		Connection connection{std::make_shared<KitRemoteChannel>(fd), peer, B_INFINITE_TIMEOUT,
+			system_time(), std::unique_ptr<KitFrameReader>(new KitFrameReader)};
+		// What it sent while waiting to be taken is read now, so that a
+		// sender already gone leaves no place taken.
+		if (Read(connection))
+			fConnections.push_back(std::move(connection));
+		else
+			connection.channel->Drop();
 	}
 }
 
