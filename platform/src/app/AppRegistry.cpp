@@ -175,6 +175,29 @@ status_t kit_app_socket_path(team_id team, std::string* out)
 	return B_OK;
 }
 
+namespace {
+
+// A killed program's first thread turns zombie while its other threads are
+// still on their way out, holding its files (its socket) open: the program
+// is gone only once the zombie is alone.
+bool last_thread_gone(team_id team)
+{
+	char path[64];
+	snprintf(path, sizeof(path), "/proc/%d/task", (int)team);
+	DIR* tasks = opendir(path);
+	if (tasks == NULL)
+		return true;
+	int count = 0;
+	while (struct dirent* entry = readdir(tasks)) {
+		if (entry->d_name[0] != '.')
+			count++;
+	}
+	closedir(tasks);
+	return count <= 1;
+}
+
+} // namespace
+
 uint64 kit_team_start(team_id team)
 {
 	char path[64];
@@ -194,7 +217,7 @@ uint64 kit_team_start(team_id team)
 	if (p == NULL || p[1] != ' ')
 		return 0;
 	p += 2;
-	if (*p == 'Z' || *p == 'X')
+	if ((*p == 'Z' || *p == 'X') && last_thread_gone(team))
 		return 0;
 	for (int field = 3; field < 22; field++) {
 		p = strchr(p, ' ');
