@@ -206,11 +206,19 @@ TEST(PageBudget, CutsOnlyPagesPastItsBounds)
 			EXPECT_LT(kept, c.page.size());
 	}
 
-	// Work grows with words too: a huge text is cut, between tags or words.
+	// Work grows with words too: a huge text is cut before the word that
+	// passes the bound (the paragraph costs one unit, each word one more),
+	// and a long word every 8 bytes, never inside a character.
 	std::string text = "<p>" + repeat("w ", 1000000);
 	PageBudget::Limit limit;
-	EXPECT_EQ(PageBudget::Fit(text.data(), text.size(), &limit), 3u);
+	EXPECT_EQ(PageBudget::Fit(text.data(), text.size(), &limit),
+		3 + 2 * (PageBudget::kMaxWork - 1));
 	EXPECT_EQ(limit, PageBudget::kTooMuchWork);
+	std::string word = "<p>" + repeat("\xc3\xa9", 4000000);
+	size_t kept = PageBudget::Fit(word.data(), word.size(), &limit);
+	EXPECT_EQ(limit, PageBudget::kTooMuchWork);
+	EXPECT_EQ((kept - 3) % 2, 0u);
+	EXPECT_NEAR((double)kept, 3 + 8.0 * PageBudget::kMaxWork, 16);
 }
 
 TEST(PageImage, DecodesWhatThePageCarriesWithinBounds)

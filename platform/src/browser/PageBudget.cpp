@@ -53,6 +53,8 @@ namespace {
 	const char* const kOption[] = {"option", NULL};
 	const char* const kParagraph[] = {"p", NULL};
 
+	const uint64 kRowsScale = 8192;
+
 	bool is_space(char c)
 	{
 		return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
@@ -69,13 +71,17 @@ namespace {
 	class Nesting {
 	public:
 		int32 Depth() const { return (int32)fOpen.size(); }
-		int32 Tables() const { return fTables; }
+		int32 Tables() const { return (int32)fRows.size(); }
+		// Rows so far of the innermost open table.
+		uint64 Rows() const { return fRows.empty() ? 0 : fRows.back(); }
 
 		void Push(const Name& name)
 		{
 			fOpen.push_back(name);
 			if (name.Is("table"))
-				fTables++;
+				fRows.push_back(0);
+			else if (name.Is("tr") && !fRows.empty())
+				fRows.back()++;
 		}
 
 		// Closes the nearest open element of the list, and what is open
@@ -125,13 +131,13 @@ namespace {
 		{
 			for (size_t i = index; i < fOpen.size(); i++) {
 				if (fOpen[i].Is("table"))
-					fTables--;
+					fRows.pop_back();
 			}
 			fOpen.resize(index);
 		}
 
 		std::vector<Name> fOpen;
-		int32 fTables = 0;
+		std::vector<uint64> fRows; // one count per open table
 	};
 
 	class Scanner {
@@ -205,22 +211,41 @@ namespace {
 		const char* fEnd;
 	};
 
-	uint64 words_in(const char* p, const char* end)
+	// What one element or word costs where it stands: twice as much in
+	// each table around it, and a little more with each open element (the
+	// engine looks styles up along the parents).
+	uint64 weight(const Nesting& nesting)
 	{
-		uint64 words = 0;
-		bool inWord = false;
-		for (; p < end; p++) {
-			bool space = is_space(*p);
-			if (!space && !inWord)
-				words++;
-			inWord = !space;
-		}
-		return words;
+		int32 tables = nesting.Tables() < 40 ? nesting.Tables() : 40;
+		return ((uint64)1 << tables) * (16 + (uint64)nesting.Depth()) / 16;
 	}
 
-	uint64 table_weight(int32 tables)
+	// Every element is matched against every style rule: the more rules,
+	// the fewer units.
+	uint64 budget(int32 rules, uint64 maxWork)
 	{
-		return (uint64)1 << (tables < 40 ? tables : 40);
+		return maxWork / (64 + (uint64)rules) * 64;
+	}
+
+	// A word, or each 8 bytes of a longer one, costs one unit of the given
+	// weight: the engine measures and draws text by its bytes. Returns where
+	// the text passes the budget (at a character's start), or its end.
+	const char* spend_text(const char* p, const char* end, uint64 unit, uint64 budget, uint64* work)
+	{
+		size_t run = 0;
+		for (const char* c = p; c < end; c++) {
+			if (is_space(*c)) {
+				run = 0;
+			} else if (run++ % 8 == 0) {
+				*work += unit;
+				if (*work > budget) {
+					while (c > p && ((unsigned char)*c & 0xc0) == 0x80)
+						c--;
+					return c;
+				}
+			}
+		}
+		return end;
 	}
 
 } // namespace
@@ -239,12 +264,10 @@ size_t PageBudget::Fit(const char* page, size_t length, Limit* limit, uint64 max
 	while (p < end) {
 		const char* lt = (const char*)memchr(p, '<', end - p);
 		const char* textEnd = lt != NULL ? lt : end;
-		work += words_in(p, textEnd) * table_weight(nesting.Tables());
-		if (work > maxWork) {
-			// Cut between words would be finer; a cut at the text's start
-			// keeps the rule simple and the bound kept.
+		const char* cut = spend_text(p, textEnd, weight(nesting), budget(rules, maxWork), &work);
+		if (cut != textEnd) {
 			*limit = kTooMuchWork;
-			return p - page;
+			return cut - page;
 		}
 		if (lt == NULL)
 			break;
@@ -281,8 +304,13 @@ size_t PageBudget::Fit(const char* page, size_t length, Limit* limit, uint64 max
 			*limit = kTooDeep;
 			return lt - page;
 		}
-		work += (1 + (uint64)(tagEnd - afterName) / 64) * table_weight(nesting.Tables());
-		if (work > maxWork) {
+		uint64 cost = (1 + (uint64)(tagEnd - afterName) / 64) * weight(nesting);
+		// A table's rows cost more the more rows it has: the engine's table
+		// layout is worse than linear in them.
+		if (name.Is("tr"))
+			cost = cost * (kRowsScale + nesting.Rows()) / kRowsScale;
+		work += cost;
+		if (work > budget(rules, maxWork)) {
 			*limit = kTooMuchWork;
 			return lt - page;
 		}

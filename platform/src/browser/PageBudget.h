@@ -17,12 +17,14 @@ class PageBudget {
 public:
 	// Open elements at once, as the parser would nest them.
 	static const int32 kMaxDepth = 128;
-	// Work units: an element or a word costs 2^t, t the number of tables
-	// around it; 64 bytes of a tag's attributes cost one more.
-	static const uint64 kMaxWork = 250000;
-	// Rules of the page's own style sheets: each is matched against every
-	// element.
-	static const int32 kMaxStyleRules = 4096;
+	// Work units: an element or a word (or 8 bytes of a long word) costs
+	// 2^t × (1 + d / 16), t the number of tables around it and d the open
+	// elements; 64 bytes of a tag's attributes cost as much again, and a
+	// table's row n costs (1 + n / 8192) times as much. The page's style
+	// rules so far weigh it all by (1 + r / 64).
+	static const uint64 kMaxWork = 320000;
+	// Rules of the page's own style sheets.
+	static const int32 kMaxStyleRules = 1024;
 
 	enum Limit { kWhole, kTooDeep, kTooMuchWork, kTooManyRules };
 
