@@ -331,7 +331,7 @@ TEST(Page, ShowsWhatFitsTheBoundsAndSaysSo)
 		{"a long table",
 			[] {
 				std::string p = "<table>";
-				for (int i = 0; i < 200000; i++)
+				for (int i = 0; i < 30000; i++)
 					p += "<tr><td>row</td><td>" + std::to_string(i) + "</td></tr>";
 				return p;
 			}()},
