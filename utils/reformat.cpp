@@ -324,8 +324,8 @@ private:
 };
 
 // The reply's output: every line gets its quote mark as its first byte is
-// written, so a final LF gets none behind it. Grows as needed; a failed
-// growth is remembered and ends the pass.
+// written, so a final LF gets none behind it. Room is made for a piece at a
+// time (Reserve); a failed growth is remembered and ends the pass.
 class QuotedSink {
 public:
 	bool Open(size_t capacity)
@@ -334,38 +334,6 @@ public:
 		fBytes = static_cast<char*>(malloc(capacity));
 		return fBytes != NULL;
 	}
-	// Bytes without an LF.
-	void Write(const void* bytes, size_t count)
-	{
-		if (count == 0 || !Reserve(count + 1))
-			return;
-		if (fMarkDue) {
-			fBytes[fLength++] = '>';
-			fMarkDue = false;
-		}
-		memcpy(fBytes + fLength, bytes, count);
-		fLength += count;
-	}
-	void NewLine()
-	{
-		if (!Reserve(2))
-			return;
-		if (fMarkDue)
-			fBytes[fLength++] = '>';
-		fBytes[fLength++] = '\n';
-		fMarkDue = true;
-	}
-	bool Failed() const { return fFailed; }
-	size_t Length() const { return fLength; }
-	char* Release()
-	{
-		char* bytes = fBytes;
-		fBytes = NULL;
-		return bytes;
-	}
-	~QuotedSink() { free(fBytes); }
-
-private:
 	bool Reserve(size_t count)
 	{
 		if (fFailed)
@@ -382,7 +350,37 @@ private:
 		fCapacity = capacity;
 		return true;
 	}
+	// Bytes without an LF, within the room reserved: count + 1 bytes.
+	void Write(const void* bytes, size_t count)
+	{
+		if (count == 0)
+			return;
+		if (fMarkDue) {
+			fBytes[fLength++] = '>';
+			fMarkDue = false;
+		}
+		memcpy(fBytes + fLength, bytes, count);
+		fLength += count;
+	}
+	// Within the room reserved: 2 bytes.
+	void NewLine()
+	{
+		if (fMarkDue)
+			fBytes[fLength++] = '>';
+		fBytes[fLength++] = '\n';
+		fMarkDue = true;
+	}
+	bool Failed() const { return fFailed; }
+	size_t Length() const { return fLength; }
+	char* Release()
+	{
+		char* bytes = fBytes;
+		fBytes = NULL;
+		return bytes;
+	}
+	~QuotedSink() { free(fBytes); }
 
+private:
 	char* fBytes = NULL;
 	size_t fLength = 0;
 	size_t fCapacity = 0;
@@ -398,6 +396,10 @@ private:
 size_t WrapPiece(const unsigned char* text, size_t size, const EndList& endList, bool last,
 	size_t lowest, size_t widest, bool* skipping, QuotedSink& sink)
 {
+	// Every line written ends at an LF or the piece's end and takes at
+	// least one byte of it, and adds at most a mark and an LF.
+	if (!sink.Reserve(2 * size + 2))
+		return 0;
 	size_t r = 0;
 	KnownEnds ends(endList, size);
 	for (;;) {
