@@ -18,6 +18,7 @@
 #include <Path.h>
 #include <Volume.h>
 #include <VolumeRoster.h>
+#include <kit/FileBlock.h>
 
 static const int32 kNoLimit = 2147483647;
 static const size_t kAttrValueSize = 256;
@@ -153,7 +154,7 @@ char* utils_ReadFile(const char* path, int32* length, int32 limit)
 	*length = 0;
 	if (size == 0)
 		return NULL;
-	char* buffer = (char*)malloc((size_t)size);
+	char* buffer = (char*)kit_file_block((size_t)size);
 	if (buffer == NULL)
 		return NULL;
 	BFile file(path, B_READ_ONLY);

@@ -25,7 +25,8 @@ const char* utils_MoveFileToFolder_RenameIfExists(const char* path, const char* 
 // write's result (strlen(value) + 1, or a negative status).
 int32 utils_ChangeAttribute(BNode* node, const char* name, const char* value);
 // The first bytes of the file, up to limit (below 1: all, at most
-// 2147483647), in a new buffer for free(); NULL and length 0 for a missing,
+// 2147483647), in a new buffer for free() (from kit_file_block, so that a
+// large one lies in huge pages); NULL and length 0 for a missing,
 // empty or unreadable file and for anything that has no size (a pipe, a
 // device, a folder).
 char* utils_ReadFile(const char* path, int32* length, int32 limit);

@@ -5,7 +5,6 @@
 #include <stddef.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include <ByteOrder.h>
+#include <kit/FileBlock.h>
 
 #include "storage/AttrUtil.h"
 #include "storage/PathUtil.h"
@@ -252,21 +252,14 @@ status_t read_fully(int fd, off_t offset, unsigned char* buffer, size_t size)
 	return B_OK;
 }
 
-// A block for a file image. A large one is asked for in huge pages, where
-// the kernel offers them: faulting in a large file a small page at a time
-// costs more than reading it.
+// A block for a file image (kit_file_block: huge pages for a large one).
 std::shared_ptr<char> image_block(size_t size)
 {
-	const size_t kHugePage = 2u << 20;
-	if (size < 4 * kHugePage)
-		return new_block(size);
-	size_t rounded = (size + kHugePage - 1) / kHugePage * kHugePage;
-	void* block = aligned_alloc(kHugePage, rounded);
+	char* block = (char*)kit_file_block(size);
 	if (block == NULL)
 		throw std::bad_alloc();
-	madvise(block, rounded, MADV_HUGEPAGE); // only advice: small pages do too
 	// Should the count block fail, shared_ptr frees the block itself.
-	return std::shared_ptr<char>((char*)block, free);
+	return std::shared_ptr<char>(block, free);
 }
 
 // The whole file in one block of its size, left uninitialised: every byte
