@@ -149,7 +149,7 @@ TEST(MailFile, ReadsWhatItCanOfBrokenMessages)
 		"",
 		"From: a\r\nContent-Type: multipart/alternative\r\n\r\nno boundary\r\n",
 		"From: a\r\nContent-Type: multipart/mixed; boundary=x\r\n\r\n--x\r\n--x\r\n--x--",
-		std::string("From: a\r\nContent-Type: text/html\r\n\r\n\0\0\xff<p>", 44),
+		std::string("From: a\r\nContent-Type: text/html\r\n\r\n\0\0\xff<p>", 42),
 		"From: a\r\nContent-Type: text/html; charset=no-such-charset\r\n\r\n<p>\xe9</p>",
 		"From: a\r\nContent-Type: text/html\r\nContent-Transfer-Encoding: base64\r\n\r\n!!!!",
 	};
