@@ -19,6 +19,7 @@
 #include <Window.h>
 #include <kit/Observe.h>
 
+#include "canvas.h"
 #include "test_env.h"
 
 namespace {
@@ -27,25 +28,7 @@ const rgb_color kWhite = {255, 255, 255, 255};
 const rgb_color kRed = {200, 0, 0, 255};
 const rgb_color kBlue = {0, 0, 180, 255};
 
-// A window that is never shown: the test thread holds its lock from its
-// construction on, so drawing goes straight into the frame buffer.
-class Canvas {
-public:
-	Canvas(float width = 199, float height = 99)
-	{
-		fWindow = new BWindow(BRect(0, 0, width, height), "canvas", B_TITLED_WINDOW, 0);
-		fView = new BView(BRect(0, 0, width, height), "canvas", B_FOLLOW_ALL, B_WILL_DRAW);
-		fWindow->AddChild(fView);
-	}
-	~Canvas() { fWindow->Quit(); }
-
-	BWindow* Window() const { return fWindow; }
-	BView* View() const { return fView; }
-
-private:
-	BWindow* fWindow;
-	BView* fView;
-};
+using testenv::Canvas;
 
 typedef std::function<bool(int32 x, int32 y)> Shape;
 

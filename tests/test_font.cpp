@@ -12,6 +12,7 @@
 #include <Window.h>
 #include <kit/Observe.h>
 
+#include "canvas.h"
 #include "count_face.h"
 #include "test_env.h"
 
@@ -22,25 +23,7 @@ const rgb_color kBlack = {0, 0, 0, 255};
 const rgb_color kRed = {200, 0, 0, 255};
 const rgb_color kBlue = {0, 0, 180, 255};
 
-// A window that is never shown: the test thread holds its lock, so drawing
-// goes straight into the frame buffer.
-class Canvas {
-public:
-	Canvas(float width = 199, float height = 59)
-	{
-		fWindow = new BWindow(BRect(0, 0, width, height), "canvas", B_TITLED_WINDOW, 0);
-		fView = new BView(BRect(0, 0, width, height), "canvas", B_FOLLOW_ALL, B_WILL_DRAW);
-		fWindow->AddChild(fView);
-	}
-	~Canvas() { fWindow->Quit(); }
-
-	BWindow* Window() const { return fWindow; }
-	BView* View() const { return fView; }
-
-private:
-	BWindow* fWindow;
-	BView* fView;
-};
+using testenv::Canvas;
 
 BFont CountFont()
 {
@@ -216,7 +199,7 @@ TEST(Font, KernedWidthIsTheDrawnAdvance)
 TEST(Font, GlyphsLandInTheHighColourInsideTheClip)
 {
 	BFont font = CountFont();
-	Canvas canvas;
+	Canvas canvas(199, 59);
 	BView* view = canvas.View();
 	view->SetFont(&font);
 	view->SetHighColor(kRed);
@@ -296,7 +279,7 @@ TEST(Font, DrawingModesBlendTheEdges)
 		bool edgesFromBackground = true;
 	};
 	auto draw = [&](drawing_mode mode, rgb_color high) {
-		Canvas canvas;
+		Canvas canvas(199, 59);
 		BView* view = canvas.View();
 		view->SetHighColor(background);
 		view->FillRect(view->Bounds());
@@ -393,7 +376,7 @@ TEST(Font, GlyphsCutByTheClipMatchWholeOnes)
 
 TEST(Font, ViewFontMaskAndMeasuring)
 {
-	Canvas canvas;
+	Canvas canvas(199, 59);
 	BView* view = canvas.View();
 	BFont font;
 	view->GetFont(&font);
@@ -445,7 +428,7 @@ TEST(Font, ViewFontMaskAndMeasuring)
 TEST(Font, GlyphsAreRasterisedOnceAndTheCacheIsBounded)
 {
 	BFont font = DejaVu("DejaVu Serif", "Book", 17);
-	Canvas canvas;
+	Canvas canvas(199, 59);
 	BView* view = canvas.View();
 	view->SetFont(&font);
 	view->DrawString("The quick brown fox", BPoint(0, 20));
@@ -490,7 +473,7 @@ TEST(Font, WindowsDrawTheSameTextAtOnce)
 
 	std::vector<std::vector<uint8>> reference;
 	{
-		Canvas canvas;
+		Canvas canvas(199, 59);
 		for (int round = 0; round < 3; round++) {
 			paint(canvas.Window(), canvas.View(), round);
 			reference.push_back(snapshot(canvas.Window()));

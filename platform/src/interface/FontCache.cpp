@@ -110,22 +110,15 @@ status_t FontCache::AddFile(const char* path)
 	return B_OK;
 }
 
-int64 FontCache::Rasterised()
+void FontCache::GetTotals(int64* rasterised, size_t* bitmapBytes)
 {
 	std::lock_guard<std::mutex> guard(fLock);
-	int64 total = 0;
-	for (auto& face : fFaces)
-		total += face.second->Rasterised();
-	return total;
-}
-
-size_t FontCache::CachedBitmapBytes()
-{
-	std::lock_guard<std::mutex> guard(fLock);
-	size_t total = 0;
-	for (auto& face : fFaces)
-		total += face.second->CachedBitmapBytes();
-	return total;
+	*rasterised = 0;
+	*bitmapBytes = 0;
+	for (auto& face : fFaces) {
+		*rasterised += face.second->Rasterised();
+		*bitmapBytes += face.second->CachedBitmapBytes();
+	}
 }
 
 FontFace* FontCache::Lookup(const char* family, const char* style, uint16 flags, bool byFlags,

@@ -26,9 +26,8 @@ public:
 	FontFace* FindByFlags(const char* family, uint16 flags, bool strict);
 	// Adds the faces of a font file that FreeType reads.
 	status_t AddFile(const char* path);
-	// Totals over the open faces.
-	int64 Rasterised();
-	size_t CachedBitmapBytes();
+	// Totals over the open faces: glyph bitmaps made, bytes of them held.
+	void GetTotals(int64* rasterised, size_t* bitmapBytes);
 
 private:
 	FontCache();

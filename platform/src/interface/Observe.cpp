@@ -166,10 +166,16 @@ status_t kit_font_add_file(const char* path)
 
 int64 kit_font_rasterised_glyphs()
 {
-	return kit::FontCache::Default().Rasterised();
+	int64 rasterised;
+	size_t bytes;
+	kit::FontCache::Default().GetTotals(&rasterised, &bytes);
+	return rasterised;
 }
 
 size_t kit_font_cached_bytes()
 {
-	return kit::FontCache::Default().CachedBitmapBytes();
+	int64 rasterised;
+	size_t bytes;
+	kit::FontCache::Default().GetTotals(&rasterised, &bytes);
+	return bytes;
 }
