@@ -6,13 +6,13 @@
 #include <FindDirectory.h>
 #include <Message.h>
 #include <MimeType.h>
-#include <Node.h>
 #include <OS.h>
 #include <Path.h>
 #include <TypeConstants.h>
 
 #include <dirent.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <string.h>
@@ -22,11 +22,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
 
+#include "storage/AttrUtil.h"
 #include "storage/PathUtil.h"
 
 extern char** environ;
@@ -57,15 +59,15 @@ void fill_info(const KitAppRecord& record, app_info* info)
 // The signature an executable carries, or "".
 std::string signature_of(const char* path)
 {
-	BNode node(path);
+	int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+	if (fd < 0)
+		return std::string();
 	char signature[B_MIME_TYPE_LENGTH];
 	memset(signature, 0, sizeof(signature));
-	if (node.InitCheck() != B_OK
-		|| node.ReadAttr(B_APP_SIGNATURE_ATTRIBUTE, B_MIME_STRING_TYPE, 0, signature,
-			   sizeof(signature) - 1)
-			<= 0)
-		return std::string();
-	return signature;
+	ssize_t length = kit_storage::attr_read(fd, B_APP_SIGNATURE_ATTRIBUTE, B_MIME_STRING_TYPE, 0,
+		signature, sizeof(signature) - 1);
+	close(fd);
+	return length > 0 ? std::string(signature) : std::string();
 }
 
 bool is_executable_file(const char* path)
@@ -75,9 +77,14 @@ bool is_executable_file(const char* path)
 }
 
 // Looks for the signature among the executables of a folder and, one level
-// down, of its folders; names in sorted order, so the answer is stable.
-bool search_folder(const std::string& folder, const char* signature, int depth, std::string* out)
+// down, of its folders; names in sorted order, so the answer is stable. A
+// folder met before (through a link such as /usr/bin/X11) is not read again.
+bool search_folder(const std::string& folder, const char* signature, int depth,
+	std::set<std::pair<dev_t, ino_t>>* seen, std::string* out)
 {
+	struct stat st;
+	if (stat(folder.c_str(), &st) != 0 || !seen->insert({st.st_dev, st.st_ino}).second)
+		return false;
 	DIR* dir = opendir(folder.c_str());
 	if (dir == NULL)
 		return false;
@@ -91,14 +98,13 @@ bool search_folder(const std::string& folder, const char* signature, int depth, 
 	std::vector<std::string> folders;
 	for (const std::string& name : names) {
 		std::string path = folder + "/" + name;
-		struct stat st;
 		if (stat(path.c_str(), &st) != 0)
 			continue;
 		if (S_ISDIR(st.st_mode)) {
 			folders.push_back(path);
 			continue;
 		}
-		if (is_executable_file(path.c_str())
+		if (S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0
 			&& strcasecmp(signature_of(path.c_str()).c_str(), signature) == 0) {
 			*out = path;
 			return true;
@@ -106,7 +112,7 @@ bool search_folder(const std::string& folder, const char* signature, int depth, 
 	}
 	if (depth > 0) {
 		for (const std::string& path : folders) {
-			if (search_folder(path, signature, depth - 1, out))
+			if (search_folder(path, signature, depth - 1, seen, out))
 				return true;
 		}
 	}
@@ -246,17 +252,12 @@ status_t BRoster::FindApp(const char* mimeType, entry_ref* app) const
 		if (stat(record.path.c_str(), &st) == 0 && same_file(record, st))
 			return get_ref_for_path(record.path.c_str(), app);
 	}
-	std::vector<std::string> searched;
+	std::set<std::pair<dev_t, ino_t>> seen;
 	for (directory_which which : kAppFolders) {
 		BPath folder;
-		if (find_directory(which, &folder) != B_OK)
-			continue;
-		std::string path = folder.Path();
-		if (std::find(searched.begin(), searched.end(), path) != searched.end())
-			continue;
-		searched.push_back(path);
 		std::string found;
-		if (search_folder(path, signature, 1, &found))
+		if (find_directory(which, &folder) == B_OK
+			&& search_folder(folder.Path(), signature, 1, &seen, &found))
 			return get_ref_for_path(found.c_str(), app);
 	}
 	return B_LAUNCH_FAILED_APP_NOT_FOUND;
