@@ -637,6 +637,9 @@ bool accepts_type(const OrvetImageFunctions& image, const std::string& type)
 	int32 value = 0;
 	bool accepted = image.addon_CanCreateBView(NULL, type.c_str(), NULL, NULL, &value);
 	printf("accepts %s: %s (value %d)\n", type.c_str(), accepted ? "yes" : "no", (int)value);
+	if (!accepted)
+		fprintf(stderr, "%s: the add-on does not show parts of the type %s\n", kProgram,
+			type.c_str());
 	return accepted;
 }
 

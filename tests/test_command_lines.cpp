@@ -42,6 +42,19 @@ TEST(CommandLines, EveryProgramGivesTheProjectsVersion)
 	}
 }
 
+TEST(CommandLines, HelpAndVersionIntoAFullOutputAreFailures)
+{
+	for (const char* program : kPrograms) {
+		for (const char* option : {"--help", "--version"}) {
+			SCOPED_TRACE(std::string(program) + " " + option);
+			ProgramRun result = run(program, std::string(option) + " >/dev/full");
+			EXPECT_EQ(result.status, 1);
+			EXPECT_EQ(result.errors,
+				std::string(program) + ": write error: No space left on device\n");
+		}
+	}
+}
+
 TEST(CommandLines, UsageErrorsSayWhatWasWrong)
 {
 	struct {

@@ -164,6 +164,8 @@ TEST(MailHost, RefusesWhatItCannotShow)
 		"--type text/plain '" + testenv::SourcePath("examples/message.html") + "'", &status);
 	EXPECT_NE(status, 0);
 	EXPECT_TRUE(contains(output, "accepts text/plain: no")) << output;
+	EXPECT_TRUE(contains(output, "mailhost: the add-on does not show parts of the type text/plain"))
+		<< output;
 
 	output = run_host("'" + testenv::Path("missing.html") + "'", &status);
 	EXPECT_NE(status, 0);
