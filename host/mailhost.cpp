@@ -2,7 +2,8 @@
 // does. It opens the image by path, finds the entry points by name, asks
 // about the part's type, has the add-on build a view for an HTML part, puts
 // the view into a window, lets the window drive it, and writes the window
-// out as a PNG picture.
+// out as a PNG picture; on a desktop the window is on the screen until the
+// user closes it (desktop.cpp).
 #include <dlfcn.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -26,6 +27,7 @@
 #include <kit/Observe.h>
 
 #include "addon/image_symbols.h"
+#include "host/desktop.h"
 #include "host/mail_file.h"
 #include "htmlview/OrvetAddOnView.h"
 #include "tools/support/tool_io.h"
@@ -242,6 +244,15 @@ class HostWindow : public BWindow {
 public:
 	HostWindow(BRect frame) : BWindow(frame, "Mail", B_DOCUMENT_WINDOW, 0) {}
 
+	// The close button: the host ends the reading itself, view first.
+	virtual bool QuitRequested()
+	{
+		fClose.Signal();
+		return false;
+	}
+
+	desktop::CloseRequest& Close() { return fClose; }
+
 	virtual void MessageReceived(BMessage* message)
 	{
 		void* pointer = NULL;
@@ -272,7 +283,8 @@ public:
 			delete view;
 			break;
 		default:
-			BWindow::MessageReceived(message);
+			if (!desktop::handle_message(message, &fClose, kProgram))
+				BWindow::MessageReceived(message);
 			return;
 		}
 		message->SendReply(&reply);
@@ -303,6 +315,8 @@ private:
 		replicant.Archive(&archive);
 		return kit_view_drop_message(holder, &archive, BPoint(0, 0)) == B_OK;
 	}
+
+	desktop::CloseRequest fClose;
 };
 
 // What the browser replicant in the view last opened.
@@ -325,6 +339,9 @@ public:
 			  new HostWindow(BRect(100, 100, 100 + options.width - 1, 100 + options.height - 1)))
 	{
 		fWindow->SetPulseRate(0);
+		// A picture is made in memory, not on the screen.
+		if (!options.png.empty())
+			kit_window_keep_in_memory(fWindow);
 		fWindow->Show();
 	}
 
@@ -366,6 +383,21 @@ public:
 	}
 
 	void Pulse() { kit_window_pulse(fWindow); }
+
+	bool OnScreen() const { return kit_window_on_screen(fWindow); }
+
+	// The user reads the part: the page gets the keys, the window pulses
+	// as a mail client's does, until the user closes it.
+	void Read(const std::string& title)
+	{
+		if (fWindow->Lock()) {
+			fWindow->SetTitle(title.c_str());
+			desktop::focus_page(fView);
+			fWindow->SetPulseRate(500000);
+			fWindow->Unlock();
+		}
+		fWindow->Close().Wait();
+	}
 
 	BWindow* Window() const { return fWindow; }
 	BRect Bounds() const { return fWindow->Bounds(); }
@@ -435,6 +467,11 @@ void usage(FILE* out)
 		"Loads the HTML view add-on and shows an HTML part in a window: a page, or the\n"
 		"HTML part of an e-mail message (RFC 5322, as a .eml file or in a maildir),\n"
 		"below the message's From, To, Date and Subject.\n\n"
+		"On a desktop (DISPLAY or WAYLAND_DISPLAY) the window stays on the screen until\n"
+		"it is closed: the wheel, the arrow keys, Page Up/Down, Space, Home and End\n"
+		"scroll, q or Escape close, a click on a link opens it with xdg-open (http,\n"
+		"https and mailto links only). With --png, or without a display, the window\n"
+		"is made in memory and the program ends once it has shown the part.\n\n"
 		"  --image PATH        the add-on image (default: HTMLView beside this program,\n"
 		"                      else in the kit's add-ons folder of its installed tree)\n"
 		"  --png FILE          write the window as a PNG picture (- for standard output)\n"
@@ -667,7 +704,7 @@ void grow_to_page(PartWindow& window, const ReplicantState& replicant)
 }
 
 int show_part(OrvetAddOnView* view, BView* strip, const OrvetImageFunctions& image,
-	const Options& options)
+	const Options& options, const std::string& title)
 {
 	PartWindow window(view, strip, options);
 	printf("parts: %d, type %s, file name %s\n", (int)view->CountParts(), view->MimeType(0),
@@ -695,9 +732,12 @@ int show_part(OrvetAddOnView* view, BView* strip, const OrvetImageFunctions& ima
 	} else
 		printf("replicant opened: nothing (no browser replicant in the shelf)\n");
 
-	window.Resize(options.resizedWidth, options.resizedHeight);
+	if (window.OnScreen())
+		window.Read(title);
+	else
+		window.Resize(options.resizedWidth, options.resizedHeight);
 	window.Pulse();
-	if (options.fullPage) {
+	if (options.fullPage && !window.OnScreen()) {
 		if (!window.GetReplicantState(&replicant))
 			return 1;
 		grow_to_page(window, replicant);
@@ -783,7 +823,11 @@ int run(const Options& options)
 		fprintf(stderr, "%s: the add-on made no view for the part\n", kProgram);
 		return 1;
 	}
-	return show_part(view, strip.release(), image, options);
+	// The window manager fits the title to the window.
+	std::string title = headers.subject;
+	if (title.empty())
+		title = fileName.substr(fileName.rfind('/') + 1);
+	return show_part(view, strip.release(), image, options, title);
 }
 
 } // namespace

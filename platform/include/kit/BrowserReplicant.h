@@ -12,6 +12,9 @@
 // To the page view: the float "y" is the page's new vertical offset, clamped
 // to the page.
 #define KIT_PAGE_SCROLL 0x50534352 // 'PSCR'
+// From the page view to its window: the user clicked a link; the string
+// "be:url" is its target as the page gives it. The page follows nothing.
+#define KIT_LINK_CLICKED 0x504c4e4b // 'PLNK'
 
 class BrowserReplicantData;
 namespace kit {

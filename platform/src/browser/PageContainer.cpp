@@ -344,8 +344,17 @@ void PageContainer::link(const std::shared_ptr<litehtml::document>&, const liteh
 	// Linked style sheets stay unread: nothing but the page is opened.
 }
 
-void PageContainer::on_anchor_click(const litehtml::tchar_t*, const litehtml::element::ptr&)
+void PageContainer::on_anchor_click(const litehtml::tchar_t* url, const litehtml::element::ptr&)
 {
+	// Nothing is followed here: the page view hands the link on.
+	fClickedLink = url != NULL ? url : "";
+}
+
+std::string PageContainer::TakeClickedLink()
+{
+	std::string link;
+	link.swap(fClickedLink);
+	return link;
 }
 
 void PageContainer::set_cursor(const litehtml::tchar_t*)

@@ -75,6 +75,10 @@ public:
 	// bytes (remote, cid:, file:, broken or too large).
 	int32 PlaceholderCount() const;
 
+	// The target of the link the last click went to, taken once; empty when
+	// it went to none.
+	std::string TakeClickedLink();
+
 private:
 	struct Font {
 		BFont font;
@@ -105,6 +109,7 @@ private:
 	std::map<std::string, std::string> fAltTexts; // of <img> by their src
 	int64 fDecodedPixels = 0;
 	std::vector<litehtml::position> fClips;
+	std::string fClickedLink;
 };
 
 } // namespace kit

@@ -4,7 +4,9 @@
 
 #include <mutex>
 
+#include <AppDefs.h>
 #include <Message.h>
+#include <Window.h>
 #include <kit/BrowserReplicant.h>
 
 #include "DefaultStyleSheet.h"
@@ -204,11 +206,48 @@ void PageView::KeyDown(const char* bytes, int32 numBytes)
 	}
 }
 
+void PageView::MouseDown(BPoint where)
+{
+	if (fDocument == NULL)
+		return;
+	int x = (int)where.x;
+	int y = (int)(where.y + fScroll - NoticeHeight());
+	litehtml::position::vector redraw;
+	if (fDocument->on_lbutton_down(x, y, (int)where.x, (int)where.y, redraw))
+		Invalidate();
+}
+
+void PageView::MouseUp(BPoint where)
+{
+	if (fDocument == NULL)
+		return;
+	int x = (int)where.x;
+	int y = (int)(where.y + fScroll - NoticeHeight());
+	litehtml::position::vector redraw;
+	// The release counts for the element under the pointer now.
+	bool changed = fDocument->on_mouse_over(x, y, (int)where.x, (int)where.y, redraw);
+	changed = fDocument->on_lbutton_up(x, y, (int)where.x, (int)where.y, redraw) || changed;
+	if (changed)
+		Invalidate();
+	std::string link = fContainer->TakeClickedLink();
+	if (!link.empty() && Window() != NULL) {
+		BMessage clicked(KIT_LINK_CLICKED);
+		clicked.AddString("be:url", link.c_str());
+		Window()->PostMessage(&clicked);
+	}
+}
+
 void PageView::MessageReceived(BMessage* message)
 {
 	float offset;
 	if (message->what == KIT_PAGE_SCROLL && message->FindFloat("y", &offset) == B_OK) {
 		ScrollToOffset(offset);
+		return;
+	}
+	float notches;
+	if (message->what == B_MOUSE_WHEEL_CHANGED
+		&& message->FindFloat("be:wheel_delta_y", &notches) == B_OK) {
+		ScrollToOffset(fScroll + notches * kLineStep);
 		return;
 	}
 	BView::MessageReceived(message);

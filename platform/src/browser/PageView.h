@@ -2,7 +2,8 @@
 // the page out with litehtml at its own width, again after every resize,
 // and paints the part it shows in its window's thread. It scrolls: a
 // KIT_PAGE_SCROLL message sets the offset, and the arrow keys, Page Up and
-// Down, Home, End and the space bar move it. A page past the bounds of
+// Down, Home, End, the space bar and the mouse wheel move it. A click on a
+// link follows nothing: the window gets a KIT_LINK_CLICKED message. A page past the bounds of
 // PageBudget is laid out up to them and says so in a bar at its top.
 #ifndef KIT_BROWSER_PAGE_VIEW_H
 #define KIT_BROWSER_PAGE_VIEW_H
@@ -36,6 +37,8 @@ public:
 	virtual void Draw(BRect updateRect);
 	virtual void FrameResized(float newWidth, float newHeight);
 	virtual void KeyDown(const char* bytes, int32 numBytes);
+	virtual void MouseDown(BPoint where);
+	virtual void MouseUp(BPoint where);
 	virtual void MessageReceived(BMessage* message);
 
 	void ScrollToOffset(float offset);

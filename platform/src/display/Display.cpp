@@ -1,6 +1,12 @@
 #include "display/Display.h"
 
+#include <SDL_syswm.h>
+#include <dlfcn.h>
+#include <errno.h>
+#include <poll.h>
 #include <stdio.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -60,14 +66,39 @@ namespace {
 		return false;
 	}
 
+	// The descriptor the display's events arrive on, from one of its windows.
+	int server_descriptor(SDL_Window* window)
+	{
+		SDL_SysWMinfo info;
+		SDL_VERSION(&info.version);
+		if (!SDL_GetWindowWMInfo(window, &info))
+			return -1;
+		if (info.subsystem == SDL_SYSWM_X11)
+			return ConnectionNumber(info.info.x11.display);
+		if (info.subsystem == SDL_SYSWM_WAYLAND) {
+			// SDL loads the Wayland library itself; it is asked, not linked.
+			void* library = dlopen("libwayland-client.so.0", RTLD_LAZY | RTLD_NOLOAD);
+			if (library == NULL)
+				return -1;
+			auto get_fd = reinterpret_cast<int (*)(struct wl_display*)>(
+				dlsym(library, "wl_display_get_fd"));
+			int fd = get_fd != NULL ? get_fd(info.info.wl.display) : -1;
+			dlclose(library);
+			return fd;
+		}
+		return -1;
+	}
+
 } // namespace
 
-Display::Display()
+Display::Display() : fWakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
 {
 }
 
 Display::~Display()
 {
+	if (fWakeFd >= 0)
+		close(fWakeFd);
 }
 
 Display* Display::Acquire()
@@ -105,6 +136,8 @@ void Display::Release()
 
 bool Display::Start()
 {
+	if (fWakeFd < 0)
+		return false;
 	std::promise<bool> opened;
 	std::future<bool> result = opened.get_future();
 	fThread = std::thread(&Display::ThreadMain, this, &opened);
@@ -126,10 +159,8 @@ void Display::Stop()
 
 void Display::Wake()
 {
-	SDL_Event event;
-	SDL_zero(event);
-	event.type = fWakeEvent;
-	SDL_PushEvent(&event);
+	uint64_t one = 1;
+	while (write(fWakeFd, &one, sizeof(one)) < 0 && errno == EINTR) {}
 }
 
 void Display::Run(const std::function<void()>& work)
@@ -181,20 +212,22 @@ void Display::ThreadMain(std::promise<bool>* opened)
 		opened->set_value(false);
 		return;
 	}
-	fWakeEvent = SDL_RegisterEvents(1);
 	opened->set_value(true);
+	// The thread waits on the display's connection and on its own wake-up
+	// descriptor, not in SDL: SDL's wait is woken by an event sent to one of
+	// the windows, which the server refuses once that window is gone.
 	for (;;) {
 		if (!RunWork())
 			break;
 		SDL_Event event;
-		// The wait ends at every event, work posted included; the time-out
-		// only bounds how long a lost wake-up could keep work waiting.
-		if (SDL_WaitEventTimeout(&event, 500)) {
-			do
-				Handle(event);
-			while (SDL_PollEvent(&event));
-		}
+		while (SDL_PollEvent(&event))
+			Handle(event);
 		FinishKey();
+		struct pollfd wait[2] = {{fWakeFd, POLLIN, 0}, {fServerFd, POLLIN, 0}};
+		if (poll(wait, fServerFd >= 0 ? 2 : 1, 500) > 0 && (wait[0].revents & POLLIN) != 0) {
+			uint64_t count;
+			while (read(fWakeFd, &count, sizeof(count)) < 0 && errno == EINTR) {}
+		}
 	}
 	for (auto& entry : fWindows) {
 		std::lock_guard<std::mutex> guard(entry.second->lock);
@@ -210,6 +243,8 @@ void Display::ThreadMain(std::promise<bool>* opened)
 void Display::Add(const std::shared_ptr<ScreenWindowState>& state)
 {
 	fWindows[state->id] = state;
+	if (fServerFd < 0)
+		fServerFd = server_descriptor(state->window);
 }
 
 void Display::Remove(uint32 id)
@@ -258,8 +293,6 @@ void Display::RenewSurface(ScreenWindowState* state)
 
 void Display::Handle(const SDL_Event& event)
 {
-	if (event.type == fWakeEvent)
-		return;
 	if (event.type != SDL_TEXTINPUT)
 		FinishKey();
 	switch (event.type) {

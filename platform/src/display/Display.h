@@ -88,7 +88,8 @@ private:
 	ScreenWindowState* Find(uint32 id) const;
 
 	std::thread fThread;
-	uint32 fWakeEvent = 0;
+	int fWakeFd; // an eventfd: work was posted
+	int fServerFd = -1; // the display's connection, once a window tells it
 
 	std::mutex fWorkLock;
 	std::vector<std::function<void()>> fWork;

@@ -1,0 +1,99 @@
+#include "host/desktop.h"
+
+#include <spawn.h>
+#include <stdio.h>
+#include <string.h>
+#include <strings.h>
+#include <sys/wait.h>
+
+#include <thread>
+
+#include <AppDefs.h>
+#include <InterfaceDefs.h>
+#include <Message.h>
+#include <View.h>
+#include <kit/BrowserReplicant.h>
+
+extern char** environ;
+
+namespace desktop {
+
+bool link_allowed(const std::string& url)
+{
+	static const char* const kSchemes[] = {"http:", "https:", "mailto:"};
+	for (const char* scheme : kSchemes) {
+		if (strncasecmp(url.c_str(), scheme, strlen(scheme)) == 0)
+			return true;
+	}
+	return false;
+}
+
+bool open_link(const char* program, const std::string& url)
+{
+	if (!link_allowed(url)) {
+		fprintf(stderr, "%s: not opening %s: only http, https and mailto links are opened\n",
+			program, url.c_str());
+		return false;
+	}
+	// The link starts with its scheme, so the opener never takes it for an
+	// option.
+	std::string opener = "xdg-open";
+	std::string argument = url;
+	char* argv[] = {&opener[0], &argument[0], NULL};
+	pid_t pid;
+	int failed = posix_spawnp(&pid, "xdg-open", NULL, NULL, argv, environ);
+	if (failed != 0) {
+		fprintf(stderr, "%s: cannot open %s: xdg-open: %s\n", program, url.c_str(),
+			strerror(failed));
+		return false;
+	}
+	// The opener's status is its own business; it is only reaped.
+	std::thread([pid]() {
+		int status;
+		waitpid(pid, &status, 0);
+	}).detach();
+	return true;
+}
+
+void CloseRequest::Signal()
+{
+	std::lock_guard<std::mutex> guard(fLock);
+	fClosed = true;
+	fChanged.notify_all();
+}
+
+void CloseRequest::Wait()
+{
+	std::unique_lock<std::mutex> guard(fLock);
+	fChanged.wait(guard, [&]() { return fClosed; });
+}
+
+bool handle_message(BMessage* message, CloseRequest* close, const char* program)
+{
+	switch (message->what) {
+	case B_KEY_DOWN: {
+		const char* bytes = "";
+		message->FindString("bytes", &bytes);
+		if (strcmp(bytes, "q") == 0 || (bytes[0] == B_ESCAPE && bytes[1] == '\0'))
+			close->Signal();
+		return true;
+	}
+	case B_KEY_UP:
+		return true;
+	case KIT_LINK_CLICKED: {
+		const char* url = NULL;
+		if (message->FindString("be:url", &url) == B_OK)
+			open_link(program, url);
+		return true;
+	}
+	}
+	return false;
+}
+
+void focus_page(BView* view)
+{
+	if (BView* page = view->FindView("HTMLAreaView"))
+		page->MakeFocus();
+}
+
+} // namespace desktop

@@ -1,0 +1,355 @@
+// The mail host on a desktop (Xvfb, started by each test): the window shows
+// what --png pictures, stays until the user closes it, scrolls with the keys
+// and the wheel, fits the page to a new size, and opens http, https and
+// mailto links with xdg-open, nothing else. The content files are the
+// view's usual ones (OrvetTempHTML), in a /tmp of the test's own.
+#include <fcntl.h>
+#include <png.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "test_env.h"
+#include "x_server.h"
+
+extern char** environ;
+
+using testenv::Picture;
+using testenv::WaitUntil;
+using testenv::XServer;
+
+namespace {
+
+const char* kSubject = "Lettre n° 42 : les produits de décembre";
+
+// The host running beside the test, its output in a file.
+class Host {
+public:
+	explicit Host(const std::vector<std::string>& arguments)
+	{
+		fLog = testenv::Path("host-" + std::to_string(sCount++) + ".log");
+		std::vector<std::string> copies = {testenv::BuildPath("mailhost")};
+		copies.insert(copies.end(), arguments.begin(), arguments.end());
+		std::vector<char*> argv;
+		for (std::string& argument : copies)
+			argv.push_back(&argument[0]);
+		argv.push_back(NULL);
+		posix_spawn_file_actions_t actions;
+		posix_spawn_file_actions_init(&actions);
+		posix_spawn_file_actions_addopen(&actions, 1, fLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+			0644);
+		posix_spawn_file_actions_adddup2(&actions, 1, 2);
+		if (posix_spawn(&fPid, argv[0], &actions, NULL, argv.data(), environ) != 0)
+			fPid = -1;
+		posix_spawn_file_actions_destroy(&actions);
+	}
+	~Host()
+	{
+		if (fPid > 0) {
+			kill(fPid, SIGKILL);
+			waitpid(fPid, NULL, 0);
+		}
+	}
+
+	// The exit status, -1 when it has not ended in time.
+	int Wait(int timeoutMs = 10000)
+	{
+		int status = -1;
+		bool ended = WaitUntil(
+			[&]() { return fPid <= 0 || waitpid(fPid, &status, WNOHANG) == fPid; }, timeoutMs);
+		if (!ended || fPid <= 0)
+			return -1;
+		fPid = -1;
+		return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+	}
+	std::string Output() const { return testenv::ReadFile(fLog); }
+
+private:
+	static int sCount;
+	pid_t fPid = -1;
+	std::string fLog;
+};
+int Host::sCount = 0;
+
+bool read_png(const std::string& path, Picture* picture)
+{
+	png_image image = {};
+	image.version = PNG_IMAGE_VERSION;
+	if (!png_image_begin_read_from_file(&image, path.c_str()))
+		return false;
+	image.format = PNG_FORMAT_RGB;
+	picture->width = image.width;
+	picture->height = image.height;
+	picture->rgb.resize(PNG_IMAGE_SIZE(image));
+	return png_image_finish_read(&image, NULL, picture->rgb.data(), 0, NULL) != 0;
+}
+
+int differing_pixels(const Picture& a, const Picture& b)
+{
+	if (a.width != b.width || a.height != b.height)
+		return a.width * a.height + 1;
+	int count = 0;
+	for (size_t i = 0; i < a.rgb.size(); i += 3)
+		count += a.rgb[i] != b.rgb[i] || a.rgb[i + 1] != b.rgb[i + 1]
+			|| a.rgb[i + 2] != b.rgb[i + 2];
+	return count;
+}
+
+// How far the page moved up between two shots: the s for which the rows
+// [top, bottom - s] of after are the rows [top + s, bottom] of before, or
+// -1. Rows from x 16 to width - 16 keep the view's frame out.
+int scrolled_by(const Picture& before, const Picture& after, int top, int bottom)
+{
+	auto row = [](const Picture& p, int y) {
+		return std::string((const char*)&p.rgb[((size_t)y * p.width + 16) * 3],
+			(size_t)(p.width - 32) * 3);
+	};
+	for (int s = -(bottom - top) / 2; s <= (bottom - top) / 2; s++) {
+		bool same = true;
+		bool seen = false; // a shift that matches only blank rows proves nothing
+		for (int y = std::max(top, top - s); y <= std::min(bottom, bottom - s) && same; y++) {
+			std::string a = row(after, y);
+			same = a == row(before, y + s);
+			seen = seen || a.find_first_not_of('\xff') != std::string::npos;
+		}
+		if (same && seen)
+			return s;
+	}
+	return -1000;
+}
+
+class MailHostScreen : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		std::string reason;
+		if (!fServer.Start(1280, 1024, testenv::Path("xvfb.log"), &reason))
+			GTEST_SKIP() << "no X server for the desktop tests: " << reason;
+		// xdg-open as the desktop's opener would be: here it notes its
+		// arguments, one per line, after their count.
+		testenv::MakeDirs(testenv::Path("bin"));
+		fOpened = testenv::Path("opened");
+		std::string opener = testenv::Path("bin/xdg-open");
+		testenv::WriteFile(opener,
+			"#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" >> '" + fOpened + "'\n");
+		chmod(opener.c_str(), 0755);
+		setenv("PATH", (testenv::Path("bin") + ":" + getenv("PATH")).c_str(), 1);
+	}
+
+	// The host's window once it shows the page as the picture has it.
+	unsigned long Shown(Host& host, const std::string& title, const Picture& expected)
+	{
+		unsigned long id = fServer.FindWindow(title, 15000);
+		EXPECT_NE(id, 0u) << host.Output();
+		if (id == 0)
+			return 0;
+		Picture shot;
+		bool same = WaitUntil(
+			[&]() { return fServer.Capture(id, &shot) && differing_pixels(shot, expected) == 0; },
+			15000);
+		EXPECT_TRUE(same) << differing_pixels(shot, expected) << " pixels differ from the picture";
+		return id;
+	}
+
+	// The picture --png makes of the file in a window of the size resized
+	// to the other size, read back.
+	Picture Expected(const std::string& file, const std::string& size,
+		const std::string& resized = "")
+	{
+		std::string png = testenv::Path("expected-" + size + "-" + resized + ".png");
+		Host host(
+			{"--size", size, "--resize", resized.empty() ? size : resized, "--png", png, file});
+		// With a display there too, a picture is made and the host ends.
+		EXPECT_EQ(host.Wait(), 0) << host.Output();
+		Picture picture;
+		EXPECT_TRUE(read_png(png, &picture));
+		return picture;
+	}
+
+	// Waits until the screen changes from the shot, and for it to settle.
+	Picture NextShot(unsigned long id, const Picture& previous)
+	{
+		Picture shot;
+		WaitUntil([&]() { return fServer.Capture(id, &shot) && shot.rgb != previous.rgb; });
+		Picture again;
+		while (
+			WaitUntil([&]() { return fServer.Capture(id, &again) && again.rgb != shot.rgb; }, 100))
+			shot = again;
+		return shot;
+	}
+
+	XServer fServer;
+	std::string fOpened;
+};
+
+TEST_F(MailHostScreen, ShowsWhatThePictureShowsAndEndsWithTheCloseButton)
+{
+	std::string message = testenv::SourcePath("examples/message.eml");
+	Picture expected = Expected(message, "640x480");
+	Host host({"--size", "640x480", message});
+	unsigned long id = Shown(host, kSubject, expected);
+	ASSERT_NE(id, 0u);
+	// It stays until the user closes it.
+	EXPECT_EQ(host.Wait(300), -1);
+	ASSERT_TRUE(fServer.RequestClose(id));
+	EXPECT_EQ(host.Wait(), 0) << host.Output();
+	EXPECT_NE(host.Output().find("content file removed: yes"), std::string::npos) << host.Output();
+}
+
+TEST_F(MailHostScreen, QAndEscapeClose)
+{
+	std::string page = testenv::SourcePath("examples/message.html");
+	for (const char* key : {"q", "Escape"}) {
+		Host host({page});
+		unsigned long id = fServer.FindWindow("message.html", 15000);
+		ASSERT_NE(id, 0u) << host.Output();
+		ASSERT_TRUE(WaitUntil([&]() { return fServer.IsMapped(id); }));
+		ASSERT_EQ(fServer.Xdotool({"windowfocus", "--sync", std::to_string(id)}), 0);
+		ASSERT_EQ(fServer.Xdotool({"key", key}), 0);
+		EXPECT_EQ(host.Wait(), 0) << key << "\n" << host.Output();
+	}
+}
+
+TEST_F(MailHostScreen, ScrollsWithTheKeysAndTheWheel)
+{
+	std::string page = testenv::Path("long.html");
+	std::string body;
+	for (int i = 1; i <= 150; i++)
+		body += "<p>Line " + std::to_string(i) + " of a long page, " + std::string(i % 7, '*')
+			+ "</p>\n";
+	testenv::WriteFile(page, "<html><body>" + body + "</body></html>");
+	Host host({"--size", "640x480", page});
+	unsigned long id = fServer.FindWindow("long.html", 15000);
+	ASSERT_NE(id, 0u) << host.Output();
+	ASSERT_TRUE(WaitUntil([&]() { return fServer.IsMapped(id); }));
+	ASSERT_EQ(fServer.Xdotool({"windowfocus", "--sync", std::to_string(id)}), 0);
+	ASSERT_EQ(fServer.Xdotool({"mousemove", "--window", std::to_string(id), "320", "300"}), 0);
+	// The page area: below the title strip and the replicant's bar, inside
+	// the view's frame.
+	const int kTop = 80, kBottom = 440;
+	Picture top;
+	ASSERT_TRUE(WaitUntil([&]() {
+		return fServer.Capture(id, &top) && scrolled_by(top, top, kTop, kBottom) == 0;
+	})) << "the page did not show";
+	top = NextShot(id, Picture());
+
+	struct Step {
+		std::vector<std::string> xdotool;
+		int moved; // pixels up; 0: checked by hand below
+	} const steps[] = {
+		{{"key", "Down"}, 40},
+		{{"click", "5"}, 40}, // the wheel, one notch down the page
+		{{"key", "Up"}, -40},
+		{{"click", "4"}, -40},
+	};
+	Picture before = top;
+	for (const Step& step : steps) {
+		ASSERT_EQ(fServer.Xdotool(step.xdotool), 0);
+		Picture after = NextShot(id, before);
+		EXPECT_EQ(scrolled_by(before, after, kTop, kBottom), step.moved) << step.xdotool[1];
+		before = after;
+	}
+
+	// A page at a time, by Page Down and Space alike; Page Up comes back.
+	ASSERT_EQ(fServer.Xdotool({"key", "Next"}), 0);
+	Picture paged = NextShot(id, before);
+	Picture page1 = paged;
+	ASSERT_EQ(fServer.Xdotool({"key", "Prior"}), 0);
+	paged = NextShot(id, paged);
+	EXPECT_EQ(differing_pixels(paged, top), 0);
+	ASSERT_EQ(fServer.Xdotool({"key", "space"}), 0);
+	paged = NextShot(id, paged);
+	EXPECT_EQ(differing_pixels(paged, page1), 0);
+
+	// End shows the bottom, Home the top again.
+	ASSERT_EQ(fServer.Xdotool({"key", "End"}), 0);
+	Picture end = NextShot(id, paged);
+	EXPECT_NE(differing_pixels(end, paged), 0);
+	ASSERT_EQ(fServer.Xdotool({"key", "Home"}), 0);
+	Picture home = NextShot(id, end);
+	EXPECT_EQ(differing_pixels(home, top), 0);
+
+	ASSERT_EQ(fServer.Xdotool({"key", "q"}), 0);
+	EXPECT_EQ(host.Wait(), 0) << host.Output();
+}
+
+TEST_F(MailHostScreen, AResizeFitsThePageToTheNewSize)
+{
+	std::string message = testenv::SourcePath("examples/message.eml");
+	Picture first = Expected(message, "640x480");
+	Picture larger = Expected(message, "640x480", "800x600");
+	Host host({"--size", "640x480", message});
+	unsigned long id = Shown(host, kSubject, first);
+	ASSERT_NE(id, 0u);
+	// As a user's drag does: the view's strips and fitting run, and the
+	// window shows what the same resize shows in memory.
+	ASSERT_EQ(fServer.Xdotool({"windowsize", "--sync", std::to_string(id), "800", "600"}), 0);
+	Picture shot;
+	EXPECT_TRUE(WaitUntil(
+		[&]() { return fServer.Capture(id, &shot) && differing_pixels(shot, larger) == 0; }, 10000))
+		<< differing_pixels(shot, larger) << " pixels differ";
+	ASSERT_TRUE(fServer.RequestClose(id));
+	EXPECT_EQ(host.Wait(), 0) << host.Output();
+}
+
+TEST_F(MailHostScreen, LinksOpenWithXdgOpenForWebAndMailOnly)
+{
+	// Three links stacked, each a coloured block the test finds on the screen.
+	std::string page = testenv::Path("links.html");
+	const char* kTricky = "https://example.org/a?b=c&d=$(touch pwned);e='f' g";
+	testenv::WriteFile(page,
+		std::string("<html><body style='margin:0'>") + "<a href=\"" + kTricky
+			+ "\" style='display:block;height:60px;background:#ff0000'>web</a>"
+			  "<a href='file:///etc/passwd' style='display:block;height:60px;background:#00ff00'>"
+			  "file</a>"
+			  "<a href='MAILTO:someone@example.org' "
+			  "style='display:block;height:60px;background:#0000ff'>mail</a>"
+			  "</body></html>");
+	Host host({"--size", "640x480", page});
+	unsigned long id = fServer.FindWindow("links.html", 15000);
+	ASSERT_NE(id, 0u) << host.Output();
+	std::string window = std::to_string(id);
+	auto find = [&](uint32_t colour, int* x, int* y) {
+		Picture shot;
+		return WaitUntil([&]() {
+			if (!fServer.Capture(id, &shot))
+				return false;
+			for (int yy = 0; yy < shot.height; yy += 4)
+				for (int xx = 0; xx < shot.width; xx += 4)
+					if (shot.At(xx, yy) == colour) {
+						*x = xx + 20;
+						*y = yy + 20;
+						return true;
+					}
+			return false;
+		});
+	};
+	int x, y;
+	for (uint32_t colour : {0x00ff00u, 0xff0000u, 0x0000ffu}) {
+		ASSERT_TRUE(find(colour, &x, &y)) << std::hex << colour;
+		ASSERT_EQ(fServer.Xdotool({"mousemove", "--window", window, std::to_string(x),
+					  std::to_string(y), "click", "1"}),
+			0);
+	}
+	std::string expected = std::string("1\n") + kTricky + "\n1\nMAILTO:someone@example.org\n";
+	EXPECT_TRUE(WaitUntil([&]() { return testenv::ReadFile(fOpened) == expected; }))
+		<< testenv::ReadFile(fOpened);
+	ASSERT_TRUE(fServer.RequestClose(id));
+	EXPECT_EQ(host.Wait(), 0);
+	std::string output = host.Output();
+	EXPECT_NE(output.find("mailhost: not opening file:///etc/passwd: only http, https and mailto "
+						  "links are opened"),
+		std::string::npos)
+		<< output;
+	EXPECT_FALSE(testenv::Exists("pwned"));
+}
+
+} // namespace
