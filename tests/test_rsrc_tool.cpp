@@ -223,17 +223,21 @@ TEST_F(RsrcTool, ExtractRefusesToWriteOverTheResourceFile)
 
 TEST_F(RsrcTool, ConcurrentWritersLoseNoUpdate)
 {
-	ASSERT_EQ(Run("add " + Q(fFile) + " TEXT 0 -", "first"), 0);
-	std::string script;
-	for (int i = 1; i <= 24; i++) {
-		script += "echo " + std::to_string(i) + " | '" + KIT_BUILD_DIR + "/rsrc' add " + Q(fFile)
-			+ " TEXT " + std::to_string(i) + " - || echo failed & ";
+	// Twice: writers that all find the file missing and create it, then
+	// writers on a file that is there.
+	for (int round = 0; round < 2; round++) {
+		SCOPED_TRACE(round);
+		std::string script;
+		for (int i = 1; i <= 24; i++) {
+			script += "echo x | '" + std::string(KIT_BUILD_DIR) + "/rsrc' add " + Q(fFile)
+				+ " TEXT " + std::to_string(round * 100 + i) + " - || echo failed & ";
+		}
+		std::string output;
+		ASSERT_EQ(testenv::RunCommand(script + "wait", "", &output), 0);
+		EXPECT_EQ(output, "");
+		ASSERT_EQ(Run("list " + Q(fFile), "", &output), 0);
+		EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 24 * (round + 1)) << output;
 	}
-	std::string output;
-	ASSERT_EQ(testenv::RunCommand(script + "wait", "", &output), 0);
-	EXPECT_EQ(output, "");
-	ASSERT_EQ(Run("list " + Q(fFile), "", &output), 0);
-	EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 25) << output;
 }
 
 TEST_F(RsrcTool, InputsAreRegularFilesOrStandardInputWithinTheBound)

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include <Entry.h>
 #include <Errors.h>
 #include <File.h>
 #include <FindDirectory.h>
@@ -148,10 +147,23 @@ public:
 			close(fLock);
 	}
 
+	// With B_CREATE_FILE, Created() tells whether this writer made the file:
+	// of writers that all found it missing, exactly one did.
 	status_t Open(const char* path, uint32 mode)
 	{
-		for (;;) {
-			status_t status = fFile.SetTo(path, mode | B_REGULAR_FILE_ONLY);
+		mode |= B_REGULAR_FILE_ONLY;
+		for (int attempt = 0;; attempt++) {
+			status_t status = B_FILE_EXISTS;
+			fCreated = false;
+			if ((mode & B_CREATE_FILE) != 0) {
+				status = fFile.SetTo(path, mode | B_FAIL_IF_EXISTS);
+				fCreated = status == B_OK;
+			}
+			if (status == B_FILE_EXISTS)
+				status = fFile.SetTo(path, mode & ~B_CREATE_FILE);
+			// Removed between the two opens: try again, a few times.
+			if (status == B_ENTRY_NOT_FOUND && (mode & B_CREATE_FILE) != 0 && attempt < 16)
+				continue;
 			if (status != B_OK)
 				return status;
 			fLock = fFile.Dup();
@@ -171,10 +183,12 @@ public:
 	}
 
 	BFile* File() { return &fFile; }
+	bool Created() const { return fCreated; }
 
 private:
 	BFile fFile;
 	int fLock = -1;
+	bool fCreated = false;
 };
 
 std::string ResourceText(type_code type, int32 id, const char* path)
@@ -206,9 +220,8 @@ int Add(const char* path, type_code type, int32 id, const char* name, const char
 		return 1;
 
 	// A missing file is created; if the resources cannot then be written,
-	// the new file goes again so that no empty file is left for a result.
-	BEntry entry(path);
-	bool created = entry.InitCheck() == B_OK && !entry.Exists();
+	// the new file goes again (still under the lock, so it is ours) and no
+	// empty file is left for a result.
 	LockedFile locked;
 	status_t status = locked.Open(path, B_READ_WRITE | B_CREATE_FILE);
 	if (status != B_OK)
@@ -221,7 +234,7 @@ int Add(const char* path, type_code type, int32 id, const char* name, const char
 		status = resources.Sync();
 	if (status != B_OK) {
 		resources.Unset();
-		if (created)
+		if (locked.Created())
 			unlink(path);
 		return Fail("cannot write", path, status);
 	}
