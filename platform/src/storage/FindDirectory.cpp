@@ -100,9 +100,9 @@ bool absolute_variable(const char* name, std::string* value)
 	return true;
 }
 
-// An installed kit keeps its shared settings in its own tree: with the
-// library in <prefix>/lib, in <prefix>/etc/xdg (/etc/xdg for the prefix
-// /usr). The build tree has no such place.
+// An installed kit keeps its shared settings in its own tree, where its
+// install put them: with the library in <prefix>/lib, in <prefix>/etc/xdg.
+// The build tree has no such place.
 bool installed_settings_folder(std::string* out)
 {
 	Dl_info info;
@@ -119,7 +119,7 @@ bool installed_settings_folder(std::string* out)
 		|| folder.compare(folder.size() - libdir.size(), libdir.size(), libdir) != 0)
 		return false;
 	std::string prefix = folder.substr(0, folder.size() - libdir.size());
-	*out = prefix == "/usr" ? "/etc/xdg" : prefix + "/" KIT_COMMON_SETTINGS_DIR;
+	*out = prefix + "/" KIT_COMMON_SETTINGS_DIR;
 	return true;
 }
 
