@@ -134,7 +134,8 @@ public:
 		return at;
 	}
 
-	template <typename Record> bool Take(Record* record)
+	// The next record, in host order; false when too few bytes are left.
+	template <typename Record> bool Read(Record* record)
 	{
 		const char* at = Take(sizeof(Record));
 		if (at != NULL)
@@ -179,7 +180,7 @@ private:
 status_t read_field_header(Cursor* in, FieldHeader* header, uint32* itemSize,
 	std::string_view* name)
 {
-	if (!in->Take(header))
+	if (!in->Read(header))
 		return B_BAD_DATA;
 	bool fixedSize = (header->flags & kFieldFixedSize) != 0;
 	size_t knownSize = kit_fixed_type_size(header->type);
@@ -191,7 +192,7 @@ status_t read_field_header(Cursor* in, FieldHeader* header, uint32* itemSize,
 		return B_BAD_DATA;
 	*itemSize = 0;
 	if (fixedSize
-		&& (!in->Take(itemSize) || *itemSize == 0 || (knownSize != 0 && *itemSize != knownSize)))
+		&& (!in->Read(itemSize) || *itemSize == 0 || (knownSize != 0 && *itemSize != knownSize)))
 		return B_BAD_DATA;
 	const char* text = in->Take(header->nameLength);
 	if (text == NULL || memchr(text, '\0', header->nameLength) != text + header->nameLength - 1)
@@ -242,7 +243,7 @@ status_t read_items(Cursor* in, const FieldHeader& header, uint32 itemSize, int 
 		return B_BAD_DATA;
 	for (uint32 i = 0; i < header.count; i++) {
 		uint32 length;
-		const char* data = in->Take(&length) ? in->Take(length) : NULL;
+		const char* data = in->Read(&length) ? in->Take(length) : NULL;
 		if (data == NULL)
 			return B_BAD_DATA;
 		int depth;
