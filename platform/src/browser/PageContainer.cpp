@@ -15,6 +15,7 @@ namespace kit {
 namespace {
 
 	const int kDefaultFontSize = 16;
+	const int64 kMaxTiles = 4096;
 	const char* kDefaultFamily = "sans-serif";
 
 	rgb_color to_rgb(const litehtml::web_color& color)
@@ -507,6 +508,18 @@ void PageContainer::DrawImage(const Image& image, const litehtml::background_pai
 		startX -= ((startX - area.x) / width + 1) * width;
 	if (repeatY)
 		startY -= ((startY - area.y) / height + 1) * height;
+	// A tiny picture tiled over a large area is drawn in its colour: a tile
+	// per pixel would cost a drawing call per pixel.
+	int64 tiles = (repeatX ? (int64)area.width / width + 2 : 1)
+		* (repeatY ? (int64)area.height / height + 2 : 1);
+	if (tiles > kMaxTiles) {
+		const uint8* pixel = image.pixels.Pixels()
+			+ ((size_t)(image.pixels.Height() / 2) * image.pixels.Width()
+				  + image.pixels.Width() / 2)
+				* 4;
+		Fill(area, litehtml::web_color(pixel[0], pixel[1], pixel[2], pixel[3]));
+		return;
+	}
 	// Only the tiles that meet the visible area are drawn.
 	for (int y = startY; y < area.bottom(); y += height) {
 		if (y + height > area.y) {
