@@ -118,14 +118,18 @@ bool OpenResources(const char* path, BFile* file, BResources* resources)
 		BPath temp;
 		status = find_directory(B_SYSTEM_TEMP_DIRECTORY, &temp, false, NULL);
 		int fd = status == B_OK ? open(temp.Path(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600) : -1;
-		if (fd < 0)
-			return Fail("cannot read", "standard input",
-					   status != B_OK ? status : kit_status_from_errno(errno))
-				== 0;
-		bool written = (size_t)pwrite(fd, bytes.data(), bytes.size(), 0) == bytes.size();
-		status = written ? file->SetTo(("/proc/self/fd/" + std::to_string(fd)).c_str(), B_READ_ONLY)
-						 : kit_status_from_errno(errno);
-		close(fd);
+		if (status == B_OK && fd < 0)
+			status = kit_status_from_errno(errno);
+		if (fd >= 0) {
+			ssize_t written = pwrite(fd, bytes.data(), bytes.size(), 0);
+			if (written < 0)
+				status = kit_status_from_errno(errno);
+			else if ((size_t)written != bytes.size())
+				status = B_DEVICE_FULL;
+			else
+				status = file->SetTo(("/proc/self/fd/" + std::to_string(fd)).c_str(), B_READ_ONLY);
+			close(fd);
+		}
 	} else
 		status = file->SetTo(path, B_READ_ONLY | B_REGULAR_FILE_ONLY);
 	if (status == B_OK)
