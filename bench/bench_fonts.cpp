@@ -3,7 +3,8 @@
 //  - StringWidth of a 60-character line, against FreeType's own loop of
 //    FT_Load_Glyph advances with FT_Get_Kerning;
 //  - a 400 x 300 window filled with 20 lines of text, against cairo drawing
-//    the same lines into an image surface of the same size.
+//    the same lines into an image surface of the same size, as whole lines
+//    and word by word (as a page's layout draws them).
 // scripts/bench-fonts runs them interleaved and prints the ratios.
 #include <benchmark/benchmark.h>
 
@@ -137,9 +138,39 @@ void BM_PeerFreeTypeAdvanceLoop(benchmark::State& state)
 }
 BENCHMARK(BM_PeerFreeTypeAdvanceLoop);
 
+// The lines as drawn: whole, or cut into words each at its own position.
+struct Piece {
+	std::string text;
+	float x;
+	float y;
+};
+
+std::vector<Piece> window_pieces(bool words, const BFont& font)
+{
+	std::vector<Piece> pieces;
+	std::vector<std::string> lines = window_lines();
+	for (int i = 0; i < kLines; i++) {
+		float y = 12 + kLineHeight * i;
+		if (!words) {
+			pieces.push_back(Piece{lines[i], 4, y});
+			continue;
+		}
+		float x = 4;
+		size_t start = 0;
+		while (start < lines[i].size()) {
+			size_t end = lines[i].find(' ', start);
+			std::string word = lines[i].substr(start, end - start);
+			pieces.push_back(Piece{word, x, y});
+			x += font.StringWidth((word + " ").c_str());
+			start = end + 1;
+		}
+	}
+	return pieces;
+}
+
 void BM_DrawWindowOfText(benchmark::State& state)
 {
-	std::vector<std::string> lines = window_lines();
+	std::vector<Piece> pieces = window_pieces(state.range(0) != 0, bench_font());
 	BWindow* window = new BWindow(BRect(0, 0, kWidth - 1, kHeight - 1), "bench", B_TITLED_WINDOW,
 		0);
 	BView* view = new BView(BRect(0, 0, kWidth - 1, kHeight - 1), "text", B_FOLLOW_ALL,
@@ -152,17 +183,17 @@ void BM_DrawWindowOfText(benchmark::State& state)
 		view->SetHighColor(255, 255, 255);
 		view->FillRect(view->Bounds());
 		view->SetHighColor(0, 0, 0);
-		for (int i = 0; i < kLines; i++)
-			view->DrawString(lines[i].c_str(), BPoint(4, 12 + kLineHeight * i));
+		for (const Piece& piece : pieces)
+			view->DrawString(piece.text.c_str(), BPoint(piece.x, piece.y));
 	}
 	state.SetItemsProcessed(state.iterations() * kLines);
 	window->Quit();
 }
-BENCHMARK(BM_DrawWindowOfText);
+BENCHMARK(BM_DrawWindowOfText)->ArgName("words")->Arg(0)->Arg(1);
 
 void BM_PeerCairoWindowOfText(benchmark::State& state)
 {
-	std::vector<std::string> lines = window_lines();
+	std::vector<Piece> pieces = window_pieces(state.range(0) != 0, bench_font());
 	FreeTypeFace ft;
 	if (ft.face == NULL) {
 		state.SkipWithError("no DejaVu Sans");
@@ -182,9 +213,9 @@ void BM_PeerCairoWindowOfText(benchmark::State& state)
 		cairo_set_source_rgb(cr, 1, 1, 1);
 		cairo_paint(cr);
 		cairo_set_source_rgb(cr, 0, 0, 0);
-		for (int i = 0; i < kLines; i++) {
-			cairo_move_to(cr, 4, 12 + kLineHeight * i);
-			cairo_show_text(cr, lines[i].c_str());
+		for (const Piece& piece : pieces) {
+			cairo_move_to(cr, piece.x, piece.y);
+			cairo_show_text(cr, piece.text.c_str());
 		}
 		cairo_surface_flush(surface);
 	}
@@ -194,7 +225,7 @@ void BM_PeerCairoWindowOfText(benchmark::State& state)
 	cairo_font_face_destroy(face);
 	cairo_surface_destroy(surface);
 }
-BENCHMARK(BM_PeerCairoWindowOfText);
+BENCHMARK(BM_PeerCairoWindowOfText)->ArgName("words")->Arg(0)->Arg(1);
 
 } // namespace
 

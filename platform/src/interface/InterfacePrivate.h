@@ -59,7 +59,7 @@ public:
 	// What tests observe of the view's text (kit/Observe.h).
 	std::atomic<int64> widthCount{0};
 	std::mutex textRecordLock;
-	bool recordText = false;
+	std::atomic<bool> recordText{false};
 	std::vector<std::pair<std::string, BPoint>> drawnText;
 
 	BView* parent = NULL; // for views at the top of a window: its root view

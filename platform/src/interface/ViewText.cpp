@@ -97,7 +97,7 @@ void BView::DrawString(const char* string, int32 length, BPoint location, escape
 	if (string == NULL)
 		return;
 	size_t bytes = text_length(string, length);
-	{
+	if (fViewData->recordText.load(std::memory_order_relaxed)) {
 		std::lock_guard<std::mutex> guard(fViewData->textRecordLock);
 		if (fViewData->recordText) {
 			std::vector<std::pair<std::string, BPoint>>& drawn = fViewData->drawnText;
@@ -115,17 +115,22 @@ void BView::DrawString(const char* string, int32 length, BPoint location, escape
 		if (context.Painter() == NULL) {
 			advance = face->Layout(font.Size(), string, bytes, delta, NULL);
 		} else {
-			std::vector<kit::PlacedGlyph> glyphs;
+			// One list per thread, kept between calls: a page draws word by
+			// word, and an allocation per word would cost more than its glyphs.
+			static thread_local std::vector<kit::PlacedGlyph> glyphs;
+			glyphs.clear();
 			advance = face->Layout(font.Size(), string, bytes, delta, &glyphs);
-			float x = location.x + context.Origin().x;
+			int32 start = context.X(location.x);
 			int32 baseline = context.Y(location.y);
 			for (const kit::PlacedGlyph& glyph : glyphs) {
 				const kit::GlyphBitmap& bitmap = *glyph.bitmap;
-				context.Painter()->FillCoverage(kit::round_coordinate((float)(x + glyph.pen))
-						+ bitmap.left,
-					baseline - bitmap.top, bitmap.width, bitmap.height, bitmap.stride,
-					bitmap.coverage.data());
+				// Without a delta the pen stays on whole pixels.
+				int32 x = delta == NULL ? start + (int32)glyph.pen
+										: context.X((float)(location.x + glyph.pen));
+				context.Painter()->FillCoverage(x + bitmap.left, baseline - bitmap.top,
+					bitmap.width, bitmap.height, bitmap.stride, bitmap.coverage.data());
 			}
+			glyphs.clear();
 		}
 	}
 	fViewData->penLocation = BPoint(location.x + advance, location.y);
