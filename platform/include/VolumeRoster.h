@@ -10,7 +10,7 @@ public:
 	~BVolumeRoster();
 
 	// The volumes in the mount table's order, one per file system, as the
-	// table stood at construction or at the last Rewind.
+	// table stood at the first call or at the last Rewind.
 	status_t GetNextVolume(BVolume* volume); // B_BAD_VALUE past the last
 	void Rewind();
 	// The volume that holds the user's home folder, where a user's mail
@@ -22,7 +22,7 @@ private:
 	BVolumeRoster& operator=(const BVolumeRoster&);
 
 	void* fVolumes; // the volumes, in order
-	int32 fNext;
+	int32 fNext; // -1 until the table is read
 };
 
 #endif

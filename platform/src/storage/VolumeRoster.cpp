@@ -8,9 +8,10 @@ using namespace kit_storage;
 
 typedef std::vector<MountedVolume> VolumeList;
 
-BVolumeRoster::BVolumeRoster() : fVolumes(new VolumeList), fNext(0)
+// The table is read at the first volume asked for, so that the usual
+// roster-then-Rewind reads it once.
+BVolumeRoster::BVolumeRoster() : fVolumes(new VolumeList), fNext(-1)
 {
-	Rewind();
 }
 
 BVolumeRoster::~BVolumeRoster()
@@ -31,6 +32,8 @@ status_t BVolumeRoster::GetNextVolume(BVolume* volume)
 {
 	if (volume == NULL)
 		return B_BAD_VALUE;
+	if (fNext < 0)
+		Rewind();
 	VolumeList* volumes = (VolumeList*)fVolumes;
 	if ((size_t)fNext < volumes->size()) {
 		const MountedVolume& next = (*volumes)[fNext++];
