@@ -3,10 +3,7 @@
 // and the wheel, fits the page to a new size, and opens http, https and
 // mailto links with xdg-open, nothing else. The content files are the
 // view's usual ones (OrvetTempHTML), in a /tmp of the test's own.
-#include <fcntl.h>
-#include <png.h>
 #include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -19,8 +16,6 @@
 
 #include "test_env.h"
 #include "x_server.h"
-
-extern char** environ;
 
 using testenv::Picture;
 using testenv::WaitUntil;
@@ -38,18 +33,7 @@ public:
 		fLog = testenv::Path("host-" + std::to_string(sCount++) + ".log");
 		std::vector<std::string> copies = {testenv::BuildPath("mailhost")};
 		copies.insert(copies.end(), arguments.begin(), arguments.end());
-		std::vector<char*> argv;
-		for (std::string& argument : copies)
-			argv.push_back(&argument[0]);
-		argv.push_back(NULL);
-		posix_spawn_file_actions_t actions;
-		posix_spawn_file_actions_init(&actions);
-		posix_spawn_file_actions_addopen(&actions, 1, fLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-			0644);
-		posix_spawn_file_actions_adddup2(&actions, 1, 2);
-		if (posix_spawn(&fPid, argv[0], &actions, NULL, argv.data(), environ) != 0)
-			fPid = -1;
-		posix_spawn_file_actions_destroy(&actions);
+		fPid = testenv::Spawn(copies, fLog);
 	}
 	~Host()
 	{
@@ -78,19 +62,6 @@ private:
 	std::string fLog;
 };
 int Host::sCount = 0;
-
-bool read_png(const std::string& path, Picture* picture)
-{
-	png_image image = {};
-	image.version = PNG_IMAGE_VERSION;
-	if (!png_image_begin_read_from_file(&image, path.c_str()))
-		return false;
-	image.format = PNG_FORMAT_RGB;
-	picture->width = image.width;
-	picture->height = image.height;
-	picture->rgb.resize(PNG_IMAGE_SIZE(image));
-	return png_image_finish_read(&image, NULL, picture->rgb.data(), 0, NULL) != 0;
-}
 
 int differing_pixels(const Picture& a, const Picture& b)
 {
@@ -170,7 +141,7 @@ protected:
 		// With a display there too, a picture is made and the host ends.
 		EXPECT_EQ(host.Wait(), 0) << host.Output();
 		Picture picture;
-		EXPECT_TRUE(read_png(png, &picture));
+		EXPECT_TRUE(picture.ReadPng(png));
 		return picture;
 	}
 
@@ -197,6 +168,10 @@ TEST_F(MailHostScreen, ShowsWhatThePictureShowsAndEndsWithTheCloseButton)
 	Host host({"--size", "640x480", message});
 	unsigned long id = Shown(host, kSubject, expected);
 	ASSERT_NE(id, 0u);
+	// The screenshot stays in the build tree for whoever wants to see it.
+	Picture shot;
+	ASSERT_TRUE(fServer.Capture(id, &shot));
+	EXPECT_TRUE(shot.WritePng(testenv::BuildPath("mailhost-screen.png")));
 	// It stays until the user closes it.
 	EXPECT_EQ(host.Wait(300), -1);
 	ASSERT_TRUE(fServer.RequestClose(id));

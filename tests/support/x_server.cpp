@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 
 #include <fcntl.h>
+#include <png.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -35,6 +36,29 @@ uint32_t Picture::At(int x, int y) const
 {
 	size_t i = ((size_t)y * width + x) * 3;
 	return ((uint32_t)rgb[i] << 16) | ((uint32_t)rgb[i + 1] << 8) | rgb[i + 2];
+}
+
+bool Picture::ReadPng(const std::string& path)
+{
+	png_image image = {};
+	image.version = PNG_IMAGE_VERSION;
+	if (!png_image_begin_read_from_file(&image, path.c_str()))
+		return false;
+	image.format = PNG_FORMAT_RGB;
+	width = image.width;
+	height = image.height;
+	rgb.resize(PNG_IMAGE_SIZE(image));
+	return png_image_finish_read(&image, NULL, rgb.data(), 0, NULL) != 0;
+}
+
+bool Picture::WritePng(const std::string& path) const
+{
+	png_image image = {};
+	image.version = PNG_IMAGE_VERSION;
+	image.width = width;
+	image.height = height;
+	image.format = PNG_FORMAT_RGB;
+	return png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, NULL) != 0;
 }
 
 XServer::~XServer()
@@ -183,6 +207,21 @@ bool XServer::Capture(unsigned long window, Picture* picture)
 	picture->width = width;
 	picture->height = height;
 	picture->rgb.resize((size_t)width * height * 3);
+	if (image->bits_per_pixel == 32 && image->byte_order == LSBFirst && image->red_mask == 0xff0000
+		&& image->green_mask == 0xff00 && image->blue_mask == 0xff) {
+		// The common case, read straight: blue, green, red, unused.
+		for (int y = 0; y < height; y++) {
+			const uint8_t* in = (const uint8_t*)image->data + (size_t)y * image->bytes_per_line;
+			uint8_t* out = &picture->rgb[(size_t)y * width * 3];
+			for (int x = 0; x < width; x++, in += 4, out += 3) {
+				out[0] = in[2];
+				out[1] = in[1];
+				out[2] = in[0];
+			}
+		}
+		XDestroyImage(image);
+		return true;
+	}
 	auto channel = [](unsigned long pixel, unsigned long mask) {
 		int shift = 0;
 		while (mask != 0 && (mask & 1) == 0) {
@@ -221,18 +260,34 @@ bool XServer::RequestClose(unsigned long window)
 
 int XServer::Xdotool(const std::vector<std::string>& arguments)
 {
-	std::vector<char*> argv;
-	std::string name = "xdotool";
-	argv.push_back(&name[0]);
+	std::vector<std::string> command = {"xdotool"};
+	command.insert(command.end(), arguments.begin(), arguments.end());
+	return Finish(Spawn(command, "/dev/null"));
+}
+
+pid_t Spawn(const std::vector<std::string>& arguments, const std::string& output)
+{
 	std::vector<std::string> copies(arguments);
+	std::vector<char*> argv;
 	for (std::string& argument : copies)
 		argv.push_back(&argument[0]);
 	argv.push_back(NULL);
+	posix_spawn_file_actions_t actions;
+	posix_spawn_file_actions_init(&actions);
+	posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+		0644);
+	posix_spawn_file_actions_adddup2(&actions, 1, 2);
 	pid_t pid;
-	if (posix_spawnp(&pid, "xdotool", NULL, NULL, argv.data(), environ) != 0)
-		return -1;
+	if (posix_spawnp(&pid, argv[0], &actions, NULL, argv.data(), environ) != 0)
+		pid = -1;
+	posix_spawn_file_actions_destroy(&actions);
+	return pid;
+}
+
+int Finish(pid_t pid)
+{
 	int status;
-	if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+	if (pid <= 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
 		return -1;
 	return WEXITSTATUS(status);
 }

@@ -19,6 +19,9 @@ struct Picture {
 
 	// Red, green, blue of a pixel as 0xRRGGBB.
 	uint32_t At(int x, int y) const;
+	// Reads or writes a PNG file (libpng).
+	bool ReadPng(const std::string& path);
+	bool WritePng(const std::string& path) const;
 };
 
 class XServer {
@@ -53,6 +56,12 @@ private:
 	std::string fName;
 	void* fConnection = NULL;
 };
+
+// Starts a program (looked up on PATH) with its standard output and error
+// going to the file; its process id, or -1.
+pid_t Spawn(const std::vector<std::string>& arguments, const std::string& output);
+// Waits for it: its exit status, -1 when it did not exit by itself.
+int Finish(pid_t pid);
 
 // Waits until the condition holds, up to the time-out; whether it held.
 template <typename Condition> bool WaitUntil(Condition condition, int timeoutMs = 5000);
