@@ -14,6 +14,7 @@
 #include <Message.h>
 
 #include "interface/InterfacePrivate.h"
+#include "PageFile.h"
 #include "PageView.h"
 
 namespace {
@@ -56,9 +57,10 @@ status_t parse_file_url(const char* url, std::string* path)
 
 // The URL comes from a message anyone may send: the file is opened without
 // following a link and without waiting for a FIFO's writer, and only a
-// regular file is read, in one allocation of its size.
-status_t read_page(const std::string& path, std::string* bytes)
+// regular file is read, as the page's text.
+status_t read_page(const std::string& path, std::string* text, size_t* size)
 {
+	*size = 0;
 	int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
 	if (fd < 0)
 		return kit_status_from_errno(errno);
@@ -72,25 +74,9 @@ status_t read_page(const std::string& path, std::string* bytes)
 		status = B_BAD_TYPE;
 	else if (info.st_size > (off_t)kMaxPageSize)
 		status = B_NO_MEMORY;
-	std::string content;
 	if (status == B_OK)
-		content.resize((size_t)info.st_size);
-	size_t done = 0;
-	while (status == B_OK && done < content.size()) {
-		ssize_t got = read(fd, &content[done], content.size() - done);
-		if (got < 0) {
-			if (errno == EINTR)
-				continue;
-			status = kit_status_from_errno(errno);
-		} else if (got == 0) {
-			content.resize(done); // cut short while being read
-		} else {
-			done += (size_t)got;
-		}
-	}
+		status = kit::PageFile::Read(fd, (size_t)info.st_size, text, size);
 	close(fd);
-	if (status == B_OK)
-		bytes->swap(content);
 	return status;
 }
 
@@ -191,17 +177,20 @@ status_t BrowserReplicant::OpenURL(const char* url)
 {
 	std::string path;
 	status_t status = parse_file_url(url, &path);
-	std::string page;
+	std::string text;
+	size_t size = 0;
 	if (status == B_OK)
-		status = read_page(path, &page);
+		status = read_page(path, &text, &size);
+	if (status != B_OK)
+		text.clear();
 
-	fPage->SetPage(page.data(), page.size());
+	fPage->SetText(&text);
 
 	std::lock_guard<std::mutex> guard(fBrowserData->lock);
 	fBrowserData->url = url != NULL ? url : "";
 	fBrowserData->status = status;
 	fBrowserData->openCount++;
-	fBrowserData->loadedSize = status == B_OK ? page.size() : 0;
+	fBrowserData->loadedSize = status == B_OK ? size : 0;
 	return status;
 }
 

@@ -1,6 +1,7 @@
 #include "PageText.h"
 
 #include <errno.h>
+#include <stdint.h>
 #include <iconv.h>
 #include <string.h>
 #include <strings.h>
@@ -169,61 +170,12 @@ namespace {
 		return "";
 	}
 
-	// UTF-8 as it is, with every ill-formed sequence (the longest start of
-	// a valid one, or one byte) and every NUL as U+FFFD.
-	void append_valid_utf8(const unsigned char* p, size_t length, std::string* out)
-	{
-		const unsigned char* end = p + length;
-		out->reserve(out->size() + length);
-		while (p < end) {
-			const unsigned char* run = p;
-			while (p < end && *p < 0x80 && *p != 0)
-				p++;
-			out->append((const char*)run, p - run);
-			if (p >= end)
-				break;
-			unsigned char c = *p;
-			size_t need = 0;
-			unsigned char low = 0x80, high = 0xbf;
-			if (c >= 0xc2 && c <= 0xdf)
-				need = 1;
-			else if (c >= 0xe0 && c <= 0xef) {
-				need = 2;
-				low = c == 0xe0 ? 0xa0 : 0x80;
-				high = c == 0xed ? 0x9f : 0xbf;
-			} else if (c >= 0xf0 && c <= 0xf4) {
-				need = 3;
-				low = c == 0xf0 ? 0x90 : 0x80;
-				high = c == 0xf4 ? 0x8f : 0xbf;
-			}
-			if (need == 0) {
-				out->append(kReplacement);
-				p++;
-				continue;
-			}
-			size_t got = 1;
-			while (got <= need && p + got < end) {
-				unsigned char next = p[got];
-				if (next < low || next > high)
-					break;
-				low = 0x80;
-				high = 0xbf;
-				got++;
-			}
-			if (got == need + 1)
-				out->append((const char*)p, got);
-			else
-				out->append(kReplacement);
-			p += got;
-		}
-	}
-
 	std::string convert(const char* bytes, size_t length, const std::string& encoding)
 	{
 		iconv_t cd = iconv_open("UTF-8", encoding.c_str());
 		std::string text;
 		if (cd == (iconv_t)-1) {
-			append_valid_utf8((const unsigned char*)bytes, length, &text);
+			PageText::AppendValidUTF8((const char*)bytes, length, &text);
 			return text;
 		}
 		std::string converted;
@@ -259,11 +211,68 @@ namespace {
 		iconv_close(cd);
 		converted.resize(used);
 		// Converters pass NULs on; the engine must not see them.
-		append_valid_utf8((const unsigned char*)converted.data(), converted.size(), &text);
+		PageText::AppendValidUTF8((const char*)converted.data(), converted.size(), &text);
 		return text;
 	}
 
 } // namespace
+
+void PageText::AppendValidUTF8(const char* bytes, size_t length, std::string* out)
+{
+	const unsigned char* p = (const unsigned char*)bytes;
+	const unsigned char* end = p + length;
+	out->reserve(out->size() + length);
+	while (p < end) {
+		const unsigned char* run = p;
+		// Eight bytes at a time while they are ASCII and none is NUL.
+		while (end - p >= 8) {
+			uint64_t word;
+			memcpy(&word, p, 8);
+			const uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+			if (((word | ((word - kOnes) & ~word)) & kHighs) != 0)
+				break;
+			p += 8;
+		}
+		while (p < end && *p < 0x80 && *p != 0)
+			p++;
+		out->append((const char*)run, p - run);
+		if (p >= end)
+			break;
+		unsigned char c = *p;
+		size_t need = 0;
+		unsigned char low = 0x80, high = 0xbf;
+		if (c >= 0xc2 && c <= 0xdf)
+			need = 1;
+		else if (c >= 0xe0 && c <= 0xef) {
+			need = 2;
+			low = c == 0xe0 ? 0xa0 : 0x80;
+			high = c == 0xed ? 0x9f : 0xbf;
+		} else if (c >= 0xf0 && c <= 0xf4) {
+			need = 3;
+			low = c == 0xf0 ? 0x90 : 0x80;
+			high = c == 0xf4 ? 0x8f : 0xbf;
+		}
+		if (need == 0) {
+			out->append(kReplacement);
+			p++;
+			continue;
+		}
+		size_t got = 1;
+		while (got <= need && p + got < end) {
+			unsigned char next = p[got];
+			if (next < low || next > high)
+				break;
+			low = 0x80;
+			high = 0xbf;
+			got++;
+		}
+		if (got == need + 1)
+			out->append((const char*)p, got);
+		else
+			out->append(kReplacement);
+		p += got;
+	}
+}
 
 std::string PageText::Sniff(const char* bytes, size_t length, size_t* bomLength)
 {
@@ -296,7 +305,7 @@ std::string PageText::ToUTF8(const char* bytes, size_t length, std::string* enco
 	length -= bom;
 	if (found == "UTF-8") {
 		std::string text;
-		append_valid_utf8((const unsigned char*)bytes, length, &text);
+		PageText::AppendValidUTF8((const char*)bytes, length, &text);
 		return text;
 	}
 	return convert(bytes, length, found);

@@ -18,6 +18,9 @@ public:
 	static std::string Sniff(const char* bytes, size_t length, size_t* bomLength);
 	// The whole page as UTF-8.
 	static std::string ToUTF8(const char* bytes, size_t length, std::string* encoding = NULL);
+	// Appends UTF-8 as it is, with every ill-formed sequence (the longest
+	// start of a valid one, or one byte) and every NUL as U+FFFD.
+	static void AppendValidUTF8(const char* bytes, size_t length, std::string* out);
 };
 
 } // namespace kit

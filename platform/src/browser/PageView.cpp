@@ -10,6 +10,7 @@
 #include <kit/BrowserReplicant.h>
 
 #include "DefaultStyleSheet.h"
+#include "PageComments.h"
 #include "PageContainer.h"
 #include "PageText.h"
 
@@ -62,6 +63,14 @@ PageView::~PageView()
 
 void PageView::SetPage(const char* bytes, size_t length, uint64 maxWork)
 {
+	std::string text;
+	if (bytes != NULL && length > 0)
+		text = PageComments::Drop(PageText::ToUTF8(bytes, length));
+	SetText(&text, maxWork);
+}
+
+void PageView::SetText(std::string* text, uint64 maxWork)
+{
 	fDocument.reset();
 	fContainer.reset();
 	fLaidOutWidth = -1;
@@ -69,19 +78,19 @@ void PageView::SetPage(const char* bytes, size_t length, uint64 maxWork)
 	fPageWidth = 0;
 	fScroll = 0;
 	fLimit = PageBudget::kWhole;
-	if (bytes != NULL && length > 0) {
-		std::string text = PageText::ToUTF8(bytes, length);
+	if (!text->empty()) {
 		PageBudget::Limit limit;
-		text.resize(PageBudget::Fit(text.data(), text.size(), &limit, maxWork));
+		text->resize(PageBudget::Fit(text->data(), text->size(), &limit, maxWork));
 		fLimit = limit;
 		fContainer.reset(new PageContainer(this));
 		try {
-			fDocument = litehtml::document::createFromUTF8(text.c_str(), fContainer.get(),
+			fDocument = litehtml::document::createFromUTF8(text->c_str(), fContainer.get(),
 				engine_context());
 		} catch (...) {
 			// Out of memory in the engine: the page stays empty.
 			fDocument.reset();
 		}
+		std::string().swap(*text);
 		Layout();
 	}
 	Invalidate();

@@ -33,6 +33,9 @@ public:
 	// an empty page shows nothing. maxWork is PageBudget's bound (the
 	// benchmarks lift it to time the engine on whole pages).
 	void SetPage(const char* bytes, size_t length, uint64 maxWork = PageBudget::kMaxWork);
+	// The same from the page's text as PageFile reads it: UTF-8, its
+	// comments dropped. The text is used up.
+	void SetText(std::string* text, uint64 maxWork = PageBudget::kMaxWork);
 
 	virtual void Draw(BRect updateRect);
 	virtual void FrameResized(float newWidth, float newHeight);

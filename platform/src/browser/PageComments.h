@@ -1,0 +1,83 @@
+// The page's comments, dropped before the engine's parser sees the text:
+// they show nothing, and the parser pays a step per character for them, so
+// a part that is mostly one long comment would cost seconds. The filter
+// follows the HTML tokenizer far enough to be exact: a comment starts only
+// in the data state (not in a tag, its quoted attribute values, a raw-text
+// element or a bogus comment) and ends where the tokenizer ends it ("-->",
+// "--!>", "<!-->" and "<!--->" are whole, an unclosed one runs to the end).
+// Where the tree builder could read the text otherwise (script, select,
+// foreign content, templates, framesets, noscript, CDATA) the rest of the
+// page is passed on as it is. Inside tables a comment between two runs of
+// text splits them for the parser, so there only a comment that follows a
+// tag directly is dropped. Text goes in as valid UTF-8, in pieces of any
+// size; the result is the same as for the whole text at once.
+#ifndef KIT_BROWSER_PAGE_COMMENTS_H
+#define KIT_BROWSER_PAGE_COMMENTS_H
+
+#include <stddef.h>
+
+#include <string>
+
+namespace kit {
+
+class PageComments {
+public:
+	// Appends to out the bytes of text that are not part of a comment.
+	void Feed(const char* text, size_t length, std::string* out);
+	// The page's end: bytes held back while their fate was open go out.
+	void Finish(std::string* out);
+
+	// A whole page at once.
+	static std::string Drop(const std::string& text);
+
+private:
+	enum State {
+		kData,
+		kTagOpen, // "<" held back
+		kMarkup, // "<!" held back
+		kMarkupDash, // "<!-" held back
+		kCData, // "<![" and more of "CDATA[" given out
+		kBogus, // to the next ">"
+		kCommentStart,
+		kCommentStartDash,
+		kComment,
+		kCommentEndDash,
+		kCommentEnd,
+		kCommentEndBang,
+		kEndTagOpen,
+		kTagName,
+		kBeforeAttributeName,
+		kAttributeName,
+		kAfterAttributeName,
+		kBeforeAttributeValue,
+		kValueDoubleQuoted,
+		kValueSingleQuoted,
+		kValueUnquoted,
+		kAfterValueQuoted,
+		kSelfClosing,
+		kRawText, // in a raw-text element, up to its end tag
+		kRawTextLess, // "<" in it
+		kRawTextEndName, // "</" and part of the element's name
+		kPassOn, // the rest as it is
+	};
+	static const size_t kNameBytes = 10;
+
+	void TagEnded();
+	void StartComment(std::string* out);
+
+	State fState = kData;
+	// The start tag's name, lower-cased and cut, while it is read; then the
+	// raw-text element's.
+	char fName[kNameBytes + 1] = {};
+	size_t fNameLength = 0;
+	size_t fMatched = 0;
+	bool fStartTag = false;
+	bool fKeepComment = false;
+	bool fTableSeen = false;
+	// Text given out since the last token (tag, comment, doctype).
+	bool fTextSinceToken = false;
+};
+
+} // namespace kit
+
+#endif

@@ -1,0 +1,114 @@
+#include "PageFile.h"
+
+#include <errno.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include <Errors.h>
+
+#include "PageComments.h"
+#include "PageText.h"
+
+namespace kit {
+
+namespace {
+
+	const size_t kWindowBytes = 256 * 1024;
+
+	// Reads until buffer holds capacity bytes, the file gives size bytes in
+	// all, or it ends.
+	status_t fill(int fd, char* buffer, size_t capacity, size_t* filled, size_t* done, size_t size,
+		bool* ended)
+	{
+		while (*filled < capacity && *done < size) {
+			size_t want = capacity - *filled;
+			if (want > size - *done)
+				want = size - *done;
+			ssize_t got = read(fd, buffer + *filled, want);
+			if (got < 0 && errno == EINTR)
+				continue;
+			if (got < 0)
+				return kit_status_from_errno(errno);
+			if (got == 0) {
+				*ended = true; // cut short while being read
+				break;
+			}
+			*filled += (size_t)got;
+			*done += (size_t)got;
+		}
+		if (*done == size)
+			*ended = true;
+		return B_OK;
+	}
+
+	// Where the bytes stop being whole UTF-8 sequences: a sequence cut by the
+	// window's end waits for the next window, so that each window is
+	// checked as the whole page would be.
+	size_t whole_sequences(const char* bytes, size_t length)
+	{
+		for (size_t back = 1; back <= 3 && back <= length; back++) {
+			unsigned char c = (unsigned char)bytes[length - back];
+			if (c >= 0x80 && c <= 0xbf)
+				continue; // a continuation: look further back
+			size_t need = (c >= 0xc2 && c <= 0xdf) ? 1
+				: (c >= 0xe0 && c <= 0xef)         ? 2
+				: (c >= 0xf0 && c <= 0xf4)         ? 3
+												   : 0;
+			return need >= back ? length - back : length;
+		}
+		return length;
+	}
+
+} // namespace
+
+status_t PageFile::Read(int fd, size_t size, std::string* text, size_t* read)
+{
+	text->clear();
+	*read = 0;
+	std::vector<char> window(size < kWindowBytes ? size : kWindowBytes);
+	size_t filled = 0;
+	bool ended = false;
+	status_t status = fill(fd, window.data(), window.size(), &filled, read, size, &ended);
+	if (status != B_OK)
+		return status;
+	size_t bom;
+	if (PageText::Sniff(window.data(), filled, &bom) != "UTF-8") {
+		std::string whole(window.data(), filled);
+		window = std::vector<char>();
+		whole.resize(size);
+		status = fill(fd, &whole[0], size, &filled, read, size, &ended);
+		if (status != B_OK)
+			return status;
+		whole.resize(filled);
+		text->assign(PageComments::Drop(PageText::ToUTF8(whole.data(), whole.size())));
+		return B_OK;
+	}
+
+	// Capacity alone costs no memory until it is written.
+	text->reserve(size);
+	PageComments comments;
+	std::string checked;
+	size_t start = bom;
+	for (;;) {
+		size_t cut = ended ? filled : whole_sequences(window.data(), filled);
+		checked.clear();
+		PageText::AppendValidUTF8(window.data() + start, cut - start, &checked);
+		comments.Feed(checked.data(), checked.size(), text);
+		if (ended)
+			break;
+		memmove(window.data(), window.data() + cut, filled - cut);
+		filled -= cut;
+		start = 0;
+		status = fill(fd, window.data(), window.size(), &filled, read, size, &ended);
+		if (status != B_OK) {
+			text->clear();
+			return status;
+		}
+	}
+	comments.Finish(text);
+	return B_OK;
+}
+
+} // namespace kit

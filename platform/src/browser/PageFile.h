@@ -1,0 +1,26 @@
+// A page's file read as the engine's text. A page in UTF-8 (most mail) is
+// read a window at a time, checked and its comments dropped as it goes, so
+// that its size costs memory only for what the engine is given; a page in
+// another encoding is read whole (one allocation of its size) and
+// converted.
+#ifndef KIT_BROWSER_PAGE_FILE_H
+#define KIT_BROWSER_PAGE_FILE_H
+
+#include <stddef.h>
+
+#include <string>
+
+#include <SupportDefs.h>
+
+namespace kit {
+
+class PageFile {
+public:
+	// Reads at most size bytes of fd, to its end, into text (UTF-8, no
+	// comments); read is the count of bytes read.
+	static status_t Read(int fd, size_t size, std::string* text, size_t* read);
+};
+
+} // namespace kit
+
+#endif
