@@ -17,6 +17,12 @@ namespace {
 		return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 	}
 
+	// A byte that may go on a character reference ("&amp;", "&#38;").
+	bool in_reference(char c)
+	{
+		return is_letter(c) || (c >= '0' && c <= '9') || c == '#';
+	}
+
 	char lower(char c)
 	{
 		return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
@@ -59,23 +65,52 @@ void PageComments::StartComment(std::string* out)
 	// (whitespace stays in the table, other text goes before it), so a
 	// comment between two runs is kept there.
 	fKeepComment = fTableSeen && fTextSinceToken;
+	// Nor may the text on either side of a comment join: "<" and "cript>"
+	// would make a tag, "&am" and "p;" a reference, CR and LF one line end,
+	// and the line end that follows <pre> is dropped only when it comes
+	// first.
+	if (fLastText == '<' || fLastText == '\r' || fReference || fAfterPre)
+		fKeepComment = true;
 	if (fKeepComment)
 		out->append("<!--");
 	fState = kCommentStart;
 }
 
-void PageComments::TagEnded()
+void PageComments::TokenEnded()
 {
 	fTextSinceToken = false;
+	fLastText = 0;
+	fReference = false;
+	fAfterPre = false;
 	fState = kData;
+}
+
+void PageComments::TagEnded()
+{
+	TokenEnded();
 	if (!fStartTag)
 		return;
+	if ((fNameLength == 3 && memcmp(fName, "pre", 3) == 0)
+		|| (fNameLength == 7 && memcmp(fName, "listing", 7) == 0))
+		fAfterPre = true;
 	if (fNameLength == 5 && memcmp(fName, "table", 5) == 0)
 		fTableSeen = true;
 	else if (is_one_of(fName, fNameLength, kRawTextNames))
 		fState = kRawText;
 	else if (is_one_of(fName, fNameLength, kPassOnNames))
 		fState = kPassOn;
+}
+
+void PageComments::Text(const char* start, const char* end)
+{
+	fTextSinceToken = true;
+	fAfterPre = false;
+	fLastText = end[-1];
+	const char* p = end;
+	while (p > start && in_reference(p[-1]))
+		p--;
+	if (p > start)
+		fReference = p[-1] == '&';
 }
 
 void PageComments::Feed(const char* text, size_t length, std::string* out)
@@ -94,7 +129,7 @@ void PageComments::Feed(const char* text, size_t length, std::string* out)
 			const char* stop = lt != NULL ? lt : end;
 			if (stop > p) {
 				out->append(p, stop - p);
-				fTextSinceToken = true;
+				Text(p, stop);
 			}
 			if (lt == NULL)
 				return;
@@ -119,8 +154,9 @@ void PageComments::Feed(const char* text, size_t length, std::string* out)
 				out->push_back('<');
 				fState = kBogus;
 			} else {
+				static const char kLess[] = "<";
 				out->push_back('<');
-				fTextSinceToken = true;
+				Text(kLess, kLess + 1); // the "<" held back was text
 				fState = kData;
 			}
 			break;
@@ -165,10 +201,8 @@ void PageComments::Feed(const char* text, size_t length, std::string* out)
 			const char* stop = gt != NULL ? gt + 1 : end;
 			out->append(p, stop - p);
 			p = stop;
-			if (gt != NULL) {
-				fTextSinceToken = false;
-				fState = kData;
-			}
+			if (gt != NULL)
+				TokenEnded();
 			break;
 		}
 
@@ -192,12 +226,12 @@ void PageComments::Feed(const char* text, size_t length, std::string* out)
 				break;
 			}
 			p++;
+			fState = next;
 			if (fKeepComment) {
 				out->push_back(c);
 				if (next == kData)
-					fTextSinceToken = false;
+					TokenEnded();
 			}
-			fState = next;
 			break;
 		}
 		case kComment: {
@@ -216,8 +250,10 @@ void PageComments::Feed(const char* text, size_t length, std::string* out)
 				fStartTag = false;
 				fState = kTagName;
 			} else if (c == '>') {
-				p++; // "</>" is no token at all
+				p++; // "</>" is no token at all, but it ends a reference
 				out->push_back(c);
+				fLastText = 0;
+				fReference = false;
 				fState = kData;
 			} else {
 				fState = kBogus;

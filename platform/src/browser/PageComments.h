@@ -62,6 +62,8 @@ private:
 	};
 	static const size_t kNameBytes = 10;
 
+	void Text(const char* start, const char* end);
+	void TokenEnded();
 	void TagEnded();
 	void StartComment(std::string* out);
 
@@ -74,8 +76,13 @@ private:
 	bool fStartTag = false;
 	bool fKeepComment = false;
 	bool fTableSeen = false;
-	// Text given out since the last token (tag, comment, doctype).
+	// Text given out since the last token (tag, comment, doctype), its
+	// last byte, whether it ends in what may be a character reference, and
+	// whether the token was <pre> or <listing>.
 	bool fTextSinceToken = false;
+	char fLastText = 0;
+	bool fReference = false;
+	bool fAfterPre = false;
 };
 
 } // namespace kit
