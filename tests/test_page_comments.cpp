@@ -3,9 +3,16 @@
 // its comment nodes, however the text is cut into pieces.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <string>
 
 #include "browser/PageComments.h"
+#include "browser/PageFile.h"
+#include "browser/PageText.h"
 #include "gumbo_tree.h"
 
 using kit::PageComments;
@@ -108,4 +115,48 @@ TEST(PageComments, ALongCommentCostsNothingOnTheWayOut)
 	std::string kept = in_pieces(text, 4096);
 	EXPECT_EQ(kept, "<html><body><p>A part.</p></body></html>\n");
 	EXPECT_EQ(gumbotree::tree(kept), gumbotree::tree(text));
+}
+
+TEST(PageFile, ReadsAFileAsTheWholePageWouldBeRead)
+{
+	// Sequences of every length, ill-formed ones and NULs fall across the
+	// reader's windows at every offset; a comment spans several of them.
+	std::string mixed;
+	for (int i = 0; mixed.size() < (700u << 10); i++) {
+		mixed += "caf\xc3\xa9 \xe2\x82\xac\xf0\x9f\x98\x80 \xe2\x82 \xc3<b>\xed\xa0\x80</b>\x80";
+		mixed += std::string(1, '\0') + std::string(i % 5, 'y');
+	}
+	std::string comment = "<!--" + mixed.substr(0, 600 << 10) + "-->";
+	std::string valid;
+	for (int i = 0; valid.size() < (600u << 10); i++)
+		valid += std::string(i % 3, 'v') + "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80<!-- c -->";
+	struct Case {
+		const char* name;
+		std::string bytes;
+	} cases[] = {
+		{"empty", ""},
+		{"UTF-8", "<p>" + mixed + comment + mixed + "</p>"},
+		{"valid UTF-8", "<p>" + valid + "<!--" + std::string(300 << 10, 'x') + "-->" + valid},
+		{"UTF-8 with a mark", "\xef\xbb\xbf<p>" + comment + "\xe2\x82\xac</p>"},
+		{"cut in a sequence", mixed + "\xf0\x9f\x98"},
+		{"Windows-1252",
+			"<meta charset=windows-1252><p>caf\xe9<!-- \x80 -->\x80" + std::string(300 << 10, 'z')},
+		{"UTF-16", std::string("\xff\xfe<\0p\0>\0<\0!\0-\0-\0 \0-\0-\0>\0a\0", 22)},
+	};
+	for (const Case& c : cases) {
+		char path[] = "/tmp/page-file.XXXXXX";
+		int fd = mkstemp(path);
+		ASSERT_GE(fd, 0);
+		ASSERT_EQ(write(fd, c.bytes.data(), c.bytes.size()), (ssize_t)c.bytes.size());
+		ASSERT_EQ(lseek(fd, 0, SEEK_SET), 0);
+		std::string text;
+		size_t read = 0;
+		EXPECT_EQ(kit::PageFile::Read(fd, c.bytes.size(), &text, &read), B_OK) << c.name;
+		close(fd);
+		unlink(path);
+		EXPECT_EQ(read, c.bytes.size()) << c.name;
+		EXPECT_TRUE(
+			text == PageComments::Drop(kit::PageText::ToUTF8(c.bytes.data(), c.bytes.size())))
+			<< c.name;
+	}
 }

@@ -93,9 +93,15 @@ status_t PageFile::Read(int fd, size_t size, std::string* text, size_t* read)
 	size_t start = bom;
 	for (;;) {
 		size_t cut = ended ? filled : whole_sequences(window.data(), filled);
-		checked.clear();
-		PageText::AppendValidUTF8(window.data() + start, cut - start, &checked);
-		comments.Feed(checked.data(), checked.size(), text);
+		const char* bytes = window.data() + start;
+		size_t length = cut - start;
+		if (PageText::ValidLength(bytes, length) != length) {
+			checked.clear();
+			PageText::AppendValidUTF8(bytes, length, &checked);
+			bytes = checked.data();
+			length = checked.size();
+		}
+		comments.Feed(bytes, length, text);
 		if (ended)
 			break;
 		memmove(window.data(), window.data() + cut, filled - cut);

@@ -170,6 +170,45 @@ namespace {
 		return "";
 	}
 
+	// The length of the whole, valid sequence at p (a NUL is none), or 0
+	// and in ill the bytes the ill-formed one takes: the longest start of a
+	// valid one, or one byte.
+	size_t sequence_at(const unsigned char* p, const unsigned char* end, size_t* ill)
+	{
+		unsigned char c = *p;
+		*ill = 1;
+		if (c < 0x80)
+			return c != 0 ? 1 : 0;
+		size_t need = 0;
+		unsigned char low = 0x80, high = 0xbf;
+		if (c >= 0xc2 && c <= 0xdf) {
+			need = 1;
+		} else if (c >= 0xe0 && c <= 0xef) {
+			need = 2;
+			low = c == 0xe0 ? 0xa0 : 0x80;
+			high = c == 0xed ? 0x9f : 0xbf;
+		} else if (c >= 0xf0 && c <= 0xf4) {
+			need = 3;
+			low = c == 0xf0 ? 0x90 : 0x80;
+			high = c == 0xf4 ? 0x8f : 0xbf;
+		}
+		if (need == 0)
+			return 0;
+		size_t got = 1;
+		while (got <= need && p + got < end) {
+			unsigned char next = p[got];
+			if (next < low || next > high)
+				break;
+			low = 0x80;
+			high = 0xbf;
+			got++;
+		}
+		if (got == need + 1)
+			return got;
+		*ill = got;
+		return 0;
+	}
+
 	std::string convert(const char* bytes, size_t length, const std::string& encoding)
 	{
 		iconv_t cd = iconv_open("UTF-8", encoding.c_str());
@@ -217,60 +256,46 @@ namespace {
 
 } // namespace
 
-void PageText::AppendValidUTF8(const char* bytes, size_t length, std::string* out)
+size_t PageText::ValidLength(const char* bytes, size_t length)
 {
-	const unsigned char* p = (const unsigned char*)bytes;
-	const unsigned char* end = p + length;
-	out->reserve(out->size() + length);
+	const unsigned char* start = (const unsigned char*)bytes;
+	const unsigned char* p = start;
+	const unsigned char* end = start + length;
 	while (p < end) {
-		const unsigned char* run = p;
 		// Eight bytes at a time while they are ASCII and none is NUL.
+		const uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+		uint64_t word;
 		while (end - p >= 8) {
-			uint64_t word;
 			memcpy(&word, p, 8);
-			const uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
 			if (((word | ((word - kOnes) & ~word)) & kHighs) != 0)
 				break;
 			p += 8;
 		}
-		while (p < end && *p < 0x80 && *p != 0)
-			p++;
-		out->append((const char*)run, p - run);
 		if (p >= end)
 			break;
-		unsigned char c = *p;
-		size_t need = 0;
-		unsigned char low = 0x80, high = 0xbf;
-		if (c >= 0xc2 && c <= 0xdf)
-			need = 1;
-		else if (c >= 0xe0 && c <= 0xef) {
-			need = 2;
-			low = c == 0xe0 ? 0xa0 : 0x80;
-			high = c == 0xed ? 0x9f : 0xbf;
-		} else if (c >= 0xf0 && c <= 0xf4) {
-			need = 3;
-			low = c == 0xf0 ? 0x90 : 0x80;
-			high = c == 0xf4 ? 0x8f : 0xbf;
-		}
-		if (need == 0) {
-			out->append(kReplacement);
-			p++;
-			continue;
-		}
-		size_t got = 1;
-		while (got <= need && p + got < end) {
-			unsigned char next = p[got];
-			if (next < low || next > high)
-				break;
-			low = 0x80;
-			high = 0xbf;
-			got++;
-		}
-		if (got == need + 1)
-			out->append((const char*)p, got);
-		else
-			out->append(kReplacement);
-		p += got;
+		size_t ill;
+		size_t whole = sequence_at(p, end, &ill);
+		if (whole == 0)
+			break;
+		p += whole;
+	}
+	return p - start;
+}
+
+void PageText::AppendValidUTF8(const char* bytes, size_t length, std::string* out)
+{
+	out->reserve(out->size() + length);
+	const char* end = bytes + length;
+	while (bytes < end) {
+		size_t valid = ValidLength(bytes, end - bytes);
+		out->append(bytes, valid);
+		bytes += valid;
+		if (bytes >= end)
+			break;
+		size_t ill;
+		sequence_at((const unsigned char*)bytes, (const unsigned char*)end, &ill);
+		out->append(kReplacement);
+		bytes += ill;
 	}
 }
 

@@ -21,6 +21,8 @@ public:
 	// Appends UTF-8 as it is, with every ill-formed sequence (the longest
 	// start of a valid one, or one byte) and every NUL as U+FFFD.
 	static void AppendValidUTF8(const char* bytes, size_t length, std::string* out);
+	// How many of the bytes, from the first, are whole UTF-8 and no NUL.
+	static size_t ValidLength(const char* bytes, size_t length);
 };
 
 } // namespace kit
