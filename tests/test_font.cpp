@@ -147,6 +147,13 @@ TEST(Font, FamiliesStylesAndFacesThroughFontconfig)
 	EXPECT_EQ(unchanged.SetFamilyAndFace(NULL, B_BOLD_FACE), B_NAME_NOT_FOUND);
 	EXPECT_TRUE(unchanged == bold);
 
+	// A file FreeType cannot read adds nothing.
+	std::string junk = testenv::Path("junk.ttf");
+	testenv::WriteFile(junk, "not a font at all");
+	EXPECT_EQ(kit_font_add_file(junk.c_str()), B_BAD_VALUE);
+	EXPECT_EQ(kit_font_add_file(testenv::Path("missing.ttf").c_str()), B_BAD_VALUE);
+	EXPECT_EQ(kit_font_add_file(NULL), B_BAD_VALUE);
+
 	// The defaults.
 	be_plain_font->GetFamilyAndStyle(&family, &style);
 	EXPECT_STREQ(family, "DejaVu Sans");

@@ -106,6 +106,10 @@ status_t FontCache::AddFile(const char* path)
 	if (face == NULL)
 		return B_BAD_VALUE;
 	fAdded.push_back(face);
+	for (int32 index = 1; index < face->FacesInFile(); index++) {
+		if (FontFace* more = Open(path, index))
+			fAdded.push_back(more);
+	}
 	fFound.clear();
 	return B_OK;
 }

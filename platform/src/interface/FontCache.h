@@ -24,7 +24,8 @@ public:
 	FontFace* Find(const char* family, const char* style, bool strict);
 	// The family's face nearest to the face flags (bold, italic).
 	FontFace* FindByFlags(const char* family, uint16 flags, bool strict);
-	// Adds the faces of a font file that FreeType reads.
+	// Adds the faces of a font file that FreeType reads (every face of a
+	// collection); B_BAD_VALUE for a file it cannot read.
 	status_t AddFile(const char* path);
 	// Totals over the open faces: glyph bitmaps made, bytes of them held.
 	void GetTotals(int64* rasterised, size_t* bitmapBytes);

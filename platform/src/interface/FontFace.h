@@ -52,6 +52,8 @@ public:
 	const char* Family() const { return fFamily.c_str(); }
 	const char* Style() const { return fStyle.c_str(); }
 	uint16 Flags() const { return fFlags; }
+	// Faces in the face's file (a collection holds several).
+	int32 FacesInFile() const { return (int32)fFace->num_faces; }
 
 	void GetHeight(float size, font_height* height);
 	float Width(float size, const char* text, size_t length);
