@@ -18,13 +18,21 @@
 
 namespace {
 
-// The registry lives in a private settings folder of this process.
+std::string sFolder;
+
+// The registry lives in a private settings folder of this process, removed
+// at exit.
 dev_t Volume()
 {
 	static dev_t device = [] {
 		char pattern[] = "/tmp/fuzz-storage.XXXXXX";
 		if (mkdtemp(pattern) == NULL)
 			abort();
+		sFolder = pattern;
+		atexit([] {
+			if (system(("rm -rf '" + sFolder + "'").c_str()) != 0)
+				fprintf(stderr, "cannot remove %s\n", sFolder.c_str());
+		});
 		setenv("B_USER_SETTINGS_DIRECTORY", pattern, 1);
 		BVolumeRoster roster;
 		BVolume boot;
