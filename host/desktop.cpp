@@ -1,22 +1,42 @@
 #include "host/desktop.h"
 
+#include <pthread.h>
+#include <signal.h>
 #include <spawn.h>
 #include <stdio.h>
 #include <string.h>
 #include <strings.h>
 #include <sys/wait.h>
 
+#include <atomic>
 #include <thread>
 
 #include <AppDefs.h>
 #include <InterfaceDefs.h>
 #include <Message.h>
 #include <View.h>
+#include <Window.h>
 #include <kit/BrowserReplicant.h>
 
 extern char** environ;
 
 namespace desktop {
+
+namespace {
+
+	std::atomic<CloseRequest*> sReading{NULL};
+
+	sigset_t ending_signals()
+	{
+		sigset_t set;
+		sigemptyset(&set);
+		sigaddset(&set, SIGINT);
+		sigaddset(&set, SIGHUP);
+		sigaddset(&set, SIGTERM);
+		return set;
+	}
+
+} // namespace
 
 bool link_allowed(const std::string& url)
 {
@@ -40,8 +60,16 @@ bool open_link(const char* program, const std::string& url)
 	std::string opener = "xdg-open";
 	std::string argument = url;
 	char* argv[] = {&opener[0], &argument[0], NULL};
+	// The opener and what it starts get the signals the host waits for.
+	posix_spawnattr_t attributes;
+	posix_spawnattr_init(&attributes);
+	sigset_t none;
+	sigemptyset(&none);
+	posix_spawnattr_setsigmask(&attributes, &none);
+	posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
 	pid_t pid;
-	int failed = posix_spawnp(&pid, "xdg-open", NULL, NULL, argv, environ);
+	int failed = posix_spawnp(&pid, "xdg-open", NULL, &attributes, argv, environ);
+	posix_spawnattr_destroy(&attributes);
 	if (failed != 0) {
 		fprintf(stderr, "%s: cannot open %s: xdg-open: %s\n", program, url.c_str(),
 			strerror(failed));
@@ -68,9 +96,14 @@ void CloseRequest::Wait()
 	fChanged.wait(guard, [&]() { return fClosed; });
 }
 
-bool handle_message(BMessage* message, CloseRequest* close, const char* program)
+bool handle_message(BWindow* window, BMessage* message, CloseRequest* close, const char* program)
 {
 	switch (message->what) {
+	case B_MOUSE_WHEEL_CHANGED:
+		// Over the header strip, say: the page is what scrolls.
+		if (BView* page = window->FindView("HTMLAreaView"))
+			page->MessageReceived(message);
+		return true;
 	case B_KEY_DOWN: {
 		const char* bytes = "";
 		message->FindString("bytes", &bytes);
@@ -88,6 +121,35 @@ bool handle_message(BMessage* message, CloseRequest* close, const char* program)
 	}
 	}
 	return false;
+}
+
+void watch_signals()
+{
+	sigset_t set = ending_signals();
+	pthread_sigmask(SIG_BLOCK, &set, NULL);
+	std::thread([set]() {
+		for (;;) {
+			int signal;
+			if (sigwait(&set, &signal) != 0)
+				continue;
+			if (CloseRequest* reading = sReading.load()) {
+				reading->Signal();
+				continue;
+			}
+			// As if nobody waited for it.
+			sigset_t one;
+			sigemptyset(&one);
+			sigaddset(&one, signal);
+			::signal(signal, SIG_DFL);
+			pthread_sigmask(SIG_UNBLOCK, &one, NULL);
+			raise(signal);
+		}
+	}).detach();
+}
+
+void set_reading(CloseRequest* close)
+{
+	sReading = close;
 }
 
 void focus_page(BView* view)

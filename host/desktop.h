@@ -35,8 +35,17 @@ private:
 };
 
 // For the window's MessageReceived: reacts to a key the page left (q and
-// Escape close) and to a click on a link. True when the message was one.
-bool handle_message(BMessage* message, CloseRequest* close, const char* program);
+// Escape close), to the wheel outside the page (it scrolls the page) and to a
+// click on a link. True when the message was one.
+bool handle_message(BWindow* window, BMessage* message, CloseRequest* close, const char* program);
+
+// Interrupt, hang-up and termination while the user reads close the window
+// as its close button does, so that the view removes its content file; at
+// any other time they end the program as they always do. Called first, while
+// the program has one thread.
+void watch_signals();
+// The reading that those signals close, NULL for none.
+void set_reading(CloseRequest* close);
 
 // In the window's thread: the page view of the add-on's view gets the keys.
 void focus_page(BView* view);

@@ -283,7 +283,7 @@ public:
 			delete view;
 			break;
 		default:
-			if (!desktop::handle_message(message, &fClose, kProgram))
+			if (!desktop::handle_message(this, message, &fClose, kProgram))
 				BWindow::MessageReceived(message);
 			return;
 		}
@@ -396,7 +396,9 @@ public:
 			fWindow->SetPulseRate(500000);
 			fWindow->Unlock();
 		}
+		desktop::set_reading(&fWindow->Close());
 		fWindow->Close().Wait();
+		desktop::set_reading(NULL);
 	}
 
 	BWindow* Window() const { return fWindow; }
@@ -834,6 +836,7 @@ int run(const Options& options)
 
 int main(int argc, char** argv)
 {
+	desktop::watch_signals();
 	Options options;
 	std::string wrong = parse_options(argc, argv, &options);
 	if (!wrong.empty())

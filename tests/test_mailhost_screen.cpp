@@ -55,6 +55,7 @@ public:
 		return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 	}
 	std::string Output() const { return testenv::ReadFile(fLog); }
+	void Signal(int signal) { kill(fPid, signal); }
 
 private:
 	static int sCount;
@@ -179,17 +180,28 @@ TEST_F(MailHostScreen, ShowsWhatThePictureShowsAndEndsWithTheCloseButton)
 	EXPECT_NE(host.Output().find("content file removed: yes"), std::string::npos) << host.Output();
 }
 
-TEST_F(MailHostScreen, QAndEscapeClose)
+// q, Escape, and an interrupt or termination while the user reads, close
+// the window as its button does: the view goes, and its content file.
+TEST_F(MailHostScreen, QEscapeAndSignalsClose)
 {
 	std::string page = testenv::SourcePath("examples/message.html");
-	for (const char* key : {"q", "Escape"}) {
+	for (const char* key : {"q", "Escape", "SIGINT", "SIGTERM"}) {
 		Host host({page});
 		unsigned long id = fServer.FindWindow("message.html", 15000);
 		ASSERT_NE(id, 0u) << host.Output();
 		ASSERT_TRUE(WaitUntil([&]() { return fServer.IsMapped(id); }));
-		ASSERT_EQ(fServer.Xdotool({"windowfocus", "--sync", std::to_string(id)}), 0);
-		ASSERT_EQ(fServer.Xdotool({"key", key}), 0);
+		if (key[0] == 'S') {
+			// Once it reads: the title is set then.
+			ASSERT_NE(fServer.FindWindow("message.html"), 0u);
+			host.Signal(std::string(key) == "SIGINT" ? SIGINT : SIGTERM);
+		} else {
+			ASSERT_EQ(fServer.Xdotool({"windowfocus", "--sync", std::to_string(id)}), 0);
+			ASSERT_EQ(fServer.Xdotool({"key", key}), 0);
+		}
 		EXPECT_EQ(host.Wait(), 0) << key << "\n" << host.Output();
+		EXPECT_NE(host.Output().find("content file removed: yes"), std::string::npos)
+			<< key << "\n"
+			<< host.Output();
 	}
 }
 
@@ -223,6 +235,9 @@ TEST_F(MailHostScreen, ScrollsWithTheKeysAndTheWheel)
 		{{"key", "Down"}, 40},
 		{{"click", "5"}, 40}, // the wheel, one notch down the page
 		{{"key", "Up"}, -40},
+		{{"click", "4"}, -40},
+		// Over the header strip the wheel scrolls the page too.
+		{{"mousemove", "--window", std::to_string(id), "320", "10", "click", "5"}, 40},
 		{{"click", "4"}, -40},
 	};
 	Picture before = top;
