@@ -1,10 +1,12 @@
 // Resource files: round trips through the file, safe rewrites, and refusal
 // of damaged files.
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <string.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <set>
@@ -138,6 +140,45 @@ TEST_F(Resources, RoundTripAcrossReopen)
 	EXPECT_EQ(resources.RemoveResource(kText, 1000), B_NOT_ALLOWED);
 	EXPECT_EQ(resources.WriteResource(kText, 1000, "x", 0, 1), B_NOT_ALLOWED);
 	EXPECT_EQ(Listing(), (std::set<std::string>{"OrvetLanguage.data"}));
+}
+
+// A resource's bytes are read when first asked for: from the file that was
+// checked when it was opened, or not at all.
+TEST_F(Resources, BytesComeOnlyFromTheFileAsItWasChecked)
+{
+	WriteSample();
+	{
+		// Replaced by another writer (a new file renamed over it): the set
+		// still reads the file it checked.
+		BFile file(fPath.c_str(), B_READ_ONLY);
+		BResources resources(&file);
+		ASSERT_EQ(resources.InitCheck(), B_OK);
+		BFile other(fPath.c_str(), B_READ_WRITE);
+		BResources writer(&other);
+		ASSERT_EQ(writer.AddResource(kText, 1001, "-0000|changed\n", 14, "English"), B_OK);
+		ASSERT_EQ(writer.Sync(), B_OK);
+		EXPECT_EQ(ReadWhole(resources, kText, 1001), "-0000|hello\n");
+	}
+	WriteSample();
+	BFile file(fPath.c_str(), B_READ_ONLY);
+	BResources resources(&file);
+	ASSERT_EQ(resources.InitCheck(), B_OK);
+	size_t size = 0;
+	const void* early = resources.LoadResource(kText, 1000, &size);
+	ASSERT_NE(early, nullptr);
+	// Changed in place behind the set's back: what was read stays, the rest
+	// is not read from a file that no longer matches its checksum.
+	std::string bytes = testenv::ReadFile(fPath);
+	bytes[bytes.size() - 2] ^= 0x20;
+	struct timespec later[2] = {{0, UTIME_OMIT}, {time(NULL) + 10, 0}};
+	int fd = open(fPath.c_str(), O_WRONLY);
+	ASSERT_GE(fd, 0);
+	ASSERT_EQ(pwrite(fd, bytes.data(), bytes.size(), 0), (ssize_t)bytes.size());
+	ASSERT_EQ(futimens(fd, later), 0);
+	close(fd);
+	EXPECT_EQ(std::string((const char*)early, size), "English:1001\nDeutsch:1002");
+	EXPECT_EQ(resources.LoadResource(kText, 1001, &size), nullptr);
+	EXPECT_EQ(ReadWhole(resources, kText, 1001), "<unreadable>");
 }
 
 TEST_F(Resources, EditingInPlaceAndByPointer)

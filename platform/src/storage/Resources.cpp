@@ -17,7 +17,6 @@
 #include <vector>
 
 #include <ByteOrder.h>
-#include <kit/FileBlock.h>
 
 #include "storage/AttrUtil.h"
 #include "storage/PathUtil.h"
@@ -79,49 +78,67 @@ void convert(IndexEntry* entry)
 	entry->nameLength = B_HOST_TO_LENDIAN_INT32(entry->nameLength);
 }
 
-// CRC-32 of the image with the checksum field counted as zero; zlib's
-// crc32 is this same CRC (IEEE 802.3), many times faster than a table loop.
-uint32 image_checksum(const unsigned char* data, size_t size)
+// CRC-32 of image bytes that start at `offset` of the image, continuing
+// `crc` (start with crc32_z(0, Z_NULL, 0)), with the checksum field counted
+// as zero. zlib's crc32 is this same CRC (IEEE 802.3).
+uLong checksum_update(uLong crc, uint64 offset, const unsigned char* data, size_t size)
 {
 	static const unsigned char kZero[4] = {0, 0, 0, 0};
-	uLong crc = crc32_z(0, Z_NULL, 0);
-	if (size <= kChecksumOffset)
-		return (uint32)crc32_z(crc, data, size);
-	crc = crc32_z(crc, data, kChecksumOffset);
-	size_t field = min_c(size - kChecksumOffset, (size_t)4);
-	crc = crc32_z(crc, kZero, field);
-	return (uint32)crc32_z(crc, data + kChecksumOffset + field, size - kChecksumOffset - field);
+	const uint64 field = kChecksumOffset;
+	if (offset + size <= field || offset >= field + 4)
+		return crc32_z(crc, data, size);
+	for (size_t i = 0; i < size;) {
+		uint64 at = offset + i;
+		size_t run;
+		if (at < field) {
+			run = min_c(size - i, (size_t)(field - at));
+			crc = crc32_z(crc, data + i, run);
+		} else if (at < field + 4) {
+			run = min_c(size - i, (size_t)(field + 4 - at));
+			crc = crc32_z(crc, kZero, run);
+		} else {
+			run = size - i;
+			crc = crc32_z(crc, data + i, run);
+		}
+		i += run;
+	}
+	return crc;
 }
 
-// A resource's bytes are a block of its own, or its stretch of the file image
-// it was read with: the resources of one file share that image, so opening a
-// large file reads it once and copies nothing. A shared stretch is copied
-// before it is written (crafted entries may overlap).
+uint32 image_checksum(const unsigned char* data, size_t size)
+{
+	return (uint32)checksum_update(crc32_z(0, Z_NULL, 0), 0, data, size);
+}
+
+// A resource's bytes are read from the file when they are first asked for:
+// opening a file checks it whole in one streaming pass and reads its index,
+// so listing a large file or taking one resource out of it never holds all
+// of it. Until then `data` is null and `fileOffset` says where the bytes lie.
 struct Item {
 	type_code type;
 	int32 id;
 	std::string name;
-	std::shared_ptr<char> storage;
-	// Never null: an empty resource has a byte of its own, so that every
-	// resource has its own address for LoadResource and RemoveResource(const void*).
+	std::unique_ptr<char[]> storage;
+	// Once read never null: an empty resource has a byte of its own, so that
+	// every resource has its own address for LoadResource and
+	// RemoveResource(const void*).
 	char* data = NULL;
 	size_t size = 0;
-	bool shared = false;
+	uint64 fileOffset = 0;
 };
 
 // Heap blocks of exactly size bytes (one at least). Allocation failures
 // throw std::bad_alloc, which each entry point of this file turns into
 // B_NO_MEMORY.
-std::shared_ptr<char> new_block(size_t size)
+std::unique_ptr<char[]> new_block(size_t size)
 {
-	return std::shared_ptr<char>(new char[size > 0 ? size : 1], std::default_delete<char[]>());
+	return std::unique_ptr<char[]>(new char[size > 0 ? size : 1]);
 }
 
 void own_block(Item* item, size_t size)
 {
 	item->storage = new_block(size);
 	item->data = item->storage.get();
-	item->shared = false;
 }
 
 status_t check_header(const FileHeader& header, size_t size)
@@ -147,53 +164,6 @@ status_t check_entry(const IndexEntry& entry, const FileHeader& header)
 	if (entry.nameLength > kMaxNameLength || entry.nameOffset > size - namesStart
 		|| entry.nameLength > size - namesStart - entry.nameOffset)
 		return B_BAD_DATA;
-	return B_OK;
-}
-
-status_t parse_image(const std::shared_ptr<char>& block, size_t size,
-	std::vector<std::unique_ptr<Item>>* items)
-{
-	const unsigned char* image = (const unsigned char*)block.get();
-	items->clear();
-	if (size == 0)
-		return B_OK;
-	if (size < kHeaderSize)
-		return B_BAD_DATA;
-	FileHeader header = kit_read_record<FileHeader>(image);
-	status_t status = check_header(header, size);
-	if (status != B_OK)
-		return status;
-	if (header.checksum != image_checksum(image, size))
-		return B_BAD_DATA;
-
-	try {
-		std::set<std::pair<type_code, int32>> seen;
-		for (uint64 i = 0; i < header.count; i++) {
-			IndexEntry entry = kit_read_record<IndexEntry>(image + kHeaderSize + i * kEntrySize);
-			status = check_entry(entry, header);
-			if (status != B_OK)
-				return status;
-			const char* name = (const char*)image + header.namesOffset + entry.nameOffset;
-			if (memchr(name, '\0', entry.nameLength) != NULL
-				|| !seen.insert(std::make_pair(entry.type, (int32)entry.id)).second)
-				return B_BAD_DATA;
-			std::unique_ptr<Item> item(new Item);
-			item->type = entry.type;
-			item->id = (int32)entry.id;
-			item->name.assign(name, entry.nameLength);
-			item->size = entry.dataSize;
-			if (entry.dataSize == 0) {
-				own_block(item.get(), 0);
-			} else {
-				item->storage = block;
-				item->data = block.get() + entry.dataOffset;
-				item->shared = true;
-			}
-			items->push_back(std::move(item));
-		}
-	} catch (const std::bad_alloc&) {
-		return B_NO_MEMORY;
-	}
 	return B_OK;
 }
 
@@ -252,46 +222,99 @@ status_t read_fully(int fd, off_t offset, unsigned char* buffer, size_t size)
 	return B_OK;
 }
 
-// A block for a file image (kit_file_block: huge pages for a large one).
-std::shared_ptr<char> image_block(size_t size)
+// Checks the file whole without holding it: its header, then the checksum
+// over all of it in one streaming pass through a small buffer. *outStat is
+// what the file was when it was checked.
+status_t verify_file(int fd, struct stat* outStat, FileHeader* outHeader)
 {
-	char* block = (char*)kit_file_block(size);
-	if (block == NULL)
-		throw std::bad_alloc();
-	// Should the count block fail, shared_ptr frees the block itself.
-	return std::shared_ptr<char>(block, free);
-}
-
-// The whole file in one block of its size, left uninitialised: every byte
-// is read into it.
-status_t read_whole(int fd, std::shared_ptr<char>* out, size_t* outSize)
-{
-	struct stat st;
+	struct stat& st = *outStat;
 	if (fstat(fd, &st) != 0)
 		return errno_status();
 	if (!S_ISREG(st.st_mode))
 		return B_BAD_VALUE;
-	// Look at the header before taking the whole file into memory, so that
-	// a large file of another kind is refused at once.
-	if ((uint64)st.st_size >= kHeaderSize) {
-		unsigned char bytes[kHeaderSize];
-		status_t status = read_fully(fd, 0, bytes, sizeof(bytes));
-		if (status != B_OK)
-			return status;
-		FileHeader header = kit_read_record<FileHeader>(bytes);
-		if (memcmp(header.magic, kMagic, sizeof(kMagic)) != 0
-			|| header.totalSize != (uint64)st.st_size)
-			return B_BAD_DATA;
-	}
-	if ((uint64)st.st_size > (uint64)SIZE_MAX / 2)
-		return B_NO_MEMORY;
+	memset(outHeader, 0, sizeof(*outHeader));
+	if (st.st_size == 0)
+		return B_OK;
+	if ((uint64)st.st_size < kHeaderSize || (uint64)st.st_size > (uint64)SIZE_MAX / 2)
+		return B_BAD_DATA;
+	unsigned char bytes[kHeaderSize];
+	status_t status = read_fully(fd, 0, bytes, sizeof(bytes));
+	if (status != B_OK)
+		return status;
+	*outHeader = kit_read_record<FileHeader>(bytes);
+	status = check_header(*outHeader, (size_t)st.st_size);
+	if (status != B_OK)
+		return status;
+
+	const size_t kChunk = 128u << 10; // stays in the cache between the read and the sum
+	std::unique_ptr<unsigned char[]> chunk;
 	try {
-		*out = image_block((size_t)st.st_size);
+		chunk.reset(new unsigned char[kChunk]);
 	} catch (const std::bad_alloc&) {
 		return B_NO_MEMORY;
 	}
-	*outSize = (size_t)st.st_size;
-	return read_fully(fd, 0, (unsigned char*)out->get(), *outSize);
+	uLong crc = crc32_z(0, Z_NULL, 0);
+	for (uint64 done = 0; done < (uint64)st.st_size;) {
+		size_t part = (size_t)min_c((uint64)kChunk, (uint64)st.st_size - done);
+		status = read_fully(fd, (off_t)done, chunk.get(), part);
+		if (status != B_OK)
+			return status;
+		crc = checksum_update(crc, done, chunk.get(), part);
+		done += part;
+	}
+	return (uint32)crc == outHeader->checksum ? B_OK : B_BAD_DATA;
+}
+
+// The index and the names of a checked file; the data stay in the file.
+status_t read_index(int fd, const FileHeader& header, std::vector<std::unique_ptr<Item>>* items)
+{
+	items->clear();
+	if (header.count == 0)
+		return B_OK;
+	try {
+		size_t indexSize = (size_t)header.count * kEntrySize;
+		std::unique_ptr<unsigned char[]> index(new unsigned char[indexSize]);
+		status_t status = read_fully(fd, kHeaderSize, index.get(), indexSize);
+		if (status != B_OK)
+			return status;
+		std::set<std::pair<type_code, int32>> seen;
+		char name[kMaxNameLength];
+		for (uint64 i = 0; i < header.count; i++) {
+			IndexEntry entry = kit_read_record<IndexEntry>(index.get() + i * kEntrySize);
+			status = check_entry(entry, header);
+			if (status != B_OK)
+				return status;
+			status = read_fully(fd, (off_t)(header.namesOffset + entry.nameOffset),
+				(unsigned char*)name, entry.nameLength);
+			if (status != B_OK)
+				return status;
+			if (memchr(name, '\0', entry.nameLength) != NULL
+				|| !seen.insert(std::make_pair(entry.type, (int32)entry.id)).second)
+				return B_BAD_DATA;
+			std::unique_ptr<Item> item(new Item);
+			item->type = entry.type;
+			item->id = (int32)entry.id;
+			item->name.assign(name, entry.nameLength);
+			item->size = entry.dataSize;
+			item->fileOffset = entry.dataOffset;
+			if (entry.dataSize == 0)
+				own_block(item.get(), 0);
+			items->push_back(std::move(item));
+		}
+	} catch (const std::bad_alloc&) {
+		return B_NO_MEMORY;
+	}
+	return B_OK;
+}
+
+// The bytes of a resource are read later from the file that was checked:
+// the same inode, its contents not changed since (its change time moves
+// when a writer renames a new file over it, which leaves it as it was).
+bool unchanged(const struct stat& now, const struct stat& checked)
+{
+	return now.st_dev == checked.st_dev && now.st_ino == checked.st_ino
+		&& now.st_size == checked.st_size && now.st_mtim.tv_sec == checked.st_mtim.tv_sec
+		&& now.st_mtim.tv_nsec == checked.st_mtim.tv_nsec;
 }
 
 status_t write_whole(int fd, const std::vector<char>& image)
@@ -383,7 +406,7 @@ public:
 		if (fd < 0)
 			return B_BAD_VALUE;
 		if (!from.IsReadable()) {
-			// Written-only: read the image through a descriptor of our own.
+			// Written-only: read the file through a descriptor of our own.
 			close(fd);
 			if (from.NodePath() == NULL)
 				return B_PERMISSION_DENIED;
@@ -391,19 +414,65 @@ public:
 			if (fd < 0)
 				return errno_status();
 		}
-		std::shared_ptr<char> image;
-		size_t size = 0;
-		status_t result = read_whole(fd, &image, &size);
-		close(fd);
-		if (result != B_OK)
-			return result;
+		struct stat checked;
+		FileHeader header = {};
 		std::vector<std::unique_ptr<Item>> parsed;
-		result = parse_image(image, size, &parsed);
-		if (result != B_OK)
+		status_t result = verify_file(fd, &checked, &header);
+		if (result == B_OK)
+			result = read_index(fd, header, &parsed);
+		if (result != B_OK) {
+			close(fd);
 			return result;
+		}
+		Forget();
+		source = fd;
+		sourceState = checked;
 		items.swap(parsed);
 		return B_OK;
 	}
+
+	// The bytes of a resource, read from the file the first time; null when
+	// they cannot be read or the file changed since it was checked.
+	char* Loaded(Item* item)
+	{
+		if (item->data != NULL)
+			return item->data;
+		struct stat now;
+		if (source < 0 || fstat(source, &now) != 0 || !unchanged(now, sourceState))
+			return NULL;
+		std::unique_ptr<char[]> block;
+		try {
+			block = new_block(item->size);
+		} catch (const std::bad_alloc&) {
+			return NULL;
+		}
+		if (read_fully(source, (off_t)item->fileOffset, (unsigned char*)block.get(), item->size)
+			!= B_OK)
+			return NULL;
+		item->storage = std::move(block);
+		item->data = item->storage.get();
+		return item->data;
+	}
+
+	status_t LoadAll()
+	{
+		for (const std::unique_ptr<Item>& item : items) {
+			if (Loaded(item.get()) == NULL)
+				return B_IO_ERROR;
+		}
+		return B_OK;
+	}
+
+	// Drops the resources and the file they were read from.
+	void Forget()
+	{
+		items.clear();
+		if (source >= 0)
+			close(source);
+		source = -1;
+	}
+
+	~BResourcesData() { Forget(); }
 
 	status_t Write();
 
@@ -413,14 +482,20 @@ public:
 	bool readOnly;
 	bool dirty;
 	std::vector<std::unique_ptr<Item>> items;
+	// The file the resources not yet read come from, as it was checked.
+	int source = -1;
+	struct stat sourceState;
 };
 
 // Writes a new image beside the file and renames it over the file
 // (docs/resource-format.md), then reopens the file by its path.
 status_t BResourcesData::Write()
 {
+	status_t result = LoadAll();
+	if (result != B_OK)
+		return result;
 	std::vector<char> image;
-	status_t result = build_image(items, &image);
+	result = build_image(items, &image);
 	if (result != B_OK)
 		return result;
 
@@ -528,7 +603,7 @@ status_t BResources::SetTo(const BFile* file, bool clobber)
 	}
 	if (status != B_OK) {
 		fData->file.Unset();
-		fData->items.clear();
+		fData->Forget();
 		fData->dirty = false;
 	}
 	fData->status = status;
@@ -560,7 +635,7 @@ void BResources::Unset()
 		Sync();
 	fData->file.Unset();
 	fData->path.clear();
-	fData->items.clear();
+	fData->Forget();
 	fData->dirty = false;
 	fData->readOnly = true;
 	fData->status = B_NO_INIT;
@@ -581,9 +656,10 @@ const void* BResources::LoadResource(type_code type, int32 id, size_t* outSize)
 	Item* item = fData->status == B_OK ? fData->Find(type, id) : NULL;
 	if (item == NULL)
 		return NULL;
-	if (outSize != NULL)
+	char* bytes = fData->Loaded(item);
+	if (bytes != NULL && outSize != NULL)
 		*outSize = item->size;
-	return item->data;
+	return bytes;
 }
 
 const void* BResources::LoadResource(type_code type, const char* name, size_t* outSize)
@@ -591,15 +667,21 @@ const void* BResources::LoadResource(type_code type, const char* name, size_t* o
 	Item* item = fData->status == B_OK ? fData->FindNamed(type, name) : NULL;
 	if (item == NULL)
 		return NULL;
-	if (outSize != NULL)
+	char* bytes = fData->Loaded(item);
+	if (bytes != NULL && outSize != NULL)
 		*outSize = item->size;
-	return item->data;
+	return bytes;
 }
 
-status_t BResources::PreloadResourceType(type_code /*type*/)
+status_t BResources::PreloadResourceType(type_code type)
 {
-	// Everything is read when the file is opened.
-	return fData->status;
+	if (fData->status != B_OK)
+		return fData->status;
+	for (const std::unique_ptr<Item>& item : fData->items) {
+		if ((type == 0 || item->type == type) && fData->Loaded(item.get()) == NULL)
+			return B_IO_ERROR;
+	}
+	return B_OK;
 }
 
 status_t BResources::Sync()
@@ -625,7 +707,10 @@ status_t BResources::MergeFrom(BFile* fromFile)
 	if (status != B_OK)
 		return status;
 	for (const std::unique_ptr<Item>& item : other.items) {
-		status = fData->Put(item->type, item->id, item->data, item->size, item->name.c_str());
+		const char* bytes = other.Loaded(item.get());
+		if (bytes == NULL)
+			return B_IO_ERROR;
+		status = fData->Put(item->type, item->id, bytes, item->size, item->name.c_str());
 		if (status != B_OK)
 			return status;
 	}
@@ -766,23 +851,22 @@ status_t BResources::WriteResource(type_code type, int32 id, const void* data, o
 	if ((data == NULL && length > 0) || offset < 0 || (uint64)offset > SIZE_MAX / 2
 		|| length > SIZE_MAX / 2)
 		return B_BAD_VALUE;
+	if (fData->Loaded(item) == NULL)
+		return B_IO_ERROR;
 	size_t end = (size_t)offset + length;
-	if (end > item->size || item->shared) {
-		// A grown resource gets a new block, and a gap before offset reads as
-		// zeros; a stretch of the file image becomes a block of its own.
-		size_t size = max_c(end, item->size);
-		Item copy;
+	if (end > item->size) {
+		// Grown resources get a new block; a gap before offset reads as zeros.
+		Item grown;
 		try {
-			own_block(&copy, size);
+			own_block(&grown, end);
 		} catch (const std::bad_alloc&) {
 			return B_NO_MEMORY;
 		}
-		memcpy(copy.data, item->data, item->size);
-		memset(copy.data + item->size, 0, size - item->size);
-		item->storage = std::move(copy.storage);
-		item->data = copy.data;
-		item->shared = false;
-		item->size = size;
+		memcpy(grown.data, item->data, item->size);
+		memset(grown.data + item->size, 0, end - item->size);
+		item->storage = std::move(grown.storage);
+		item->data = grown.data;
+		item->size = end;
 	}
 	if (length > 0)
 		memcpy(item->data + offset, data, length);
@@ -800,6 +884,8 @@ status_t BResources::ReadResource(type_code type, int32 id, void* data, off_t of
 	if ((data == NULL && length > 0) || offset < 0 || (uint64)offset > item->size
 		|| length > item->size - (size_t)offset)
 		return B_BAD_VALUE;
+	if (fData->Loaded(item) == NULL)
+		return B_IO_ERROR;
 	if (length > 0)
 		memcpy(data, item->data + offset, length);
 	return B_OK;
