@@ -104,6 +104,8 @@ TEST(Font, CountFaceMeasuresTenPixelsPerCharacterAndInvalidBytesAsReplacements)
 	EXPECT_EQ(widths[0], 10);
 	EXPECT_EQ(widths[1], 20);
 	EXPECT_EQ(widths[2], 10);
+	font.GetStringWidths(strings, NULL, 3, widths);
+	EXPECT_EQ(widths[1], 40);
 }
 
 TEST(Font, FamiliesStylesAndFacesThroughFontconfig)

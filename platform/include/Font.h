@@ -91,8 +91,8 @@ public:
 
 	float StringWidth(const char* string) const;
 	float StringWidth(const char* string, int32 length) const;
-	// Widths of many strings in one call; a negative length means up to
-	// the NUL.
+	// Widths of many strings in one call; a negative length (or no length
+	// array) means up to the NUL.
 	void GetStringWidths(const char* stringArray[], const int32 lengthArray[], int32 numStrings,
 		float widthArray[]) const;
 	void GetHeight(font_height* height) const;

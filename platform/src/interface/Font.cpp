@@ -172,10 +172,15 @@ float BFont::StringWidth(const char* string, int32 length) const
 void BFont::GetStringWidths(const char* stringArray[], const int32 lengthArray[], int32 numStrings,
 	float widthArray[]) const
 {
-	if (stringArray == NULL || widthArray == NULL)
+	if (stringArray == NULL || widthArray == NULL || numStrings <= 0)
 		return;
-	for (int32 i = 0; i < numStrings; i++)
-		widthArray[i] = StringWidth(stringArray[i], lengthArray != NULL ? lengthArray[i] : -1);
+	FontFace* face = Face_();
+	if (face == NULL) {
+		for (int32 i = 0; i < numStrings; i++)
+			widthArray[i] = 0;
+		return;
+	}
+	face->Widths(fSize, stringArray, lengthArray, numStrings, widthArray);
 }
 
 void BFont::GetHeight(font_height* height) const

@@ -273,6 +273,23 @@ float FontFace::Width(float size, const char* text, size_t length)
 	return Layout(size, text, length, NULL, NULL);
 }
 
+void FontFace::Widths(float size, const char* const texts[], const int32 lengths[], int32 count,
+	float widths[])
+{
+	std::lock_guard<std::mutex> guard(fLock);
+	Strike* strike = StrikeFor(size);
+	for (int32 i = 0; i < count; i++) {
+		const char* text = texts[i];
+		int32 length = lengths != NULL ? lengths[i] : -1;
+		if (text == NULL) {
+			widths[i] = 0;
+			continue;
+		}
+		size_t bytes = length < 0 ? strlen(text) : strnlen(text, (size_t)length);
+		widths[i] = (float)Walk(strike, text, bytes, NULL, [](Glyph*, double) {});
+	}
+}
+
 float FontFace::Layout(float size, const char* text, size_t length, const escapement_delta* delta,
 	std::vector<PlacedGlyph>* glyphs)
 {

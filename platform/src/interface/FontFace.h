@@ -57,6 +57,10 @@ public:
 
 	void GetHeight(float size, font_height* height);
 	float Width(float size, const char* text, size_t length);
+	// Widths of many texts under one hold of the face (a negative length
+	// is up to the NUL; a NULL text is 0 wide).
+	void Widths(float size, const char* const texts[], const int32 lengths[], int32 count,
+		float widths[]);
 	// Glyphs of the text as drawn, with their bitmaps (none asked for when
 	// glyphs is NULL); returns the advance.
 	float Layout(float size, const char* text, size_t length, const escapement_delta* delta,
