@@ -181,6 +181,29 @@ TEST_F(Resources, BytesComeOnlyFromTheFileAsItWasChecked)
 	EXPECT_EQ(ReadWhole(resources, kText, 1001), "<unreadable>");
 }
 
+// A large file is checked in stretches at once: every byte still counts.
+TEST_F(Resources, ALargeFileIsCheckedWhole)
+{
+	std::string big(40u << 20, 'x');
+	{
+		BFile file(fPath.c_str(), B_READ_WRITE | B_CREATE_FILE);
+		BResources resources(&file);
+		ASSERT_EQ(resources.AddResource('DATA', 1, big.data(), big.size()), B_OK);
+	}
+	std::string bytes = testenv::ReadFile(fPath);
+	for (size_t at : {(size_t)40, bytes.size() / 2, bytes.size() - 1}) {
+		SCOPED_TRACE(at);
+		BResources good(fPath.c_str());
+		EXPECT_EQ(good.InitCheck(), B_OK);
+		std::string damaged = bytes;
+		damaged[at] ^= 1;
+		testenv::WriteFile(fPath, damaged);
+		BResources bad(fPath.c_str());
+		EXPECT_EQ(bad.InitCheck(), B_BAD_DATA);
+		testenv::WriteFile(fPath, bytes);
+	}
+}
+
 TEST_F(Resources, EditingInPlaceAndByPointer)
 {
 	WriteSample();

@@ -12,6 +12,8 @@
 #include <memory>
 #include <new>
 #include <set>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <string>
 #include <vector>
@@ -222,6 +224,79 @@ status_t read_fully(int fd, off_t offset, unsigned char* buffer, size_t size)
 	return B_OK;
 }
 
+// The checksum of bytes [from, to) of the file, read through a buffer that
+// stays in the cache between the read and the sum.
+status_t checksum_of_range(int fd, uint64 from, uint64 to, uLong* outCrc)
+{
+	const size_t kChunk = 128u << 10;
+	std::unique_ptr<unsigned char[]> chunk;
+	try {
+		chunk.reset(new unsigned char[kChunk]);
+	} catch (const std::bad_alloc&) {
+		return B_NO_MEMORY;
+	}
+	uLong crc = crc32_z(0, Z_NULL, 0);
+	for (uint64 done = from; done < to;) {
+		size_t part = (size_t)min_c((uint64)kChunk, to - done);
+		status_t status = read_fully(fd, (off_t)done, chunk.get(), part);
+		if (status != B_OK)
+			return status;
+		crc = checksum_update(crc, done, chunk.get(), part);
+		done += part;
+	}
+	*outCrc = crc;
+	return B_OK;
+}
+
+// The checksum of the whole file. A large file is summed in stretches on
+// several threads at once and the sums are combined (zlib's crc32_combine),
+// so that checking it costs about what reading it does.
+status_t checksum_of_file(int fd, uint64 size, uLong* outCrc)
+{
+	const uint64 kStretch = 8u << 20;
+	unsigned cores = std::thread::hardware_concurrency();
+	unsigned count = (unsigned)min_c((uint64)min_c(cores, 4u), size / kStretch);
+	if (count < 2)
+		return checksum_of_range(fd, 0, size, outCrc);
+	std::vector<uLong> sums;
+	std::vector<status_t> results;
+	std::vector<std::thread> threads;
+	try {
+		sums.assign(count, 0);
+		results.assign(count, B_OK);
+		threads.reserve(count);
+	} catch (const std::bad_alloc&) {
+		return checksum_of_range(fd, 0, size, outCrc);
+	}
+	uint64 step = size / count;
+	auto sum = [&](unsigned i) {
+		uint64 to = i + 1 == count ? size : (i + 1) * step;
+		results[i] = checksum_of_range(fd, i * step, to, &sums[i]);
+	};
+	try {
+		for (unsigned i = 1; i < count; i++)
+			threads.emplace_back(sum, i);
+	} catch (const std::system_error&) {
+		// No thread to be had: the rest is summed here.
+	}
+	sum(0);
+	for (std::thread& thread : threads)
+		thread.join();
+	for (unsigned i = 1 + (unsigned)threads.size(); i < count; i++)
+		sum(i);
+	uLong crc = sums[0];
+	for (unsigned i = 0; i < count; i++) {
+		if (results[i] != B_OK)
+			return results[i];
+		if (i > 0) {
+			uint64 to = i + 1 == count ? size : (i + 1) * step;
+			crc = crc32_combine(crc, sums[i], (z_off_t)(to - i * step));
+		}
+	}
+	*outCrc = crc;
+	return B_OK;
+}
+
 // Checks the file whole without holding it: its header, then the checksum
 // over all of it in one streaming pass through a small buffer. *outStat is
 // what the file was when it was checked.
@@ -246,22 +321,10 @@ status_t verify_file(int fd, struct stat* outStat, FileHeader* outHeader)
 	if (status != B_OK)
 		return status;
 
-	const size_t kChunk = 128u << 10; // stays in the cache between the read and the sum
-	std::unique_ptr<unsigned char[]> chunk;
-	try {
-		chunk.reset(new unsigned char[kChunk]);
-	} catch (const std::bad_alloc&) {
-		return B_NO_MEMORY;
-	}
-	uLong crc = crc32_z(0, Z_NULL, 0);
-	for (uint64 done = 0; done < (uint64)st.st_size;) {
-		size_t part = (size_t)min_c((uint64)kChunk, (uint64)st.st_size - done);
-		status = read_fully(fd, (off_t)done, chunk.get(), part);
-		if (status != B_OK)
-			return status;
-		crc = checksum_update(crc, done, chunk.get(), part);
-		done += part;
-	}
+	uLong crc = 0;
+	status = checksum_of_file(fd, (uint64)st.st_size, &crc);
+	if (status != B_OK)
+		return status;
 	return (uint32)crc == outHeader->checksum ? B_OK : B_BAD_DATA;
 }
 
