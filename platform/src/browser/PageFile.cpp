@@ -63,14 +63,14 @@ namespace {
 
 } // namespace
 
-status_t PageFile::Read(int fd, size_t size, std::string* text, size_t* read)
+status_t PageFile::Read(int fd, size_t size, std::string* text, size_t* bytesRead)
 {
 	text->clear();
-	*read = 0;
+	*bytesRead = 0;
 	std::vector<char> window(size < kWindowBytes ? size : kWindowBytes);
 	size_t filled = 0;
 	bool ended = false;
-	status_t status = fill(fd, window.data(), window.size(), &filled, read, size, &ended);
+	status_t status = fill(fd, window.data(), window.size(), &filled, bytesRead, size, &ended);
 	if (status != B_OK)
 		return status;
 	size_t bom;
@@ -78,7 +78,7 @@ status_t PageFile::Read(int fd, size_t size, std::string* text, size_t* read)
 		std::string whole(window.data(), filled);
 		window = std::vector<char>();
 		whole.resize(size);
-		status = fill(fd, &whole[0], size, &filled, read, size, &ended);
+		status = fill(fd, &whole[0], size, &filled, bytesRead, size, &ended);
 		if (status != B_OK)
 			return status;
 		whole.resize(filled);
@@ -107,7 +107,7 @@ status_t PageFile::Read(int fd, size_t size, std::string* text, size_t* read)
 		memmove(window.data(), window.data() + cut, filled - cut);
 		filled -= cut;
 		start = 0;
-		status = fill(fd, window.data(), window.size(), &filled, read, size, &ended);
+		status = fill(fd, window.data(), window.size(), &filled, bytesRead, size, &ended);
 		if (status != B_OK) {
 			text->clear();
 			return status;

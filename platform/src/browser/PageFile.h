@@ -18,7 +18,7 @@ class PageFile {
 public:
 	// Reads at most size bytes of fd, to its end, into text (UTF-8, no
 	// comments); read is the count of bytes read.
-	static status_t Read(int fd, size_t size, std::string* text, size_t* read);
+	static status_t Read(int fd, size_t size, std::string* text, size_t* bytesRead);
 };
 
 } // namespace kit
