@@ -276,3 +276,19 @@ TEST(PageImage, DecodesWhatThePageCarriesWithinBounds)
 		EXPECT_EQ(image.Width(), 0);
 	}
 }
+
+TEST(PageText, FindsTheFirstByteThatIsNotWholeUTF8AnywhereInALongRun)
+{
+	struct Case {
+		std::string bytes;
+		bool valid;
+	} cases[] = {{std::string(1, '\0'), false}, {"\x80", false}, {"\xc3", false},
+		{"\xed\xa0\x80", false}, {"\xc3\xa9", true}, {"\xf0\x9f\x98\x80", true}};
+	for (const Case& c : cases) {
+		for (size_t at = 0; at < 80; at++) {
+			std::string text = std::string(at, 'a') + c.bytes + std::string(80, 'b');
+			EXPECT_EQ(PageText::ValidLength(text.data(), text.size()), c.valid ? text.size() : at)
+				<< at;
+		}
+	}
+}

@@ -6,6 +6,10 @@
 #include <string.h>
 #include <strings.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace kit {
 
 namespace {
@@ -262,7 +266,18 @@ size_t PageText::ValidLength(const char* bytes, size_t length)
 	const unsigned char* p = start;
 	const unsigned char* end = start + length;
 	while (p < end) {
-		// Eight bytes at a time while they are ASCII and none is NUL.
+		// Runs of ASCII without a NUL, most of a page, a block at a time.
+#ifdef __SSE2__
+		const __m128i zero = _mm_setzero_si128();
+		while (end - p >= 32) {
+			__m128i a = _mm_loadu_si128((const __m128i*)p);
+			__m128i b = _mm_loadu_si128((const __m128i*)(p + 16));
+			__m128i nul = _mm_or_si128(_mm_cmpeq_epi8(a, zero), _mm_cmpeq_epi8(b, zero));
+			if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), nul)) != 0)
+				break;
+			p += 32;
+		}
+#endif
 		const uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
 		uint64_t word;
 		while (end - p >= 8) {
