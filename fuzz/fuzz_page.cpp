@@ -14,6 +14,15 @@
 
 namespace {
 
+// The content file's folder, removed when the fuzzer ends.
+char sFolder[] = "/tmp/fuzz-page.XXXXXX";
+
+void remove_folder()
+{
+	unlink((std::string(sFolder) + "/page.html").c_str());
+	rmdir(sFolder);
+}
+
 struct Page {
 	BWindow* window;
 	BrowserReplicant* replicant;
@@ -22,10 +31,10 @@ struct Page {
 
 	Page()
 	{
-		char folder[] = "/tmp/fuzz-page.XXXXXX";
-		if (mkdtemp(folder) == NULL)
+		if (mkdtemp(sFolder) == NULL)
 			abort();
-		path = std::string(folder) + "/page.html";
+		atexit(remove_folder);
+		path = std::string(sFolder) + "/page.html";
 		url = "file://" + path;
 		window = new BWindow(BRect(0, 0, 319, 239), "page", B_TITLED_WINDOW, 0);
 		window->SetPulseRate(0);
