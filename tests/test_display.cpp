@@ -372,6 +372,8 @@ TEST_F(DisplayTest, MouseReachesTheViewUnderThePointer)
 
 TEST_F(DisplayTest, KeysReachTheFocusViewAsText)
 {
+	// Before the window is there: it learns the keyboard as it is then.
+	ASSERT_TRUE(fServer.AddKeysym("udiaeresis"));
 	Scene scene("keys");
 	unsigned long id = Appear(scene, "keys");
 	ASSERT_NE(id, 0u);

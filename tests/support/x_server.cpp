@@ -258,6 +258,34 @@ bool XServer::RequestClose(unsigned long window)
 	return sent;
 }
 
+bool XServer::AddKeysym(const std::string& name)
+{
+	Display* display = connection(fConnection);
+	KeySym keysym = XStringToKeysym(name.c_str());
+	if (keysym == NoSymbol)
+		return false;
+	int low, high, perCode;
+	XDisplayKeycodes(display, &low, &high);
+	KeySym* map = XGetKeyboardMapping(display, low, high - low + 1, &perCode);
+	if (map == NULL)
+		return false;
+	int free = 0;
+	for (int code = high; code >= low && free == 0; code--) {
+		bool unused = true;
+		for (int i = 0; i < perCode; i++)
+			unused = unused && map[(code - low) * perCode + i] == NoSymbol;
+		if (unused)
+			free = code;
+	}
+	XFree(map);
+	if (free == 0)
+		return false;
+	KeySym symbols[2] = {keysym, keysym};
+	XChangeKeyboardMapping(display, free, 2, symbols, 1);
+	XSync(display, False);
+	return true;
+}
+
 int XServer::Xdotool(const std::vector<std::string>& arguments)
 {
 	std::vector<std::string> command = {"xdotool"};

@@ -45,6 +45,9 @@ public:
 	bool Capture(unsigned long window, Picture* picture);
 	// The window manager's close button: WM_DELETE_WINDOW to the window.
 	bool RequestClose(unsigned long window);
+	// Gives the keysym (udiaeresis, say) a key of its own on the server's
+	// keyboard, so that typing it needs no remapping while the keys go.
+	bool AddKeysym(const std::string& name);
 	// Runs xdotool with the arguments; its exit status.
 	int Xdotool(const std::vector<std::string>& arguments);
 
