@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,6 +50,20 @@ namespace {
 		return static_cast<ssize_t>(done);
 	}
 
+	// A buffer of many MiB in the system's huge pages where it offers them
+	// on request: faulting it in 4 KiB at a time costs more than the read.
+	void reserve_large(std::vector<char>* bytes, size_t capacity)
+	{
+		const uintptr_t kHugePage = 2u << 20;
+		if (capacity < 2 * kHugePage || capacity <= bytes->capacity())
+			return;
+		bytes->reserve(capacity);
+		uintptr_t start = ((uintptr_t)bytes->data() + kHugePage - 1) & ~(kHugePage - 1);
+		uintptr_t end = ((uintptr_t)bytes->data() + capacity) & ~(kHugePage - 1);
+		if (end > start)
+			madvise((void*)start, end - start, MADV_HUGEPAGE); // only advice
+	}
+
 	// Reads to the end of the input. A regular file's size is known: its bytes
 	// and the end-of-file fit one allocation. Other inputs grow by doubling; one
 	// byte past the bound tells a full input from a longer one.
@@ -60,6 +75,7 @@ namespace {
 		size_t filled = 0;
 		size_t capacity = expected + 1;
 		for (;;) {
+			reserve_large(bytes, capacity);
 			bytes->resize(capacity);
 			ssize_t got = read_full(fd, bytes->data() + filled, capacity - filled);
 			if (got < 0)
