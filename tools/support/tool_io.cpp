@@ -52,6 +52,8 @@ namespace {
 
 	// A buffer of many MiB in the system's huge pages where it offers them
 	// on request: faulting it in 4 KiB at a time costs more than the read.
+	// The tools hand a std::vector on, so its own buffer is advised, as
+	// kit_file_block advises its blocks.
 	void reserve_large(std::vector<char>* bytes, size_t capacity)
 	{
 		const uintptr_t kHugePage = 2u << 20;
