@@ -1,4 +1,5 @@
 #include "display/Display.h"
+#include "display/SdlLibrary.h"
 
 #include <SDL_syswm.h>
 #include <dlfcn.h>
@@ -46,21 +47,21 @@ namespace {
 	// the frames. Wayland itself where it is the only one.
 	bool open_video()
 	{
-		SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-		SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-		SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+		sdl().SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+		sdl().SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+		sdl().SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
 		const char* drivers[2] = {env("DISPLAY") != NULL ? "x11" : NULL,
 			env("WAYLAND_DISPLAY") != NULL ? "wayland" : NULL};
 		for (const char* driver : drivers) {
 			if (driver == NULL)
 				continue;
-			SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver, SDL_HINT_OVERRIDE);
+			sdl().SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver, SDL_HINT_OVERRIDE);
 			// On X11 the window's own framebuffer is a shared-memory image;
 			// SDL would otherwise go through an OpenGL texture of the whole
 			// window. Wayland has only the texture road in SDL2.
-			SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION,
+			sdl().SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION,
 				strcmp(driver, "x11") == 0 ? "0" : "1", SDL_HINT_OVERRIDE);
-			if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
+			if (sdl().SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
 				return true;
 		}
 		return false;
@@ -71,7 +72,7 @@ namespace {
 	{
 		SDL_SysWMinfo info;
 		SDL_VERSION(&info.version);
-		if (!SDL_GetWindowWMInfo(window, &info))
+		if (!sdl().SDL_GetWindowWMInfo(window, &info))
 			return -1;
 		if (info.subsystem == SDL_SYSWM_X11)
 			return ConnectionNumber(info.info.x11.display);
@@ -111,6 +112,10 @@ Display* Display::Acquire()
 	std::string names = display_names();
 	if (names == "\n" || names == sFailedFor)
 		return NULL;
+	if (sdl_library() == NULL) {
+		sFailedFor = names;
+		return NULL;
+	}
 	Display* display = new Display;
 	if (!display->Start()) {
 		delete display;
@@ -208,7 +213,7 @@ bool Display::RunWork()
 void Display::ThreadMain(std::promise<bool>* opened)
 {
 	if (!open_video()) {
-		SDL_Quit();
+		sdl().SDL_Quit();
 		opened->set_value(false);
 		return;
 	}
@@ -220,7 +225,7 @@ void Display::ThreadMain(std::promise<bool>* opened)
 		if (!RunWork())
 			break;
 		SDL_Event event;
-		while (SDL_PollEvent(&event))
+		while (sdl().SDL_PollEvent(&event))
 			Handle(event);
 		FinishKey();
 		struct pollfd wait[2] = {{fWakeFd, POLLIN, 0}, {fServerFd, POLLIN, 0}};
@@ -231,13 +236,13 @@ void Display::ThreadMain(std::promise<bool>* opened)
 	}
 	for (auto& entry : fWindows) {
 		std::lock_guard<std::mutex> guard(entry.second->lock);
-		SDL_DestroyWindow(entry.second->window);
+		sdl().SDL_DestroyWindow(entry.second->window);
 		entry.second->window = NULL;
 		entry.second->surface = NULL;
 		entry.second->sent.notify_all();
 	}
 	fWindows.clear();
-	SDL_Quit();
+	sdl().SDL_Quit();
 }
 
 void Display::Add(const std::shared_ptr<ScreenWindowState>& state)
@@ -267,7 +272,7 @@ void Display::ShowPending(ScreenWindowState* state)
 	if (state->window != NULL && state->surface != NULL && !state->pending.empty()) {
 		// A surface the screen resized away is no longer shown; the window
 		// gets a whole frame on the new one.
-		if (SDL_UpdateWindowSurfaceRects(state->window, state->pending.data(),
+		if (sdl().SDL_UpdateWindowSurfaceRects(state->window, state->pending.data(),
 				(int)state->pending.size())
 			!= 0)
 			state->needsWhole = true;
@@ -280,7 +285,7 @@ void Display::RenewSurface(ScreenWindowState* state)
 {
 	{
 		std::lock_guard<std::mutex> guard(state->lock);
-		state->surface = SDL_GetWindowSurface(state->window);
+		state->surface = sdl().SDL_GetWindowSurface(state->window);
 		state->width = state->surface != NULL ? state->surface->w : 0;
 		state->height = state->surface != NULL ? state->surface->h : 0;
 		state->needsWhole = true;
@@ -384,7 +389,7 @@ void Display::HandleWindowEvent(ScreenWindowState* state, const SDL_WindowEvent&
 	case SDL_WINDOWEVENT_EXPOSED: {
 		std::lock_guard<std::mutex> guard(state->lock);
 		if (state->surface != NULL && !state->needsWhole)
-			SDL_UpdateWindowSurface(state->window);
+			sdl().SDL_UpdateWindowSurface(state->window);
 		break;
 	}
 	case SDL_WINDOWEVENT_LEAVE: {
@@ -437,8 +442,8 @@ void Display::HandleText(ScreenWindowState* state, const SDL_TextInputEvent& eve
 	}
 	// Text of an input method, or of a key SDL does not know: no key comes
 	// up for it later, so it goes down and up at once.
-	SDL_zero(key);
-	key.mod = (uint16)SDL_GetModState();
+	memset(&key, 0, sizeof(key));
+	key.mod = (uint16)sdl().SDL_GetModState();
 	BMessage down = input_key_message(B_KEY_DOWN, key, bytes, false);
 	state->target.SendMessage(&down);
 	BMessage up = input_key_message(B_KEY_UP, key, bytes, false);

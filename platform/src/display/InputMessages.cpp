@@ -1,4 +1,5 @@
 #include "display/InputMessages.h"
+#include "display/SdlLibrary.h"
 
 #include <AppDefs.h>
 #include <InterfaceDefs.h>
@@ -128,7 +129,7 @@ BMessage input_mouse_message(uint32 what, int32 x, int32 y, uint32 buttons, int3
 	message.AddInt64("when", system_time());
 	message.AddPoint("where", BPoint(x, y));
 	message.AddInt32("buttons", (int32)buttons);
-	message.AddInt32("modifiers", (int32)input_modifiers((uint16)SDL_GetModState()));
+	message.AddInt32("modifiers", (int32)input_modifiers((uint16)sdl().SDL_GetModState()));
 	if (what == B_MOUSE_DOWN)
 		message.AddInt32("clicks", clicks);
 	return message;

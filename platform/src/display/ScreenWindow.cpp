@@ -1,4 +1,5 @@
 #include "display/ScreenWindow.h"
+#include "display/SdlLibrary.h"
 
 #include <string.h>
 
@@ -70,8 +71,8 @@ namespace {
 		bool sameOrder = format == SDL_PIXELFORMAT_RGBA32 || format == SDL_PIXELFORMAT_XBGR8888;
 		bool swapped = format == SDL_PIXELFORMAT_BGRA32 || format == SDL_PIXELFORMAT_XRGB8888;
 		if (!sameOrder && !swapped) {
-			SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_RGBA32, from, fromPitch, format, to,
-				toPitch);
+			sdl().SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_RGBA32, from, fromPitch, format,
+				to, toPitch);
 			return;
 		}
 		for (int32 y = 0; y < height; y++) {
@@ -104,13 +105,14 @@ ScreenWindow* ScreenWindow::Open(BWindow* window, const char* title, BRect frame
 		int y = (int)frame.top;
 		int width = std::max(1, (int)frame.Width() + 1);
 		int height = std::max(1, (int)frame.Height() + 1);
-		state->window = SDL_CreateWindow(title, x, y, width, height, window_flags(type, flags));
+		state->window = sdl().SDL_CreateWindow(title, x, y, width, height,
+			window_flags(type, flags));
 		if (state->window == NULL)
 			return;
-		state->id = SDL_GetWindowID(state->window);
+		state->id = sdl().SDL_GetWindowID(state->window);
 		display->Add(state);
 		Display::RenewSurface(state.get());
-		SDL_ShowWindow(state->window);
+		sdl().SDL_ShowWindow(state->window);
 	});
 	if (state->window == NULL) {
 		display->Release();
@@ -125,7 +127,7 @@ ScreenWindow::~ScreenWindow()
 	fDisplay->Run([&]() {
 		fDisplay->Remove(state->id);
 		std::lock_guard<std::mutex> guard(state->lock);
-		SDL_DestroyWindow(state->window);
+		sdl().SDL_DestroyWindow(state->window);
 		state->window = NULL;
 		state->surface = NULL;
 		state->pending.clear();
@@ -140,7 +142,7 @@ void ScreenWindow::SetTitle(const char* title)
 	std::string text = title != NULL ? title : "";
 	fDisplay->Post([state, text]() {
 		if (state->window != NULL)
-			SDL_SetWindowTitle(state->window, text.c_str());
+			sdl().SDL_SetWindowTitle(state->window, text.c_str());
 	});
 }
 
@@ -151,9 +153,9 @@ void ScreenWindow::SetHidden(bool hidden)
 		if (state->window == NULL)
 			return;
 		if (hidden)
-			SDL_HideWindow(state->window);
+			sdl().SDL_HideWindow(state->window);
 		else
-			SDL_ShowWindow(state->window);
+			sdl().SDL_ShowWindow(state->window);
 	});
 }
 
@@ -166,7 +168,7 @@ void ScreenWindow::MoveTo(int32 x, int32 y)
 		state->askedX = x;
 		state->askedY = y;
 		state->askedPlace = true;
-		SDL_SetWindowPosition(state->window, x, y);
+		sdl().SDL_SetWindowPosition(state->window, x, y);
 	});
 }
 
@@ -179,7 +181,7 @@ void ScreenWindow::ResizeTo(int32 width, int32 height)
 		if (state->window == NULL)
 			return;
 		int w, h;
-		SDL_GetWindowSize(state->window, &w, &h);
+		sdl().SDL_GetWindowSize(state->window, &w, &h);
 		if (w == width && h == height)
 			return;
 		{
@@ -188,7 +190,7 @@ void ScreenWindow::ResizeTo(int32 width, int32 height)
 			state->askedHeight = height;
 			state->resizeAsked = true;
 		}
-		SDL_SetWindowSize(state->window, width, height);
+		sdl().SDL_SetWindowSize(state->window, width, height);
 	});
 }
 
@@ -217,7 +219,7 @@ void ScreenWindow::Present(const FrameBuffer& buffer, const Region& changed)
 	const Region& send = state->needsWhole ? whole : changed;
 	state->needsWhole = false;
 	SDL_Surface* surface = state->surface;
-	bool locked = SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) == 0;
+	bool locked = SDL_MUSTLOCK(surface) && sdl().SDL_LockSurface(surface) == 0;
 	for (const IntRect& rect : send.Rects()) {
 		IntRect r = rect & limit;
 		if (!r.IsValid())
@@ -234,7 +236,7 @@ void ScreenWindow::Present(const FrameBuffer& buffer, const Region& changed)
 		state->pixelsSent += (int64)width * height;
 	}
 	if (locked)
-		SDL_UnlockSurface(surface);
+		sdl().SDL_UnlockSurface(surface);
 	if (state->pending.empty() || state->updatePosted)
 		return;
 	state->updatePosted = true;
