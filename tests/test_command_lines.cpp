@@ -25,7 +25,8 @@ ProgramRun run(const std::string& program, const std::string& arguments)
 	return result;
 }
 
-const char* const kPrograms[] = {"mailhost", "rsrc", "mailtext", "appsig", "mimedb", "lsindex"};
+const char* const kPrograms[] = {"mailhost", "rsrc", "mailtext", "appsig", "mimedb", "lsindex",
+	"pingpong"};
 
 } // namespace
 
@@ -71,6 +72,7 @@ TEST(CommandLines, UsageErrorsSayWhatWasWrong)
 		{"mailhost", "a.html b.html", "one part only"},
 		{"rsrc", "", "no command given"},
 		{"rsrc", "frobnicate file", "unknown command frobnicate"},
+		{"rsrc", "--bogus", "unknown command --bogus"},
 		{"rsrc", "add file TEXTS 1", "bad type TEXTS"},
 		{"rsrc", "add file TEXT x", "bad id x"},
 		{"mailtext", "", "no mode given"},
@@ -78,9 +80,11 @@ TEST(CommandLines, UsageErrorsSayWhatWasWrong)
 		{"mailtext", "--wrap 6 5", "bad widths"},
 		{"appsig", "", "no file given"},
 		{"appsig", "a b c", "too many arguments"},
+		{"appsig", "--bogus", "unknown option --bogus"},
 		{"mimedb", "", "no command given"},
 		{"mimedb", "frobnicate", "unknown command frobnicate"},
 		{"lsindex", "a b", "at most one path"},
+		{"pingpong", "--bogus", "unknown argument --bogus"},
 	};
 	for (const auto& c : cases) {
 		SCOPED_TRACE(std::string(c.program) + " " + c.arguments);

@@ -521,6 +521,40 @@ TEST(RuntimeFolder, IsPrivateAndNeverALink)
 	unsetenv("TMPDIR");
 }
 
+// Only this user can put anything into the runtime folder, but a stray
+// entry under a live team's name must still be passed over, never waited on.
+TEST(RuntimeFolder, EntriesThatAreNotRegistrationsArePassedOver)
+{
+	std::string folder = testenv::Path("run/kit");
+	testenv::MakeDirs(folder);
+	chmod(folder.c_str(), 0700);
+	std::string record = folder + "/1.app"; // process 1 is always running
+	struct {
+		const char* what;
+		int (*make)(const std::string& path);
+	} cases[] = {
+		{"a FIFO", [](const std::string& path) { return mkfifo(path.c_str(), 0600); }},
+		{"a link",
+			[](const std::string& path) { return symlink("/proc/self/stat", path.c_str()); }},
+		{"bytes that are no message",
+			[](const std::string& path) {
+				testenv::WriteFile(path, std::string(100, 'x'));
+				return 0;
+			}},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		unlink(record.c_str());
+		ASSERT_EQ(c.make(record), 0);
+		alarm(20); // a read that waits ends the test program instead of hanging it
+		app_info info;
+		EXPECT_FALSE(be_roster->IsRunning(kSignature));
+		EXPECT_NE(be_roster->GetRunningAppInfo(1, &info), B_OK);
+		alarm(0);
+	}
+	unlink(record.c_str());
+}
+
 TEST(AppSignatureTool, SetsTheAttributeThatFindAppReads)
 {
 	std::string path = testenv::InstallApp("Tool", "");

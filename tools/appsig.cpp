@@ -4,6 +4,8 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include <string>
+
 #include <Errors.h>
 #include <MimeType.h>
 #include <Node.h>
@@ -47,6 +49,8 @@ int main(int argc, char** argv)
 		toolio::print_version(sProgram);
 		return toolio::finish(sProgram, 0);
 	}
+	if (argc >= 2 && argv[1][0] == '-')
+		return toolio::usage_error(sProgram, std::string("unknown option ") + argv[1]);
 	if (argc < 2 || argc > 3)
 		return toolio::usage_error(sProgram, argc < 2 ? "no file given" : "too many arguments");
 	const char* path = argv[1];

@@ -302,6 +302,8 @@ int Run(int argc, char** argv)
 		toolio::print_version(sProgram);
 		return 0;
 	}
+	if (command != "list" && command != "add" && command != "extract" && command != "remove")
+		return UsageError("unknown command " + command);
 	if (argc < 3)
 		return UsageError("no file given");
 	const char* path = argv[2];
@@ -314,8 +316,6 @@ int Run(int argc, char** argv)
 		return List(path);
 	}
 
-	if (command != "add" && command != "extract" && command != "remove")
-		return UsageError("unknown command " + command);
 	if (argc < 5)
 		return UsageError(command + " needs a type and an id");
 	type_code type;

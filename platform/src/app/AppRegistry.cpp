@@ -46,9 +46,10 @@ status_t make_private_folder(const std::string& path)
 	return check_private_folder(path);
 }
 
+// Not waiting for a FIFO that stands at a registration's name.
 bool read_record(const std::string& path, KitAppRecord* record)
 {
-	int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+	int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
 	if (fd < 0)
 		return false;
 	struct stat st;
