@@ -44,16 +44,6 @@ std::string InstallApp(const std::string& name, const std::string& signature)
 	return path;
 }
 
-bool WaitUntil(const std::function<bool()>& condition)
-{
-	for (int i = 0; i < 2000; i++) {
-		if (condition())
-			return true;
-		snooze(5000);
-	}
-	return condition();
-}
-
 bool AppArguments(team_id team, std::vector<std::string>* arguments)
 {
 	std::string path = LogFolder() + "/" + std::to_string(team) + ".argv";

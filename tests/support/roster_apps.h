@@ -6,7 +6,6 @@
 
 #include <SupportDefs.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,9 +16,6 @@ void UseAppLog();
 // Copies the test application into the application folder as name, with
 // the signature (none when empty); returns its path.
 std::string InstallApp(const std::string& name, const std::string& signature);
-
-// Polls until the condition holds, up to a few seconds; false when it never did.
-bool WaitUntil(const std::function<bool()>& condition);
 
 // What a started copy wrote: its arguments (after argv[0]) and the lines of
 // the messages it received. False when it has not written them (yet).

@@ -6,7 +6,9 @@
 #ifndef TEST_ENV_H
 #define TEST_ENV_H
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 namespace testenv {
 
@@ -53,6 +55,20 @@ int RunCommand(const std::string& command, const std::string& input, std::string
 // with the reason on stderr, when it cannot); LeaveTree removes it.
 bool EnterTree();
 void LeaveTree();
+
+// Waits until the condition holds, looking every 5 ms, up to the time-out;
+// whether it held. A test that waits for another thread or program fails at
+// the deadline rather than hanging.
+template <typename Condition> bool WaitUntil(Condition condition, int timeoutMs = 10000)
+{
+	auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+	while (!condition()) {
+		if (std::chrono::steady_clock::now() > end)
+			return false;
+		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	}
+	return true;
+}
 
 } // namespace testenv
 

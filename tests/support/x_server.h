@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "test_env.h"
+
 namespace testenv {
 
 struct Picture {
@@ -66,23 +68,6 @@ pid_t Spawn(const std::vector<std::string>& arguments, const std::string& output
 // Waits for it: its exit status, -1 when it did not exit by itself.
 int Finish(pid_t pid);
 
-// Waits until the condition holds, up to the time-out; whether it held.
-template <typename Condition> bool WaitUntil(Condition condition, int timeoutMs = 5000);
-
 } // namespace testenv
-
-#include <chrono>
-#include <thread>
-
-template <typename Condition> bool testenv::WaitUntil(Condition condition, int timeoutMs)
-{
-	auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-	while (!condition()) {
-		if (std::chrono::steady_clock::now() > end)
-			return false;
-		std::this_thread::sleep_for(std::chrono::milliseconds(5));
-	}
-	return true;
-}
 
 #endif
