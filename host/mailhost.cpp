@@ -119,11 +119,13 @@ private:
 	OrvetImageFunctions fFunctions;
 };
 
+// Control characters written as \xNN, so that text from the image or from a
+// message's sender cannot steer the terminal or forge a line of the report.
 std::string printable(const char* text)
 {
 	std::string result;
 	for (const unsigned char* p = (const unsigned char*)text; *p != '\0'; p++) {
-		if (*p < 0x20) {
+		if (*p < 0x20 || *p == 0x7f) {
 			char escaped[8];
 			snprintf(escaped, sizeof(escaped), "\\x%02x", *p);
 			result += escaped;
@@ -778,7 +780,8 @@ bool read_message(const OrvetImageFunctions& image, const Options& options,
 		fprintf(stderr, "%s: %s: the message has no HTML part\n", kProgram, options.part.c_str());
 		return false;
 	}
-	printf("message: from %s, subject %s\n", headers->from.c_str(), headers->subject.c_str());
+	printf("message: from %s, subject %s\n", printable(headers->from.c_str()).c_str(),
+		printable(headers->subject.c_str()).c_str());
 	return true;
 }
 

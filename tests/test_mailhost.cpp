@@ -357,13 +357,21 @@ TEST(MailHost, ShowsTheHTMLPartOfAMessageFile)
 		std::string message;
 		int status;
 		const char* error;
+		const char* output;
 	} cases[] = {
 		{"no HTML part", "From: a@example.org\r\nSubject: plain\r\n\r\nOnly text.\r\n", 1,
-			"message.eml: the message has no HTML part"},
+			"message.eml: the message has no HTML part", ""},
 		{"truncated",
 			"From: a@example.org\r\nContent-Type: multipart/alternative; boundary=b\r\n\r\n"
 			"--b\r\nContent-Type: text/html; charset=utf-8\r\n\r\n<p>cut",
-			0, "message.eml: the message is truncated"},
+			0, "message.eml: the message is truncated", ""},
+		// The sender chooses these bytes: on a terminal they must not move the
+		// cursor, change the title or forge a line of the report.
+		{"control characters in the headers",
+			"From: =?UTF-8?Q?Eve=1B]0;title=07?= <e@example.org>\r\n"
+			"Subject: =?UTF-8?Q?hi=1B[2J=0D=0Apng:_forged=7F?=\r\n"
+			"Content-Type: text/html\r\n\r\n<p>x</p>\r\n",
+			0, "", "subject hi\\x1b[2J\\x0d\\x0apng: forged\\x7f\n"},
 	};
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.name);
@@ -371,5 +379,7 @@ TEST(MailHost, ShowsTheHTMLPartOfAMessageFile)
 		run = run_host_apart("'" + testenv::Path("message.eml") + "'");
 		EXPECT_EQ(run.status, c.status) << run.output;
 		EXPECT_TRUE(contains(run.errors, c.error)) << run.errors;
+		EXPECT_TRUE(contains(run.output, c.output)) << run.output;
+		EXPECT_FALSE(contains(run.output, "\x1b")) << run.output;
 	}
 }
