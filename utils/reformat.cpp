@@ -29,166 +29,115 @@ inline bool ValidText(const char* text, const int32* length)
 	return length != NULL && *length >= 0 && (*length == 0 || text != NULL);
 }
 
-// Where the join wrote its line ends (each LF it kept and each CR), as
-// offsets into the work buffer, so that the wrap need not look for them.
+const size_t kJoinSlack = 64;
+
+// Where the join wrote its LFs, as offsets into the work buffer, so that
+// the wrap need not look for them; and whether it met a CR, which the wrap
+// then looks for itself.
 struct EndList {
 	uint32_t* offsets = NULL;
 	size_t count = 0;
-
-	void Add(size_t offset) { offsets[count++] = static_cast<uint32_t>(offset); }
+	bool returns = false;
 };
-
-// The join of the thirty-two bytes from in[i] into out, the block taken at
-// once: copied whole, then each LF in it becomes a space, stays with the LF
-// or '>' after it (a pair), or is dropped after a blank, which moves the
-// rest of the block back by one. Returns the bytes taken (33 when the last
-// one starts a pair) and sets *written; notes the line ends. Reads in[i - 1]
-// and in[i + 32]: both must lie in the text.
-size_t JoinBlock(const char* in, size_t i, char* out, EndList* ends, size_t base, size_t* written)
-{
-	const char* block = in + i;
-	JoinMasks masks = join_masks32(block);
-	uint32_t lineFeeds = masks.lineFeeds;
-	uint32_t returns = ends != NULL ? masks.returns : 0;
-	memcpy(out, block, 32);
-	// The places seen from the byte before and from the byte after.
-	uint32_t nextKeeps = (lineFeeds | masks.quotes) >> 1
-		| static_cast<uint32_t>(block[32] == '\n' || block[32] == '>') << 31;
-	uint32_t blankBefore = masks.spaces << 1 | static_cast<uint32_t>(block[-1] == ' ');
-	uint32_t kept = lineFeeds & nextKeeps;
-	uint32_t afterBlank = lineFeeds & ~kept & blankBefore;
-	// The usual block: no CR, no two LFs side by side, none after a blank
-	// and no pair at its end. Then every LF is a space or stays, each on its
-	// own, and nothing moves.
-	if ((returns | afterBlank | (lineFeeds & (lineFeeds >> 1)) | (kept & 0x80000000u)) == 0) {
-		for (uint32_t joins = lineFeeds & ~kept; joins != 0; joins &= joins - 1)
-			out[lowest_bit(joins)] = ' ';
-		if (ends != NULL) {
-			for (; kept != 0; kept &= kept - 1)
-				ends->Add(base + lowest_bit(kept));
-		}
-		*written = 32;
-		return 32;
-	}
-	size_t taken = 32;
-	size_t dropped = 0;
-	for (uint32_t pending = lineFeeds | returns; pending != 0; pending &= pending - 1) {
-		unsigned k = lowest_bit(pending);
-		size_t at = k - dropped; // where block[k] went in out
-		if (block[k] == '\r') {
-			ends->Add(base + at);
-			continue;
-		}
-		char next = block[k + 1];
-		if (next == '\n' || next == '>') {
-			if (ends != NULL) {
-				ends->Add(base + at);
-				if (next == '\n')
-					ends->Add(base + at + 1);
-			}
-			if (k == 31) {
-				out[at + 1] = next; // the pair reaches one byte past the block
-				taken = 33;
-			} else if (next == '\n') {
-				pending &= ~(1u << (k + 1)); // the pair's second LF is taken
-			}
-			continue;
-		}
-		if (in[i + k - 1] == ' ') {
-			memcpy(out + at, block + k + 1, 31 - k);
-			dropped++;
-		} else {
-			out[at] = ' ';
-		}
-	}
-	*written = taken - dropped;
-	return taken;
-}
 
 // The join of in[*position, stop) into out, as part of the join of the whole
 // text in[0, length): the walk looks at the neighbours of an LF in the whole
-// text, so consecutive ranges give exactly the whole join. Writes at most
-// stop - *position + 1 bytes (a pair may reach one byte past stop), moves
-// *position on and returns the number of bytes written. Pairs are taken
+// text, so consecutive ranges give exactly the whole join. Out has room for
+// stop - *position + kJoinSlack bytes: a block is shifted in place, which
+// reaches past what is written. Moves *position on (a pair may reach one
+// byte past stop) and returns the number of bytes written. Pairs are taken
 // from the first LF of a run, since every byte looked at has a successor.
-// With an end list, the line ends written are noted in it at `base` + their
+// With kNoteEnds, the LFs written are noted in `ends` at `base` + their
 // place in out.
-size_t JoinRange(const char* in, size_t length, size_t* position, size_t stop, char* out,
+template <bool kNoteEnds>
+[[gnu::noinline]] size_t JoinRange(const char* in, size_t length, size_t* position, size_t stop, char* out,
 	EndList* ends = NULL, size_t base = 0)
 {
 	size_t i = *position;
-	size_t w = 0;
+	char* to = out;
+	// Offsets are noted from where out[0] stands in the work buffer.
+	const char* origin = out - base;
+	uint32_t* noted = kNoteEnds ? ends->offsets + ends->count : NULL;
+	uint32_t returns = 0;
 	while (i < stop) {
-		size_t lf;
-		if (i >= 1 && i + 33 <= stop) {
-			size_t written;
-			i += JoinBlock(in, i, out + w, ends, base + w, &written);
-			w += written;
+		if (i >= 1 && i + 64 < stop) {
+			// Sixty-four bytes at once: copied whole, then each LF among them
+			// becomes a space, stays with the LF or '>' after it (a pair), or
+			// goes after a space, which moves the rest of them back by one.
+			// The byte before and the byte after them lie in the text.
+			const char* block = in + i;
+			LineMasks masks = copy_block64(to, block);
+			returns |= masks.returns;
+			char* shifted = to; // where block[0] would be after the LFs gone
+			uint64_t pairs = 0; // the LFs that start a pair of LFs
+			for (uint64_t pending = masks.lineFeeds; pending != 0; pending &= pending - 1) {
+				unsigned k = lowest_bit(pending);
+				const char* lineFeed = block + k;
+				char* at = shifted + k;
+				char next = lineFeed[1];
+				bool pair = next == '\n';
+				bool kept = pair | (next == '>');
+				if (!kept & (lineFeed[-1] == ' ')) {
+					shift_back64(at);
+					shifted--;
+					continue;
+				}
+				// The usual cases take no branch: the LF stays or is a space.
+				*at = static_cast<char>(' ' - kept * (' ' - '\n'));
+				if (kNoteEnds) {
+					noted[0] = static_cast<uint32_t>(at - origin);
+					noted += kept;
+					noted[0] = static_cast<uint32_t>(at + 1 - origin);
+					noted += pair;
+				}
+				// The second LF of a pair is taken with the first.
+				pairs |= static_cast<uint64_t>(pair) << k;
+				pending &= ~(pairs << 1);
+			}
+			// A pair that starts at the last byte takes the byte after the
+			// block too.
+			size_t taken = 64;
+			if ((pairs >> 63) != 0) {
+				shifted[64] = '\n';
+				taken = 65;
+			}
+			i += taken;
+			to = shifted + taken;
 			continue;
 		}
-		if (i + 32 <= stop) {
-			// Thirty-two bytes are copied at once and the copy is cut back
-			// at the first LF among them. The output never runs ahead of the
-			// input, so the copy stays within the caller's room.
-			memcpy(out + w, in + i, 32);
-			uint32_t lineFeeds = mask32(in + i, '\n');
-			if (ends != NULL) {
-				uint32_t returns = mask32(in + i, '\r');
-				if (lineFeeds != 0)
-					returns &= (lineFeeds & (0u - lineFeeds)) - 1; // those in front of the LF
-				for (; returns != 0; returns &= returns - 1)
-					ends->Add(base + w + lowest_bit(returns));
-			}
-			if (lineFeeds == 0) {
-				i += 32;
-				w += 32;
-				continue;
-			}
-			size_t k = lowest_bit(lineFeeds);
-			i += k;
-			w += k;
-			lf = i;
-		} else {
-			size_t j = i;
-			while (j < stop && in[j] != '\n') {
-				if (ends != NULL && in[j] == '\r')
-					ends->Add(base + w + (j - i));
-				j++;
-			}
-			memcpy(out + w, in + i, j - i);
-			w += j - i;
-			lf = j;
-			if (lf >= stop) {
-				i = stop;
-				break;
-			}
+		// A byte at a time at the text's start and a range's end. A final LF
+		// has no successor and stays.
+		char c = in[i];
+		if (c != '\n' || i + 1 == length) {
+			if (kNoteEnds && c == '\n')
+				*noted++ = static_cast<uint32_t>(to - origin);
+			returns |= c == '\r';
+			*to++ = c;
+			i++;
+			continue;
 		}
-		if (lf == length - 1) {
-			// A final LF has no successor and stays.
-			if (ends != NULL)
-				ends->Add(base + w);
-			out[w++] = '\n';
-			i = length;
-			break;
-		}
-		char next = in[lf + 1];
+		char next = in[i + 1];
 		if (next == '\n' || next == '>') {
-			if (ends != NULL) {
-				ends->Add(base + w);
+			if (kNoteEnds) {
+				*noted++ = static_cast<uint32_t>(to - origin);
 				if (next == '\n')
-					ends->Add(base + w + 1);
+					*noted++ = static_cast<uint32_t>(to + 1 - origin);
 			}
-			out[w++] = '\n';
-			out[w++] = next;
-			i = lf + 2;
+			*to++ = '\n';
+			*to++ = next;
+			i += 2;
 			continue;
 		}
-		if (lf == 0 || in[lf - 1] != ' ')
-			out[w++] = ' ';
-		i = lf + 1;
+		if (i == 0 || in[i - 1] != ' ')
+			*to++ = ' ';
+		i++;
+	}
+	if (kNoteEnds) {
+		ends->count = static_cast<size_t>(noted - ends->offsets);
+		ends->returns = ends->returns || returns != 0;
 	}
 	*position = i;
-	return w;
+	return static_cast<size_t>(to - out);
 }
 
 // A cut in front of the character that column max falls in, unless that
@@ -306,74 +255,49 @@ private:
 	size_t fNext = 0;
 };
 
-// The same from a list of the line ends, in order.
-class KnownEnds {
-public:
-	KnownEnds(const EndList& list, size_t size) : fList(list), fSize(size) {}
-	size_t From(size_t r)
-	{
-		while (fIndex < fList.count && fList.offsets[fIndex] < r)
-			fIndex++;
-		return (fIndex < fList.count ? fList.offsets[fIndex] : fSize) - r;
-	}
+// The reply's widths, and the size of the block each of its lines is copied
+// as: more than a line holds, so that the copy has a fixed size.
+const size_t kReplyMin = 40;
+const size_t kReplyMax = 73;
+const size_t kLineCopy = 80;
 
-private:
-	const EndList& fList;
-	size_t fSize;
-	size_t fIndex = 0;
-};
-
-// The reply's output: every line gets its quote mark as its first byte is
-// written, so a final LF gets none behind it. Room is made for a piece at a
-// time (Reserve); a failed growth is remembered and ends the pass.
+// The reply's output. Every LF written is followed by the next line's mark
+// at once, so the lines need no test for it; a final LF gets none behind it,
+// which Finish takes back. Room is made for a piece at a time (Reserve),
+// with kLineCopy bytes to spare for the line copies' overshoot.
 class QuotedSink {
 public:
 	bool Open(size_t capacity)
 	{
-		fCapacity = capacity;
-		fBytes = static_cast<char*>(malloc(capacity));
-		return fBytes != NULL;
+		fCapacity = capacity + kLineCopy;
+		fBytes = static_cast<char*>(malloc(fCapacity));
+		if (fBytes == NULL)
+			return false;
+		fBytes[fLength++] = '>';
+		return true;
 	}
 	bool Reserve(size_t count)
 	{
-		if (fFailed)
-			return false;
-		if (fCapacity - fLength >= count)
+		if (fCapacity - fLength >= count + kLineCopy)
 			return true;
-		size_t capacity = fCapacity + fCapacity / 2 + count + 64;
+		size_t capacity = fCapacity + fCapacity / 2 + count + kLineCopy;
 		char* grown = static_cast<char*>(realloc(fBytes, capacity));
-		if (grown == NULL) {
-			fFailed = true;
+		if (grown == NULL)
 			return false;
-		}
 		fBytes = grown;
 		fCapacity = capacity;
 		return true;
 	}
-	// Bytes without an LF, within the room reserved: count + 1 bytes.
-	void Write(const void* bytes, size_t count)
+	// Where the next byte goes, and where the writer left off.
+	char* Cursor() { return fBytes + fLength; }
+	void MovedTo(const char* cursor) { fLength = static_cast<size_t>(cursor - fBytes); }
+	// The result. Every LF written is followed by a mark, so a text that
+	// ends in "\n>" ends in a mark after its final LF.
+	char* Finish(size_t* length)
 	{
-		if (count == 0)
-			return;
-		if (fMarkDue) {
-			fBytes[fLength++] = '>';
-			fMarkDue = false;
-		}
-		memcpy(fBytes + fLength, bytes, count);
-		fLength += count;
-	}
-	// Within the room reserved: 2 bytes.
-	void NewLine()
-	{
-		if (fMarkDue)
-			fBytes[fLength++] = '>';
-		fBytes[fLength++] = '\n';
-		fMarkDue = true;
-	}
-	bool Failed() const { return fFailed; }
-	size_t Length() const { return fLength; }
-	char* Release()
-	{
+		if (fLength >= 2 && fBytes[fLength - 2] == '\n' && fBytes[fLength - 1] == '>')
+			fLength--;
+		*length = fLength;
 		char* bytes = fBytes;
 		fBytes = NULL;
 		return bytes;
@@ -384,62 +308,84 @@ private:
 	char* fBytes = NULL;
 	size_t fLength = 0;
 	size_t fCapacity = 0;
-	bool fMarkDue = true;
-	bool fFailed = false;
 };
 
-// The wrap of text[0, size) into the sink, as a piece of a longer text: a
-// line is only ended when its end or its column max lies within the piece
-// (or the piece is the last). Returns how far the text was used; the rest
-// comes again at the front of the next piece. *skipping carries the skip
-// after a break across pieces.
-size_t WrapPiece(const unsigned char* text, size_t size, const EndList& endList, bool last,
-	size_t lowest, size_t widest, bool* skipping, QuotedSink& sink)
+// Where a reply line whose column max holds no LF or CR ends: after the
+// last word followed by a blank from column min to max - 1, else at a cut.
+// The columns above min are looked at in one go.
+inline size_t ReplyBreak(const unsigned char* line)
 {
-	// Every line written ends at an LF or the piece's end and takes at
-	// least one byte of it, and adds at most a mark and an LF.
-	if (!sink.Reserve(2 * size + 2))
-		return 0;
+	static_assert(kReplyMax - kReplyMin - 1 == 32, "one look covers the columns above min");
+	uint32_t points = break_points32(line + kReplyMin + 1);
+	if (points != 0)
+		return kReplyMin + 1 + highest_bit(points) + 1;
+	if (!is_blank(line[kReplyMin]) && is_blank(line[kReplyMin + 1]))
+		return kReplyMin + 1;
+	return HardCut(line, kReplyMin, kReplyMax);
+}
+
+// The reply's wrap of text[0, size) into the sink, as a piece of a longer
+// text: a line is only ended when its end or its column max lies within the
+// piece (or the piece is the last). `ends` lists the piece's LFs in order
+// and is closed by one past any text; with kReturns the piece holds a CR,
+// which ends a line too. Returns how far the text was used; the rest comes
+// again at the front of the next piece. *skipping carries the skip after a
+// break across pieces. Past its end the text has kLineCopy bytes of 0 to
+// read, and the sink has room for 2 * size + 2 bytes: each line ends at an
+// LF or the piece's end, takes at least one byte of it, and adds at most a
+// mark and an LF.
+template <bool kReturns>
+[[gnu::noinline]] size_t WrapPiece(const char* text, size_t size, const uint32_t* ends, bool last, bool* skipping,
+	QuotedSink& sink)
+{
+	char* out = sink.Cursor();
 	size_t r = 0;
-	KnownEnds ends(endList, size);
 	for (;;) {
 		if (*skipping) {
-			while (r < size && is_blank(text[r]))
-				r++;
+			while (is_blank(static_cast<unsigned char>(text[r])))
+				r++; // stops at the end: the byte there is 0
 			if (r == size && !last)
-				return r; // more blanks may follow
-			if (r < size && text[r] == '\n')
+				break; // more blanks may follow
+			if (r < size && text[r] == '\n') {
 				r++;
+				ends++;
+			}
 			*skipping = false;
 		}
-		if (r >= size || sink.Failed())
-			return r;
-		const unsigned char* line = text + r;
-		size_t available = size - r;
-		size_t count = 0;
-		bool hard = false;
-		LineEnd kind = EndLine(line, available, ends.From(r), lowest, widest, &count, &hard);
-		if (kind == kLineBreak) {
-			if (line[count] == '\n') {
-				sink.Write(line, count);
-				sink.NewLine();
-			} else {
-				sink.Write(line, count + 1); // a CR is text for the quote
-			}
-			r += count + 1;
+		if (r >= size)
+			break;
+		const unsigned char* line = reinterpret_cast<const unsigned char*>(text) + r;
+		size_t toEnd = kReturns ? find_line_end(line, kReplyMax + 1) : *ends - r;
+		memcpy(out, line, kLineCopy);
+		if (toEnd <= kReplyMax) {
+			// An LF or CR at a column up to max ends the line as it stands;
+			// a CR is text for the quote and gets no mark.
+			bool lineFeed = line[toEnd] == '\n';
+			out += toEnd + 1;
+			*out = '>';
+			out += lineFeed;
+			r += toEnd + 1;
+			ends += lineFeed;
 			continue;
 		}
-		if (kind == kLineShort) {
+		size_t available = size - r;
+		if (available <= kReplyMax) {
 			if (!last)
-				return r;
-			sink.Write(line, available);
-			return size;
+				break;
+			out += available;
+			r = size;
+			break;
 		}
-		sink.Write(line, count);
-		sink.NewLine();
-		r += count;
+		size_t keep = ReplyBreak(line);
+		out += keep;
+		out[0] = '\n';
+		out[1] = '>';
+		out += 2;
+		r += keep;
 		*skipping = true;
 	}
+	sink.MovedTo(out);
+	return r;
 }
 
 } // namespace
@@ -449,11 +395,11 @@ char* utils_rm_single_returns(const char* text, int32* length)
 	if (!ValidText(text, length))
 		return NULL;
 	size_t size = static_cast<size_t>(*length);
-	char* out = static_cast<char*>(malloc(size > 0 ? size : 1));
+	char* out = static_cast<char*>(malloc(size + kJoinSlack));
 	if (out == NULL)
 		return NULL;
 	size_t position = 0;
-	*length = static_cast<int32>(JoinRange(text, size, &position, size, out));
+	*length = static_cast<int32>(JoinRange<false>(text, size, &position, size, out));
 	return out;
 }
 
@@ -580,15 +526,16 @@ char* utils_wrap_and_quote(const char* text, int32* length, bool wrap)
 	// exactly the text of the three steps one after the other.
 	const size_t size = static_cast<size_t>(*length);
 	const size_t kPiece = 64u << 10;
-	const size_t kMin = 40;
-	const size_t kMax = 73;
-	// A line that is not decided yet is carried over: at most max bytes.
-	size_t workSize = (size < kPiece ? size : kPiece) + kMax + 2;
+	// A line that is not decided yet is carried over: at most max bytes. The
+	// line copies read up to kLineCopy bytes past the piece, which covers
+	// the join's slack.
+	static_assert(kLineCopy >= kJoinSlack, "the join's slack lies within the line copies'");
+	size_t workSize = (size < kPiece ? size : kPiece) + kReplyMax + 2 + kLineCopy;
 	char* work = static_cast<char*>(malloc(workSize));
-	// At most one line end per byte of the work buffer; the carried line
-	// holds none.
+	// At most one line end per byte of the work buffer, and the end that
+	// closes the list; the carried line holds none.
 	EndList ends;
-	ends.offsets = static_cast<uint32_t*>(malloc(workSize * sizeof(uint32_t)));
+	ends.offsets = static_cast<uint32_t*>(malloc((workSize + 1) * sizeof(uint32_t)));
 	QuotedSink sink;
 	// Quote marks add a byte a line; lines rarely run below 16 bytes.
 	if (work == NULL || ends.offsets == NULL || !sink.Open(size + size / 16 + 64)) {
@@ -600,29 +547,38 @@ char* utils_wrap_and_quote(const char* text, int32* length, bool wrap)
 	size_t position = 0;
 	size_t carried = 0;
 	bool skipping = false;
+	bool failed = false;
 	for (;;) {
-		size_t room = workSize - carried - 1;
+		size_t room = workSize - kLineCopy - carried - 1;
 		size_t stop = size - position < room ? size : position + room;
 		ends.count = 0;
-		size_t joined = JoinRange(text, size, &position, stop, work + carried, &ends, carried);
+		ends.returns = false;
+		size_t joined
+			= JoinRange<true>(text, size, &position, stop, work + carried, &ends, carried);
 		size_t filled = carried + joined;
+		ends.offsets[ends.count] = UINT32_MAX;
+		// What the line copies read past the piece is defined.
+		memset(work + filled, 0, kLineCopy);
 		bool last = position >= size;
-		size_t used = WrapPiece(reinterpret_cast<const unsigned char*>(work), filled, ends, last,
-			kMin, kMax, &skipping, sink);
-		if (last || sink.Failed())
+		if (!sink.Reserve(2 * filled + 2)) {
+			failed = true;
+			break;
+		}
+		size_t used = ends.returns
+			? WrapPiece<true>(work, filled, ends.offsets, last, &skipping, sink)
+			: WrapPiece<false>(work, filled, ends.offsets, last, &skipping, sink);
+		if (last)
 			break;
 		carried = filled - used;
 		memmove(work, work + used, carried);
 	}
 	free(work);
 	free(ends.offsets);
-	if (sink.Failed())
+	if (failed)
 		return utils_quote(text, length); // the reply quotes the text as it came
 
-	size_t quotedLength = sink.Length();
-	char* quoted = sink.Release();
-	if (quotedLength == 0)
-		quoted[quotedLength++] = '>'; // empty text: a lone mark
+	size_t quotedLength;
+	char* quoted = sink.Finish(&quotedLength);
 	if (quotedLength > static_cast<size_t>(INT32_MAX)) {
 		free(quoted);
 		return NULL;

@@ -7,6 +7,7 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 
 #if defined(__SSE2__) && !defined(KIT_PORTABLE)
 #define REFORMAT_SSE2 1
@@ -20,51 +21,65 @@ inline bool is_blank(unsigned char c)
 	return c == ' ' || c == '\t';
 }
 
-// Bit i set where p[i] is the byte c, for p[0, 32).
-inline uint32_t mask32(const char* p, char c)
+// Copies p[0, 64) to out and returns where its line ends are: bit i of
+// lineFeeds stands for p[i]; `returns` is not 0 when a CR is among them.
+// One load serves both.
+struct LineMasks {
+	uint64_t lineFeeds;
+	uint32_t returns;
+};
+
+inline LineMasks copy_block64(char* out, const char* p)
 {
 #ifdef REFORMAT_SSE2
-	const __m128i wanted = _mm_set1_epi8(c);
-	__m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-	__m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
-	return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, wanted)))
-		| static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, wanted))) << 16;
+	const __m128i lf = _mm_set1_epi8('\n');
+	const __m128i cr = _mm_set1_epi8('\r');
+	const __m128i* from = reinterpret_cast<const __m128i*>(p);
+	__m128i* to = reinterpret_cast<__m128i*>(out);
+	__m128i a = _mm_loadu_si128(from);
+	__m128i b = _mm_loadu_si128(from + 1);
+	__m128i c = _mm_loadu_si128(from + 2);
+	__m128i d = _mm_loadu_si128(from + 3);
+	_mm_storeu_si128(to, a);
+	_mm_storeu_si128(to + 1, b);
+	_mm_storeu_si128(to + 2, c);
+	_mm_storeu_si128(to + 3, d);
+	auto bits = [](__m128i v) {
+		return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(v)));
+	};
+	uint64_t lineFeeds = bits(_mm_cmpeq_epi8(a, lf)) | bits(_mm_cmpeq_epi8(b, lf)) << 16
+		| bits(_mm_cmpeq_epi8(c, lf)) << 32 | bits(_mm_cmpeq_epi8(d, lf)) << 48;
+	__m128i returns = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(a, cr), _mm_cmpeq_epi8(b, cr)),
+		_mm_or_si128(_mm_cmpeq_epi8(c, cr), _mm_cmpeq_epi8(d, cr)));
+	return LineMasks{lineFeeds, static_cast<uint32_t>(_mm_movemask_epi8(returns))};
 #else
-	uint32_t mask = 0;
-	for (int i = 0; i < 32; i++)
-		mask |= static_cast<uint32_t>(p[i] == c) << i;
-	return mask;
+	LineMasks masks = {0, 0};
+	for (int i = 0; i < 64; i++) {
+		out[i] = p[i];
+		masks.lineFeeds |= static_cast<uint64_t>(p[i] == '\n') << i;
+		masks.returns |= p[i] == '\r';
+	}
+	return masks;
 #endif
 }
 
-// The places of the bytes the join looks at in p[0, 32), from one load.
-struct JoinMasks {
-	uint32_t lineFeeds;
-	uint32_t returns;
-	uint32_t quotes; // '>'
-	uint32_t spaces; // ' ' only
-};
-
-inline JoinMasks join_masks32(const char* p)
+// Moves p[1, 65) to p[0, 64): the rest of a block one byte back, in place
+// and without a call. All of p[0, 65) must lie in the buffer.
+inline void shift_back64(char* p)
 {
 #ifdef REFORMAT_SSE2
-	__m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-	__m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
-	auto places = [&](char c) {
-		const __m128i wanted = _mm_set1_epi8(c);
-		return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, wanted)))
-			| static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, wanted))) << 16;
-	};
-	return JoinMasks{places('\n'), places('\r'), places('>'), places(' ')};
+	__m128i* to = reinterpret_cast<__m128i*>(p);
+	const __m128i* from = reinterpret_cast<const __m128i*>(p + 1);
+	__m128i a = _mm_loadu_si128(from);
+	__m128i b = _mm_loadu_si128(from + 1);
+	__m128i c = _mm_loadu_si128(from + 2);
+	__m128i d = _mm_loadu_si128(from + 3);
+	_mm_storeu_si128(to, a);
+	_mm_storeu_si128(to + 1, b);
+	_mm_storeu_si128(to + 2, c);
+	_mm_storeu_si128(to + 3, d);
 #else
-	JoinMasks masks = {0, 0, 0, 0};
-	for (int i = 0; i < 32; i++) {
-		masks.lineFeeds |= static_cast<uint32_t>(p[i] == '\n') << i;
-		masks.returns |= static_cast<uint32_t>(p[i] == '\r') << i;
-		masks.quotes |= static_cast<uint32_t>(p[i] == '>') << i;
-		masks.spaces |= static_cast<uint32_t>(p[i] == ' ') << i;
-	}
-	return masks;
+	memmove(p, p + 1, 64);
 #endif
 }
 
@@ -80,6 +95,22 @@ inline uint32_t blanks16(const unsigned char* p)
 	uint32_t mask = 0;
 	for (int i = 0; i < 16; i++)
 		mask |= static_cast<uint32_t>(is_blank(p[i])) << i;
+	return mask;
+#endif
+}
+
+// Bit i set where p[i] is no blank and p[i + 1] is one, for i in [0, 32):
+// the places a line may be broken after. Reads p[0, 33).
+inline uint32_t break_points32(const unsigned char* p)
+{
+#ifdef REFORMAT_SSE2
+	uint64_t blanks = blanks16(p) | blanks16(p + 16) << 16
+		| static_cast<uint64_t>(is_blank(p[32])) << 32;
+	return static_cast<uint32_t>(~blanks & blanks >> 1);
+#else
+	uint32_t mask = 0;
+	for (int i = 0; i < 32; i++)
+		mask |= static_cast<uint32_t>(!is_blank(p[i]) && is_blank(p[i + 1])) << i;
 	return mask;
 #endif
 }
@@ -135,6 +166,11 @@ inline size_t count_line_feeds(const char* p, size_t n)
 inline unsigned lowest_bit(uint32_t mask)
 {
 	return static_cast<unsigned>(__builtin_ctz(mask));
+}
+
+inline unsigned lowest_bit(uint64_t mask)
+{
+	return static_cast<unsigned>(__builtin_ctzll(mask));
 }
 
 inline unsigned highest_bit(uint32_t mask)
