@@ -40,6 +40,70 @@ struct EndList {
 	bool returns = false;
 };
 
+// What an LF that is no pair's and not dropped becomes: it stays before a
+// quoted line, else it joins the lines with a space.
+const char kLineFeedAs[2] = {' ', '\n'};
+
+// The join of blocks of sixty-four bytes from `from` on, while a block and
+// the byte after it lie before `limit`; the byte before `from` lies in the
+// text too. Each block is copied whole, then each LF in it becomes a space,
+// stays with the LF or '>' after it (a pair), or goes after a space, which
+// moves the rest of the block back by one. Returns where the blocks ended;
+// *to and *noted move on, and a CR seen is added to *returns.
+template <bool kNoteEnds>
+inline const char* JoinBlocks(const char* from, const char* limit, char** to, uint32_t** noted,
+	const char* origin, uint32_t* returns)
+{
+	char* out = *to;
+	uint32_t* note = kNoteEnds ? *noted : NULL;
+	uint32_t seen = 0;
+	while (limit - from > 64) {
+		LineMasks masks = copy_block64(out, from);
+		seen |= masks.returns;
+		char* shifted = out; // where from[0] would be after the LFs gone
+		uint64_t pairs = 0; // the LFs that start a pair of LFs
+		for (uint64_t pending = masks.lineFeeds; pending != 0; pending &= pending - 1) {
+			unsigned k = lowest_bit(pending);
+			const char* lineFeed = from + k;
+			char* at = shifted + k;
+			char next = lineFeed[1];
+			bool pair = next == '\n';
+			bool kept = pair | (next == '>');
+			if (!kept & (lineFeed[-1] == ' ')) {
+				shift_back64(at);
+				shifted--;
+				continue;
+			}
+			*at = kLineFeedAs[kept];
+			if (kNoteEnds) {
+				uint32_t offset = static_cast<uint32_t>(at - origin);
+				note[0] = offset;
+				note += kept;
+				note[0] = offset + 1;
+				note += pair;
+			}
+			// The second LF of a pair is taken with the first.
+			pairs |= static_cast<uint64_t>(pair) << k;
+			pending &= ~(pairs << 1);
+		}
+		// A pair that starts at the last byte takes the byte after the
+		// block too. Rare, and a branch: the next block's loads need not
+		// wait for this one's LFs.
+		size_t taken = 64;
+		if ((pairs >> 63) != 0) {
+			shifted[64] = '\n';
+			taken = 65;
+		}
+		from += taken;
+		out = shifted + taken;
+	}
+	*to = out;
+	if (kNoteEnds)
+		*noted = note;
+	*returns |= seen;
+	return from;
+}
+
 // The join of in[*position, stop) into out, as part of the join of the whole
 // text in[0, length): the walk looks at the neighbours of an LF in the whole
 // text, so consecutive ranges give exactly the whole join. Out has room for
@@ -50,8 +114,8 @@ struct EndList {
 // With kNoteEnds, the LFs written are noted in `ends` at `base` + their
 // place in out.
 template <bool kNoteEnds>
-[[gnu::noinline]] size_t JoinRange(const char* in, size_t length, size_t* position, size_t stop, char* out,
-	EndList* ends = NULL, size_t base = 0)
+[[gnu::noinline]] size_t JoinRange(const char* in, size_t length, size_t* position, size_t stop,
+	char* out, EndList* ends = NULL, size_t base = 0)
 {
 	size_t i = *position;
 	char* to = out;
@@ -61,48 +125,8 @@ template <bool kNoteEnds>
 	uint32_t returns = 0;
 	while (i < stop) {
 		if (i >= 1 && i + 64 < stop) {
-			// Sixty-four bytes at once: copied whole, then each LF among them
-			// becomes a space, stays with the LF or '>' after it (a pair), or
-			// goes after a space, which moves the rest of them back by one.
-			// The byte before and the byte after them lie in the text.
-			const char* block = in + i;
-			LineMasks masks = copy_block64(to, block);
-			returns |= masks.returns;
-			char* shifted = to; // where block[0] would be after the LFs gone
-			uint64_t pairs = 0; // the LFs that start a pair of LFs
-			for (uint64_t pending = masks.lineFeeds; pending != 0; pending &= pending - 1) {
-				unsigned k = lowest_bit(pending);
-				const char* lineFeed = block + k;
-				char* at = shifted + k;
-				char next = lineFeed[1];
-				bool pair = next == '\n';
-				bool kept = pair | (next == '>');
-				if (!kept & (lineFeed[-1] == ' ')) {
-					shift_back64(at);
-					shifted--;
-					continue;
-				}
-				// The usual cases take no branch: the LF stays or is a space.
-				*at = static_cast<char>(' ' - kept * (' ' - '\n'));
-				if (kNoteEnds) {
-					noted[0] = static_cast<uint32_t>(at - origin);
-					noted += kept;
-					noted[0] = static_cast<uint32_t>(at + 1 - origin);
-					noted += pair;
-				}
-				// The second LF of a pair is taken with the first.
-				pairs |= static_cast<uint64_t>(pair) << k;
-				pending &= ~(pairs << 1);
-			}
-			// A pair that starts at the last byte takes the byte after the
-			// block too.
-			size_t taken = 64;
-			if ((pairs >> 63) != 0) {
-				shifted[64] = '\n';
-				taken = 65;
-			}
-			i += taken;
-			to = shifted + taken;
+			i = static_cast<size_t>(
+				JoinBlocks<kNoteEnds>(in + i, in + stop, &to, &noted, origin, &returns) - in);
 			continue;
 		}
 		// A byte at a time at the text's start and a range's end. A final LF
@@ -335,8 +359,8 @@ inline size_t ReplyBreak(const unsigned char* line)
 // LF or the piece's end, takes at least one byte of it, and adds at most a
 // mark and an LF.
 template <bool kReturns>
-[[gnu::noinline]] size_t WrapPiece(const char* text, size_t size, const uint32_t* ends, bool last, bool* skipping,
-	QuotedSink& sink)
+[[gnu::noinline]] size_t WrapPiece(const char* text, size_t size, const uint32_t* ends, bool last,
+	bool* skipping, QuotedSink& sink)
 {
 	char* out = sink.Cursor();
 	size_t r = 0;
@@ -553,8 +577,8 @@ char* utils_wrap_and_quote(const char* text, int32* length, bool wrap)
 		size_t stop = size - position < room ? size : position + room;
 		ends.count = 0;
 		ends.returns = false;
-		size_t joined
-			= JoinRange<true>(text, size, &position, stop, work + carried, &ends, carried);
+		size_t joined = JoinRange<true>(text, size, &position, stop, work + carried, &ends,
+			carried);
 		size_t filled = carried + joined;
 		ends.offsets[ends.count] = UINT32_MAX;
 		// What the line copies read past the piece is defined.
