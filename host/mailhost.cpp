@@ -5,6 +5,8 @@
 // out as a PNG picture; on a desktop the window is on the screen until the
 // user closes it (desktop.cpp).
 #include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -38,6 +40,9 @@ namespace {
 const char* kProgram = "mailhost";
 // A part is handed to the add-on whole, with an int32 length.
 const size_t kPartLimit = 64u << 20;
+// With "--png -" the picture's standard output, set aside; standard output
+// itself then goes to standard error.
+int sPictureOutput = -1;
 
 enum {
 	kAddView = 'hADD',
@@ -420,7 +425,17 @@ public:
 		if (!fWindow->Lock())
 			return B_ERROR;
 		fWindow->UpdateIfNeeded();
+		bool picture = strcmp(path, "-") == 0 && sPictureOutput >= 0;
+		if (picture) {
+			fflush(stdout);
+			dup2(sPictureOutput, STDOUT_FILENO);
+		}
 		status_t status = kit_window_write_png(fWindow, path);
+		if (picture) {
+			fflush(stdout);
+			clearerr(stdout); // a failed picture is reported by its status
+			dup2(STDERR_FILENO, STDOUT_FILENO);
+		}
 		fWindow->Unlock();
 		return status;
 	}
@@ -478,7 +493,8 @@ void usage(FILE* out)
 		"is made in memory and the program ends once it has shown the part.\n\n"
 		"  --image PATH        the add-on image (default: HTMLView beside this program,\n"
 		"                      else in the kit's add-ons folder of its installed tree)\n"
-		"  --png FILE          write the window as a PNG picture (- for standard output)\n"
+		"  --png FILE          write the window as a PNG picture (- for standard output;\n"
+		"                      the report then goes to standard error)\n"
 		"  --size WxH          the window's size (default 640x480)\n"
 		"  --resize WxH        the size it is resized to once (default 720x520)\n"
 		"  --full-page         then grow the window to the page's whole height (at most\n"
@@ -853,5 +869,15 @@ int main(int argc, char** argv)
 	}
 	if (options.image.empty())
 		options.image = default_image_path(argv[0]);
+	// The picture alone goes to standard output: the report, and whatever the
+	// image prints, would make it unreadable.
+	if (options.png == "-") {
+		sPictureOutput = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+		if (sPictureOutput < 0 || dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
+			fprintf(stderr, "%s: cannot set standard output aside: %s\n", kProgram,
+				strerror(errno));
+			return 1;
+		}
+	}
 	return toolio::finish(kProgram, run(options));
 }

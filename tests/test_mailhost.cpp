@@ -383,3 +383,17 @@ TEST(MailHost, ShowsTheHTMLPartOfAMessageFile)
 		EXPECT_FALSE(contains(run.output, "\x1b")) << run.output;
 	}
 }
+
+// "--png -" makes standard output the picture's: the report, and whatever the
+// image prints, go to standard error, or the picture could not be read.
+TEST(MailHost, APictureOnStandardOutputIsThePictureAlone)
+{
+	std::string png = testenv::Path("standard-output.png");
+	HostRun run = run_host_apart("--png - " + message_path() + " >'" + png + "'");
+	ASSERT_EQ(run.status, 0) << run.errors;
+	std::string bytes = testenv::ReadFile(png);
+	EXPECT_EQ(bytes.compare(0, 8, "\x89PNG\r\n\x1a\n"), 0) << bytes.substr(0, 40);
+	EXPECT_EQ(png_height(png), 520u);
+	for (const char* line : {"image: ", "png: -\n", "content file removed: yes\n"})
+		EXPECT_TRUE(contains(run.errors, line)) << line << "\n" << run.errors;
+}
