@@ -578,6 +578,8 @@ std::string parse_options(int argc, char** argv, Options* options)
 	}
 	if (options->pngGiven && options->png.empty())
 		return "--png needs a file name";
+	if (options->rememberLanguage && options->language.empty())
+		return "--remember needs --language NAME";
 	if (options->help || options->version || !options->part.empty())
 		return "";
 	return "no part given";
