@@ -13,7 +13,6 @@
 
 #include <Errors.h>
 #include <TypeConstants.h>
-#include <kit/WriteFile.h>
 
 #include "tools/version.h"
 
@@ -93,20 +92,7 @@ namespace {
 		}
 	}
 
-	bool cannot_write(const char* program, const char* name, int error)
-	{
-		fprintf(stderr, "%s: cannot write %s: %s\n", program, name, strerror(error));
-		return false;
-	}
-
 } // namespace
-
-bool write_output(const char* program, const char* path, const void* bytes, size_t size)
-{
-	if (kit_write_file(path, bytes, size) == B_OK)
-		return true;
-	return cannot_write(program, strcmp(path, "-") == 0 ? "standard output" : path, errno);
-}
 
 bool read_input(const char* program, const char* path, size_t limit, std::vector<char>* bytes)
 {
