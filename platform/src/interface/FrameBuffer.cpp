@@ -105,9 +105,10 @@ status_t FrameBuffer::WritePNG(const char* path) const
 		return B_NO_MEMORY;
 	png_set_write_fn(out.png, &out, append_png, flush_png);
 	// The fastest lossless settings measured on window pictures
-	// (bench_png): the left-neighbour filter and zlib's quickest level
-	// compress flat areas and text nearly as well as the defaults.
-	png_set_filter(out.png, 0, PNG_FILTER_SUB);
+	// (bench_png): no filter and zlib's quickest level, which still squeeze
+	// flat areas and text to about 1 % of the pixels (the left-neighbour
+	// filter saves another eighth of the file for a tenth more time).
+	png_set_filter(out.png, 0, PNG_FILTER_NONE);
 	png_set_compression_level(out.png, 1);
 	png_set_IHDR(out.png, out.info, fWidth, fHeight, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
 		PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
