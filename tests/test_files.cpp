@@ -66,13 +66,6 @@ std::string TrashList(const std::string& prefix)
 	return lines;
 }
 
-#define MOUNT_OR_SKIP(call) \
-	do { \
-		std::string reason = (call); \
-		if (!reason.empty()) \
-			GTEST_SKIP() << reason; \
-	} while (0)
-
 TEST(FilesVolume, TheClimbEndsAtTheNearestVolumeRoot)
 {
 	std::string base = FreshFolder("climb");

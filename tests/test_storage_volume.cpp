@@ -66,13 +66,6 @@ std::string TrashOf(dev_t device)
 	return status == B_OK ? std::string(path.Path()) : "status " + std::to_string(status);
 }
 
-#define MOUNT_OR_SKIP(call) \
-	do { \
-		std::string reason = (call); \
-		if (!reason.empty()) \
-			GTEST_SKIP() << reason; \
-	} while (0)
-
 TEST(StorageVolume, TheRosterListsEachFileSystemOnceWithItsRoot)
 {
 	std::vector<BVolume> volumes = AllVolumes();

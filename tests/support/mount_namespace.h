@@ -16,4 +16,12 @@ std::string BindMount(const std::string& from, const std::string& to);
 
 } // namespace testenv
 
+// In a test: does the mount, or skips the test visibly with the reason.
+#define MOUNT_OR_SKIP(call) \
+	do { \
+		std::string reason = (call); \
+		if (!reason.empty()) \
+			GTEST_SKIP() << reason; \
+	} while (0)
+
 #endif
