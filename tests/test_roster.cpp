@@ -573,6 +573,12 @@ TEST(AppSignatureTool, SetsTheAttributeThatFindAppReads)
 	ASSERT_EQ(be_roster->FindApp("application/x-vnd.kit-tool", &found), B_OK);
 	EXPECT_EQ(found, expected);
 
+	std::string bare = testenv::InstallApp("Bare", "");
+	EXPECT_EQ(testenv::RunCommand("'" + testenv::BuildPath("appsig") + "' '" + bare + "' 2>&1", "",
+				  &output),
+		1);
+	EXPECT_EQ(output, "appsig: " + bare + " carries no signature\n");
+
 	EXPECT_EQ(testenv::RunCommand(tool + " text/plain 2>&1", "", &output), 2) << output;
 	EXPECT_NE(output.find("appsig: "), std::string::npos);
 	EXPECT_EQ(testenv::RunCommand("'" + testenv::BuildPath("appsig") + "' '"

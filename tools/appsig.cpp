@@ -75,8 +75,12 @@ int main(int argc, char** argv)
 		memset(value, 0, sizeof(value));
 		ssize_t read = node.ReadAttr(B_APP_SIGNATURE_ATTRIBUTE, B_MIME_STRING_TYPE, 0, value,
 			sizeof(value) - 1);
+		if (read == B_ENTRY_NOT_FOUND) {
+			fprintf(stderr, "%s: %s carries no signature\n", sProgram, path);
+			return 1;
+		}
 		if (read < 0)
-			return Fail("no signature on", path, (status_t)read);
+			return Fail("cannot read the signature of", path, (status_t)read);
 		printf("%s\n", value);
 		return toolio::finish(sProgram, 0);
 	}
