@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -790,7 +791,15 @@ bool read_message(const OrvetImageFunctions& image, const Options& options,
 	const std::vector<char>& bytes, mailfile::Headers* headers, mailfile::Part* part)
 {
 	bool found = false;
-	auto accepts = [&image](const std::string& type) { return accepts_type(image, type); };
+	// A message may hold thousands of parts of one type: the add-on is asked,
+	// and its answer reported, once for each type.
+	std::map<std::string, bool> answers;
+	auto accepts = [&image, &answers](const std::string& type) {
+		auto known = answers.find(type);
+		if (known == answers.end())
+			known = answers.emplace(type, accepts_type(image, type)).first;
+		return known->second;
+	};
 	if (!mailfile::read_message(kProgram, options.part.c_str(), bytes, accepts, headers, part,
 			&found))
 		return false;

@@ -397,3 +397,26 @@ TEST(MailHost, APictureOnStandardOutputIsThePictureAlone)
 	for (const char* line : {"image: ", "png: -\n", "content file removed: yes\n"})
 		EXPECT_TRUE(contains(run.errors, line)) << line << "\n" << run.errors;
 }
+
+// A message of many parts of one type must not flood the report: the add-on
+// is asked about each type once.
+TEST(MailHost, AsksAboutEachTypeOfAManyPartMessageOnce)
+{
+	std::string message = "From: a@example.org\r\nMIME-Version: 1.0\r\n"
+						  "Content-Type: multipart/mixed; boundary=z\r\n\r\n";
+	for (int i = 0; i < 1000; i++)
+		message += "--z\r\nContent-Type: text/plain\r\n\r\nline\r\n";
+	message += "--z\r\nContent-Type: text/html\r\n\r\n<p>last</p>\r\n--z--\r\n";
+	testenv::WriteFile(testenv::Path("many.eml"), message);
+	HostRun run = run_host_apart("'" + testenv::Path("many.eml") + "'");
+	ASSERT_EQ(run.status, 0) << run.errors;
+	auto count = [](const std::string& text, const std::string& line) {
+		size_t found = 0;
+		for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
+			found++;
+		return found;
+	};
+	EXPECT_EQ(count(run.output, "accepts text/plain: no"), 1u);
+	EXPECT_EQ(count(run.errors, "does not show parts of the type text/plain"), 1u);
+	EXPECT_EQ(count(run.output, "accepts text/html: yes"), 1u);
+}
