@@ -508,7 +508,7 @@ void usage(FILE* out)
 		"  --help, --version   show this text, or the version\n"
 		"\n"
 		"The file is read whole (- for standard input), at most %s. A message without\n"
-		"an HTML part is a failure (exit 1).\n",
+		"an HTML part is a failure (exit 1). -- ends the options (a file named -x).\n",
 		toolio::size_text(kPartLimit).c_str());
 }
 
@@ -531,8 +531,25 @@ std::string parse_options(int argc, char** argv, Options* options)
 		std::string* value;
 	} valued[] = {{"--image", &options->image}, {"--png", &options->png},
 		{"--language", &options->language}, {"--type", &options->type}};
+	auto take_part = [options](const std::string& arg) {
+		if (!options->part.empty())
+			return "one part only, not also " + arg;
+		options->part = arg;
+		return std::string();
+	};
+	bool optionsEnded = false;
 	for (int i = 1; i < argc; i++) {
 		std::string arg = argv[i];
+		if (!optionsEnded && arg == "--") {
+			optionsEnded = true; // a part named "-x.eml" may follow
+			continue;
+		}
+		if (optionsEnded) {
+			std::string wrong = take_part(arg);
+			if (!wrong.empty())
+				return wrong;
+			continue;
+		}
 		if (arg == "--help" || arg == "-h") {
 			options->help = true;
 			continue;
@@ -573,9 +590,9 @@ std::string parse_options(int argc, char** argv, Options* options)
 			continue;
 		if (arg != "-" && (arg.empty() || arg[0] == '-'))
 			return "unknown option " + arg;
-		if (!options->part.empty())
-			return "one part only, not also " + arg;
-		options->part = arg;
+		std::string wrong = take_part(arg);
+		if (!wrong.empty())
+			return wrong;
 	}
 	if (options->pngGiven && options->png.empty())
 		return "--png needs a file name";

@@ -70,6 +70,7 @@ TEST(CommandLines, UsageErrorsSayWhatWasWrong)
 		{"mailhost", "--size 100x100x part.html", "bad size 100x100x"},
 		{"mailhost", "part.html --png", "--png needs a value"},
 		{"mailhost", "a.html b.html", "one part only"},
+		{"mailhost", "a.html -- b.html", "one part only"},
 		{"mailhost", "--remember part.html", "--remember needs --language NAME"},
 		{"rsrc", "", "no command given"},
 		{"rsrc", "frobnicate file", "unknown command frobnicate"},

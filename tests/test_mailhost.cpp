@@ -248,6 +248,7 @@ TEST(MailHost, ReadsOnlyRegularFilesAndStandardInputWithinTheBound)
 		{"'" + testenv::Path("missing.html") + "'", 1, "No such file or directory"},
 		{"- </dev/zero", 1, "cannot read standard input: more than 64 MiB, the most it reads"},
 		{"- <" + message_path(), 0, ""},
+		{"-- " + message_path(), 0, ""}, // "--" ends the options, as for a part named "-x"
 		{"--image '" + fifo + "' " + message_path(), 1,
 			"cannot load " + fifo + ": not a regular file"},
 	};
