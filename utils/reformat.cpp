@@ -353,19 +353,20 @@ inline size_t ReplyBreak(const unsigned char* line)
 // piece (or the piece is the last). `ends` lists the piece's LFs in order
 // and is closed by one past any text; with kReturns the piece holds a CR,
 // which ends a line too. Returns how far the text was used; the rest comes
-// again at the front of the next piece. *skipping carries the skip after a
-// break across pieces. Past its end the text has kLineCopy bytes of 0 to
+// again at the front of the next piece. *wasSkipping carries the skip after
+// a break across pieces. Past its end the text has kLineCopy bytes of 0 to
 // read, and the sink has room for 2 * size + 2 bytes: each line ends at an
 // LF or the piece's end, takes at least one byte of it, and adds at most a
 // mark and an LF.
 template <bool kReturns>
 [[gnu::noinline]] size_t WrapPiece(const char* text, size_t size, const uint32_t* ends, bool last,
-	bool* skipping, QuotedSink& sink)
+	bool* wasSkipping, QuotedSink& sink)
 {
 	char* out = sink.Cursor();
 	size_t r = 0;
+	bool skipping = *wasSkipping;
 	for (;;) {
-		if (*skipping) {
+		if (skipping) {
 			while (is_blank(static_cast<unsigned char>(text[r])))
 				r++; // stops at the end: the byte there is 0
 			if (r == size && !last)
@@ -374,7 +375,7 @@ template <bool kReturns>
 				r++;
 				ends++;
 			}
-			*skipping = false;
+			skipping = false;
 		}
 		if (r >= size)
 			break;
@@ -406,9 +407,10 @@ template <bool kReturns>
 		out[1] = '>';
 		out += 2;
 		r += keep;
-		*skipping = true;
+		skipping = true;
 	}
 	sink.MovedTo(out);
+	*wasSkipping = skipping;
 	return r;
 }
 
