@@ -1,10 +1,10 @@
 // Reshaping mail bodies for replies: join paragraphs, wrap, quote.
 //
-// Each function is one forward pass that works a line at a time: the line
-// end is found by a byte scan (utils/reformat_scan.h) and the line is copied
-// whole, so the cost per byte stays near that of memcpy. The results are
-// byte for byte those of the byte-at-a-time walk the library has always
-// described; the tests hold the examples of that walk.
+// Each function is one forward pass over blocks or lines whose line ends
+// and break points are found by vector scans (utils/reformat_scan.h) and
+// which are copied whole, so the cost per byte stays near that of memcpy.
+// The results are byte for byte those of the byte-at-a-time walk the library
+// has always described; the tests hold the examples of that walk.
 #include "utils/reformat.h"
 
 #include <stdint.h>
