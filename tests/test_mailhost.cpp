@@ -421,3 +421,25 @@ TEST(MailHost, AsksAboutEachTypeOfAManyPartMessageOnce)
 	EXPECT_EQ(count(run.errors, "does not show parts of the type text/plain"), 1u);
 	EXPECT_EQ(count(run.output, "accepts text/html: yes"), 1u);
 }
+
+// Started with standard error closed (as from a daemon), the host must not
+// hand descriptor 2 to a file it opens: the line that says the picture shows
+// only the page's top went into the state file, over the shelf's archive.
+TEST(MailHost, AClosedStandardStreamNeverLandsInAFileItOpens)
+{
+	std::string page;
+	for (int i = 0; i < 1500; i++)
+		page += "<p>line</p>\n";
+	testenv::WriteFile(testenv::Path("tall.html"), page);
+	std::string host = "'" + testenv::BuildPath("mailhost") + "' --png '"
+		+ testenv::Path("tall.png") + "' ";
+	std::string output;
+	ASSERT_EQ(testenv::RunCommand(host + message_path(), "", &output), 0) << output;
+	std::string state = testenv::UserSettings() + "/Tarnwick/OrvetHTMLAddonData";
+	std::string before = testenv::ReadFile(state);
+	ASSERT_FALSE(before.empty());
+	EXPECT_EQ(testenv::RunCommand(host + "--full-page '" + testenv::Path("tall.html") + "' 2>&-",
+				  "", &output),
+		0);
+	EXPECT_EQ(testenv::ReadFile(state), before);
+}

@@ -20,6 +20,23 @@ namespace toolio {
 
 namespace {
 
+	// A program started with standard input, output or error closed would
+	// give that number to the first file it opens, and its report or
+	// diagnostics would be written into that file. Each closed one is held
+	// by a descriptor that takes no reads or writes (EBADF, as if closed).
+	__attribute__((constructor)) void hold_standard_descriptors()
+	{
+		for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; fd++) {
+			if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF)
+				continue;
+			int held = open("/dev/null", O_PATH);
+			if (held >= 0 && held != fd) {
+				dup2(held, fd);
+				close(held);
+			}
+		}
+	}
+
 	bool fail(const char* program, const char* name, const char* reason)
 	{
 		fprintf(stderr, "%s: cannot read %s: %s\n", program, name, reason);

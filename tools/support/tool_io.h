@@ -1,7 +1,8 @@
 // What every program of the project does with its streams and with the
 // files a user names: inputs read whole up to a stated bound, named files
-// read only when they are regular files (found out without blocking), and
-// standard output checked at exit.
+// read only when they are regular files (found out without blocking),
+// standard output checked at exit, and standard descriptors that were closed
+// at start held so that no file opened takes their place.
 #ifndef ORVET_TOOLS_TOOL_IO_H
 #define ORVET_TOOLS_TOOL_IO_H
 
