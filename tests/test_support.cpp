@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "mount_namespace.h"
 #include "test_env.h"
 
 using testenv::BuildPath;
@@ -30,6 +31,18 @@ TEST(TestSupport, TheCallersFolderOverridesDoNotReachTheTests)
 			+ program("test_storage_find_directory") + " 2>&1",
 		"", &output);
 	EXPECT_EQ(status, 0) << output;
+}
+
+// A test's mounts (made in its private namespace) would keep their folders,
+// and the test's whole tree in /tmp, from ever being removed.
+TEST(TestSupport, RemovingATreeTakesTheMountsInItAlong)
+{
+	std::string tree = testenv::Path("mounted-tree");
+	MOUNT_OR_SKIP(testenv::MountTmpfs(tree + "/a b\tc"));
+	MOUNT_OR_SKIP(testenv::MountTmpfs(tree + "/a b\tc/inner"));
+	testenv::WriteFile(tree + "/a b\tc/inner/file", "x");
+	testenv::RemoveTree(tree);
+	EXPECT_FALSE(testenv::Exists(tree));
 }
 
 // Content files of another program, old enough that a sweep of stale ones

@@ -103,23 +103,61 @@ void MakeDirs(const std::string& path)
 	}
 }
 
+namespace {
+
+	void RemoveEntries(const std::string& path)
+	{
+		struct stat st;
+		if (lstat(path.c_str(), &st) != 0)
+			return;
+		if (S_ISDIR(st.st_mode)) {
+			if (DIR* dir = opendir(path.c_str())) {
+				while (struct dirent* entry = readdir(dir)) {
+					if (strcmp(entry->d_name, ".") == 0 || strcmp(entry->d_name, "..") == 0)
+						continue;
+					RemoveEntries(path + "/" + entry->d_name);
+				}
+				closedir(dir);
+			}
+			rmdir(path.c_str());
+		} else
+			unlink(path.c_str());
+	}
+
+	// The mount points at or under path, as /proc/self/mountinfo lists them
+	// (blanks, tabs and backslashes written as octal escapes), parents first.
+	std::vector<std::string> MountsUnder(const std::string& path)
+	{
+		std::vector<std::string> points;
+		std::ifstream table("/proc/self/mountinfo");
+		std::string line;
+		while (std::getline(table, line)) {
+			std::istringstream fields(line);
+			std::string id, parent, device, root, escaped;
+			fields >> id >> parent >> device >> root >> escaped;
+			std::string point;
+			for (size_t i = 0; i < escaped.size(); i++) {
+				if (escaped[i] == '\\' && i + 3 < escaped.size()) {
+					point += (char)std::stoi(escaped.substr(i + 1, 3), NULL, 8);
+					i += 3;
+				} else
+					point += escaped[i];
+			}
+			if (point == path || point.compare(0, path.size() + 1, path + "/") == 0)
+				points.push_back(point);
+		}
+		return points;
+	}
+
+} // namespace
+
 void RemoveTree(const std::string& path)
 {
-	struct stat st;
-	if (lstat(path.c_str(), &st) != 0)
-		return;
-	if (S_ISDIR(st.st_mode)) {
-		if (DIR* dir = opendir(path.c_str())) {
-			while (struct dirent* entry = readdir(dir)) {
-				if (strcmp(entry->d_name, ".") == 0 || strcmp(entry->d_name, "..") == 0)
-					continue;
-				RemoveTree(path + "/" + entry->d_name);
-			}
-			closedir(dir);
-		}
-		rmdir(path.c_str());
-	} else
-		unlink(path.c_str());
+	// A test's mounts (in its private namespace) would keep their folders.
+	std::vector<std::string> points = MountsUnder(path);
+	for (auto point = points.rbegin(); point != points.rend(); ++point)
+		umount2(point->c_str(), MNT_DETACH);
+	RemoveEntries(path);
 }
 
 ReadOnly::ReadOnly(const std::string& path) : fPath(path)
