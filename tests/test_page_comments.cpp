@@ -52,7 +52,9 @@ TEST(PageComments, DropsWhatTheParserReadsAsCommentsAndNothingElse)
 		{"<!DOCTYPE x \"<!--\"> -->y<!--z-->", "<!DOCTYPE x \"<!--\"> -->y"},
 		{"<? pi <!-- x --> y", "<? pi <!-- x --> y"},
 		{"</ x <!-- y -->z", "</ x <!-- y -->z"},
-		{"a</><!-- x -->b", "a</>b"},
+		// The engine reads "</>" and a tag right after it as text.
+		{"a</><!-- x -->b", "a</><!-- x -->b"},
+		{"</><!--><t>", "</><!--><t>"},
 		{"a < b <!-- c --> d", "a < b  d"},
 		{"<a title='<!-- x -->'>t</a><!-- y -->", "<a title='<!-- x -->'>t</a>"},
 		{"<a title=\"<!-- x -->\" b=c<!--d>e<!-- f -->", "<a title=\"<!-- x -->\" b=c<!--d>e"},

@@ -252,7 +252,9 @@ void PageComments::Feed(const char* text, size_t length, std::string* out)
 			} else if (c == '>') {
 				p++; // "</>" is no token at all, but it ends a reference
 				out->push_back(c);
-				fLastText = 0;
+				// and the engine's parser reads a tag right after it as
+				// text: a comment between them stays, as after a "<".
+				fLastText = '<';
 				fReference = false;
 				fState = kData;
 			} else {
