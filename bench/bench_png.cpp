@@ -148,12 +148,4 @@ BENCHMARK(BM_PeerLibpng)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-	benchmark::Initialize(&argc, argv);
-	if (benchmark::ReportUnrecognizedArguments(argc, argv))
-		return 1;
-	benchmark::RunSpecifiedBenchmarks();
-	benchmark::Shutdown();
-	return 0;
-}
+BENCHMARK_MAIN();

@@ -80,14 +80,8 @@ int List(const char* path)
 
 int Run(int argc, char** argv)
 {
-	if (argc > 1 && (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0)) {
-		Usage(stdout);
+	if (argc > 1 && toolio::answer_help_or_version(sProgram, argv[1], Usage))
 		return 0;
-	}
-	if (argc > 1 && strcmp(argv[1], "--version") == 0) {
-		toolio::print_version(sProgram);
-		return 0;
-	}
 	if (argc > 2)
 		return UsageError("at most one path");
 	if (argc == 2 && argv[1][0] == '-' && argv[1][1] != '\0')

@@ -241,11 +241,7 @@ int Run(int argc, char** argv)
 	int extra = argc - 2;
 	Job job = {kJoin, 0, 0};
 
-	if (mode == "--help" || mode == "-h") {
-		Usage(stdout);
-		return 0;
-	} else if (mode == "--version") {
-		toolio::print_version(kName);
+	if (toolio::answer_help_or_version(kName, mode, Usage)) {
 		return 0;
 	} else if (mode == "--split-address") {
 		if (extra != 1)

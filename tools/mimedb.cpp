@@ -124,14 +124,10 @@ int Run(int argc, char** argv)
 	if (argc < 2)
 		return UsageError("no command given");
 	std::string command = argv[1];
-	if (command == "--help" || command == "-h" || command == "help") {
-		Usage(stdout);
+	if (command == "help") // taken for --help, as users type it
+		command = "--help";
+	if (toolio::answer_help_or_version(sProgram, command, Usage))
 		return 0;
-	}
-	if (command == "--version") {
-		toolio::print_version(sProgram);
-		return 0;
-	}
 	if (command == "list") {
 		if (argc != 2)
 			return UsageError("list takes nothing more");

@@ -192,6 +192,18 @@ void print_version(const char* program)
 	printf("%s %s (HTML view add-on of the Orvet mail client)\n", program, PROJECT_VERSION);
 }
 
+bool answer_help_or_version(const char* program, const std::string& argument,
+	void (*usage)(FILE* out))
+{
+	if (argument == "--help" || argument == "-h")
+		usage(stdout);
+	else if (argument == "--version")
+		print_version(program);
+	else
+		return false;
+	return true;
+}
+
 int usage_error(const char* program, const std::string& message)
 {
 	fprintf(stderr, "%s: %s\nTry '%s --help'.\n", program, message.c_str(), program);

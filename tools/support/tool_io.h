@@ -7,6 +7,7 @@
 #define ORVET_TOOLS_TOOL_IO_H
 
 #include <stddef.h>
+#include <stdio.h>
 
 #include <string>
 #include <vector>
@@ -17,6 +18,11 @@ namespace toolio {
 
 // "rsrc 1.0.0" and the project's name, on standard output, for --version.
 void print_version(const char* program);
+
+// The options every program answers alike: --help and -h print the usage,
+// --version the version, on standard output. Whether the argument was one.
+bool answer_help_or_version(const char* program, const std::string& argument,
+	void (*usage)(FILE* out));
 
 // Says what was wrong with the command line and where help is; the usage
 // status, 2.

@@ -101,6 +101,17 @@ int open_type(const std::string& path)
 	return open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
 }
 
+// The installed type's file, for reading its attributes.
+status_t open_installed(const char* type, int* fd)
+{
+	std::string folder, path;
+	status_t status = type_file(type, &folder, &path);
+	if (status != B_OK)
+		return status;
+	*fd = open_type(path);
+	return *fd < 0 ? errno_status() : B_OK;
+}
+
 // Writes a new file for the type: a copy of the current one's attributes
 // (unless fresh), changed by the step, synced, then renamed over the old one.
 status_t replace_type(const char* type, bool mustBeNew, bool mustExist,
@@ -284,13 +295,10 @@ status_t BMimeType::_GetString(const char* attribute, char* buffer) const
 		return B_BAD_VALUE;
 	if (fStatus != B_OK)
 		return fStatus;
-	std::string folder, path;
-	status_t status = type_file(fType, &folder, &path);
+	int fd;
+	status_t status = open_installed(fType, &fd);
 	if (status != B_OK)
 		return status;
-	int fd = open_type(path);
-	if (fd < 0)
-		return errno_status();
 	char value[B_MIME_TYPE_LENGTH];
 	ssize_t length = attr_read(fd, attribute, B_STRING_TYPE, 0, value, sizeof(value));
 	close(fd);
@@ -354,13 +362,10 @@ status_t BMimeType::GetAttrInfo(BMessage* info) const
 	info->MakeEmpty();
 	if (fStatus != B_OK)
 		return fStatus;
-	std::string folder, path;
-	status_t status = type_file(fType, &folder, &path);
+	int fd;
+	status_t status = open_installed(fType, &fd);
 	if (status != B_OK)
 		return status;
-	int fd = open_type(path);
-	if (fd < 0)
-		return errno_status();
 	attr_info stored;
 	status = attr_info_of(fd, kAttrInfoAttr, &stored);
 	std::vector<char> bytes;
