@@ -1,0 +1,163 @@
+// The container's pictures: the page's own data: images decoded within the
+// page's pixel budget, drawn or tiled, and placeholders for every other one.
+#include "PageContainer.h"
+
+#include <strings.h>
+
+#include <View.h>
+
+#include "PageContainerPrivate.h"
+#include "interface/ViewPixels.h"
+
+namespace kit {
+
+using namespace page_private;
+
+namespace {
+
+	const int64 kMaxTiles = 4096;
+
+} // namespace
+
+void PageContainer::load_image(const litehtml::tchar_t* src, const litehtml::tchar_t*, bool)
+{
+	if (src == NULL || fImages.count(src) != 0)
+		return;
+	Image& image = fImages[src];
+	if (strncasecmp(src, "data:", 5) != 0) {
+		image.status = B_NOT_ALLOWED; // nothing is fetched or opened
+		return;
+	}
+	image.status = image.pixels.SetToDataURL(src);
+	if (image.status != B_OK)
+		return;
+	int64 pixels = (int64)image.pixels.Width() * image.pixels.Height();
+	if (fDecodedPixels + pixels > kMaxPagePixels) {
+		image.status = B_NO_MEMORY;
+		image.pixels = PageImage();
+		return;
+	}
+	fDecodedPixels += pixels;
+}
+
+const PageContainer::Image* PageContainer::FindImage(const std::string& src) const
+{
+	auto found = fImages.find(src);
+	return found != fImages.end() ? &found->second : NULL;
+}
+
+void PageContainer::get_image_size(const litehtml::tchar_t* src, const litehtml::tchar_t*,
+	litehtml::size& sz)
+{
+	sz.width = sz.height = 0;
+	if (src == NULL)
+		return;
+	const Image* image = FindImage(src);
+	if (image != NULL && image->status == B_OK) {
+		sz.width = image->pixels.Width();
+		sz.height = image->pixels.Height();
+		return;
+	}
+	// An image without its size in the page is a placeholder that its
+	// alternative text fits in.
+	auto alt = fAltTexts.find(src);
+	if (alt == fAltTexts.end())
+		return;
+	sz.width = 24;
+	sz.height = 24;
+	if (!alt->second.empty()) {
+		sz.width = (int)be_plain_font->StringWidth(alt->second.c_str()) + 10;
+		font_height height;
+		be_plain_font->GetHeight(&height);
+		sz.height = (int)(height.ascent + height.descent + 0.5f) + 8;
+	}
+}
+
+int32 PageContainer::PlaceholderCount() const
+{
+	int32 count = 0;
+	for (const auto& image : fImages) {
+		if (image.second.status != B_OK)
+			count++;
+	}
+	return count;
+}
+
+void PageContainer::DrawImage(const Image& image, const litehtml::background_paint& bg)
+{
+	int width = bg.image_size.width > 0 ? bg.image_size.width : image.pixels.Width();
+	int height = bg.image_size.height > 0 ? bg.image_size.height : image.pixels.Height();
+	if (width <= 0 || height <= 0)
+		return;
+	litehtml::position area = bg.clip_box;
+	if (!Clip(&area))
+		return;
+	bool repeatX = bg.repeat == litehtml::background_repeat_repeat
+		|| bg.repeat == litehtml::background_repeat_repeat_x;
+	bool repeatY = bg.repeat == litehtml::background_repeat_repeat
+		|| bg.repeat == litehtml::background_repeat_repeat_y;
+	int startX = bg.position_x, startY = bg.position_y;
+	if (repeatX)
+		startX -= ((startX - area.x) / width + 1) * width;
+	if (repeatY)
+		startY -= ((startY - area.y) / height + 1) * height;
+	// A tiny picture tiled over a large area is drawn in its colour: a tile
+	// per pixel would cost a drawing call per pixel.
+	int64 tiles = (repeatX ? (int64)area.width / width + 2 : 1)
+		* (repeatY ? (int64)area.height / height + 2 : 1);
+	if (tiles > kMaxTiles) {
+		const uint8* pixel = image.pixels.Pixels()
+			+ ((size_t)(image.pixels.Height() / 2) * image.pixels.Width()
+				  + image.pixels.Width() / 2)
+				* 4;
+		Fill(area, litehtml::web_color(pixel[0], pixel[1], pixel[2], pixel[3]));
+		return;
+	}
+	// Only the tiles that meet the visible area are drawn.
+	for (int y = startY; y < area.bottom(); y += height) {
+		if (y + height > area.y) {
+			for (int x = startX; x < area.right(); x += width) {
+				if (x + width > area.x) {
+					litehtml::position tile(x, y, width, height);
+					litehtml::position visible = tile;
+					if (intersect(&visible, area))
+						view_draw_pixels(fView,
+							BRect(fOrigin.x + x, fOrigin.y + y, fOrigin.x + x + width - 1,
+								fOrigin.y + y + height - 1),
+							image.pixels.Pixels(), image.pixels.Width(), image.pixels.Height());
+				}
+				if (!repeatX)
+					break;
+			}
+		}
+		if (!repeatY)
+			break;
+	}
+}
+
+void PageContainer::DrawPlaceholder(const std::string& src, const litehtml::position& box)
+{
+	litehtml::web_color frame(0xa0, 0xa0, 0xa0), fill(0xf2, 0xf2, 0xf2);
+	Fill(box, fill);
+	Fill(litehtml::position(box.x, box.y, box.width, 1), frame);
+	Fill(litehtml::position(box.x, box.bottom() - 1, box.width, 1), frame);
+	Fill(litehtml::position(box.x, box.y, 1, box.height), frame);
+	Fill(litehtml::position(box.right() - 1, box.y, 1, box.height), frame);
+	auto alt = fAltTexts.find(src);
+	if (alt == fAltTexts.end() || alt->second.empty())
+		return;
+	litehtml::position inside = box;
+	if (!Clip(&inside))
+		return;
+	font_height height;
+	be_plain_font->GetHeight(&height);
+	if (box.height < height.ascent + height.descent)
+		return;
+	fView->SetFont(be_plain_font);
+	fView->SetHighColor(make_color(0x50, 0x50, 0x50));
+	fView->SetDrawingMode(B_OP_OVER);
+	fView->DrawString(alt->second.c_str(),
+		BPoint(fOrigin.x + box.x + 5, fOrigin.y + box.y + 4 + height.ascent));
+}
+
+} // namespace kit
