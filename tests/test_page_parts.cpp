@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <png.h>
+#include <stdio.h>
 #include <string.h>
+
+#include <jpeglib.h>
 
 #include <string>
 #include <vector>
@@ -94,6 +97,43 @@ std::string png_claiming(uint32_t width, uint32_t height)
 	put_be32(&bytes, 20, height);
 	put_be32(&bytes, 29, crc32_of(bytes.substr(12, 17)));
 	return bytes;
+}
+
+// A progressive JPEG of a grey square, its last scan repeated: the decoder
+// takes each copy as one more pass over the whole picture.
+std::string jpeg_with_scans(int extraScans)
+{
+	const int side = 64;
+	std::vector<uint8_t> grey((size_t)side * side, 128);
+	jpeg_compress_struct info;
+	jpeg_error_mgr error;
+	info.err = jpeg_std_error(&error);
+	jpeg_create_compress(&info);
+	unsigned char* out = NULL;
+	unsigned long size = 0;
+	jpeg_mem_dest(&info, &out, &size);
+	info.image_width = side;
+	info.image_height = side;
+	info.input_components = 1;
+	info.in_color_space = JCS_GRAYSCALE;
+	jpeg_set_defaults(&info);
+	jpeg_simple_progression(&info);
+	jpeg_start_compress(&info, TRUE);
+	while (info.next_scanline < info.image_height) {
+		JSAMPROW row = &grey[(size_t)info.next_scanline * side];
+		jpeg_write_scanlines(&info, &row, 1);
+	}
+	jpeg_finish_compress(&info);
+	jpeg_destroy_compress(&info);
+	std::string bytes((const char*)out, size);
+	free(out);
+	size_t lastScan = bytes.rfind("\xff\xda");
+	size_t end = bytes.size() - 2; // the end-of-image marker
+	std::string scan = bytes.substr(lastScan, end - lastScan);
+	std::string more;
+	for (int i = 0; i < extraScans; i++)
+		more += scan;
+	return bytes.insert(end, more);
 }
 
 const char kJPEG[] = "/9j/4AAQSkZJRgABAQAAAQABAAD/"
@@ -274,6 +314,41 @@ TEST(PageImage, DecodesWhatThePageCarriesWithinBounds)
 		SCOPED_TRACE(c.name);
 		EXPECT_EQ(image.SetToDataURL(c.url.c_str()), c.status);
 		EXPECT_EQ(image.Width(), 0);
+	}
+}
+
+TEST(PageImage, BrokenPicturesKeepNoMemoryAndAreChargedWhatTheyTook)
+{
+	const uint8_t blue[4] = {0, 0, 255, 255};
+	std::string whole = png_of(400, 300, blue);
+	std::string cut = "data:image/png;base64," + base64(whole.substr(0, whole.size() / 2));
+	PageImage image;
+	EXPECT_EQ(image.SetToDataURL(cut.c_str()), B_BAD_DATA);
+	EXPECT_EQ(image.Pixels(), nullptr);
+	EXPECT_EQ(image.Cost(), 400 * 300);
+
+	// What is left of the page's budget bounds the next picture, before
+	// any of its pixels are taken.
+	std::string url = "data:image/png;base64," + base64(whole);
+	EXPECT_EQ(image.SetToDataURL(url.c_str(), 400 * 300 - 1), B_NO_MEMORY);
+	EXPECT_EQ(image.Cost(), 0);
+	EXPECT_EQ(image.SetToDataURL(url.c_str(), 400 * 300), B_OK);
+	EXPECT_EQ(image.Cost(), 400 * 300);
+}
+
+TEST(PageImage, AProgressiveJPEGOfEndlessScansIsRefused)
+{
+	PageImage image;
+	struct {
+		int extraScans;
+		status_t status;
+	} cases[] = {{0, B_OK}, {PageImage::kMaxScans / 2, B_OK},
+		{PageImage::kMaxScans + 1, B_BAD_DATA}, {200000, B_BAD_DATA}};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.extraScans);
+		std::string jpeg = jpeg_with_scans(c.extraScans);
+		EXPECT_EQ(image.SetToBytes((const uint8*)jpeg.data(), jpeg.size()), c.status);
+		EXPECT_EQ(image.Width(), c.status == B_OK ? 64 : 0);
 	}
 }
 

@@ -28,16 +28,10 @@ void PageContainer::load_image(const litehtml::tchar_t* src, const litehtml::tch
 		image.status = B_NOT_ALLOWED; // nothing is fetched or opened
 		return;
 	}
-	image.status = image.pixels.SetToDataURL(src);
-	if (image.status != B_OK)
-		return;
-	int64 pixels = (int64)image.pixels.Width() * image.pixels.Height();
-	if (fDecodedPixels + pixels > kMaxPagePixels) {
-		image.status = B_NO_MEMORY;
-		image.pixels = PageImage();
-		return;
-	}
-	fDecodedPixels += pixels;
+	// Broken pictures are charged what they took too, so a page of them
+	// cannot cost more than one of whole pictures.
+	image.status = image.pixels.SetToDataURL(src, kMaxPagePixels - fDecodedPixels);
+	fDecodedPixels += image.pixels.Cost();
 }
 
 const PageContainer::Image* PageContainer::FindImage(const std::string& src) const

@@ -90,6 +90,17 @@ namespace {
 		jmp_buf jump;
 	};
 
+	// Called by the decoder as it reads; ends a picture whose scans would
+	// take longer than any real one.
+	void jpeg_progress(j_common_ptr common)
+	{
+		j_decompress_ptr info = reinterpret_cast<j_decompress_ptr>(common);
+		int64 scans = info->input_scan_number;
+		int64 pixels = (int64)info->image_width * info->image_height;
+		if (scans > PageImage::kMaxScans || scans * pixels > PageImage::kMaxScanWork)
+			longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
+	}
+
 	void jpeg_fail(j_common_ptr info)
 	{
 		longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
@@ -121,22 +132,31 @@ status_t PageImage::Allocate(int64 width, int64 height)
 {
 	if (width <= 0 || height <= 0)
 		return B_BAD_DATA;
-	if (width > kMaxSide || height > kMaxSide || width * height > kMaxPixels)
+	if (width > kMaxSide || height > kMaxSide || width * height > kMaxPixels
+		|| width * height > fMaxPixels)
 		return B_NO_MEMORY;
 	try {
 		fPixels.assign((size_t)(width * height * 4), 0);
 	} catch (const std::bad_alloc&) {
 		return B_NO_MEMORY;
 	}
+	fCost += width * height;
 	fWidth = (int32)width;
 	fHeight = (int32)height;
 	return B_OK;
 }
 
-status_t PageImage::SetToDataURL(const char* url)
+void PageImage::Reset()
 {
 	fWidth = fHeight = 0;
-	fPixels.clear();
+	// clear() would keep the capacity: a broken picture's memory must go.
+	std::vector<uint8>().swap(fPixels);
+}
+
+status_t PageImage::SetToDataURL(const char* url, int64 maxPixels)
+{
+	Reset();
+	fCost = 0;
 	if (url == NULL || strncasecmp(url, "data:", 5) != 0)
 		return B_UNSUPPORTED;
 	const char* comma = strchr(url, ',');
@@ -149,13 +169,14 @@ status_t PageImage::SetToDataURL(const char* url)
 	bool decoded = base64 ? decode_base64(comma + 1, &bytes) : decode_percent(comma + 1, &bytes);
 	if (!decoded)
 		return bytes.size() > kMaxEncodedBytes ? B_NO_MEMORY : B_BAD_DATA;
-	return SetToBytes(bytes.data(), bytes.size());
+	return SetToBytes(bytes.data(), bytes.size(), maxPixels);
 }
 
-status_t PageImage::SetToBytes(const uint8* bytes, size_t length)
+status_t PageImage::SetToBytes(const uint8* bytes, size_t length, int64 maxPixels)
 {
-	fWidth = fHeight = 0;
-	fPixels.clear();
+	Reset();
+	fCost = 0;
+	fMaxPixels = maxPixels;
 	if (length > kMaxEncodedBytes)
 		return B_NO_MEMORY;
 	status_t status = B_UNSUPPORTED;
@@ -165,10 +186,8 @@ status_t PageImage::SetToBytes(const uint8* bytes, size_t length)
 		status = DecodeJPEG(bytes, length);
 	else if (length >= 6 && (memcmp(bytes, "GIF87a", 6) == 0 || memcmp(bytes, "GIF89a", 6) == 0))
 		status = DecodeGIF(bytes, length);
-	if (status != B_OK) {
-		fWidth = fHeight = 0;
-		fPixels.clear();
-	}
+	if (status != B_OK)
+		Reset();
 	return status;
 }
 
@@ -199,6 +218,8 @@ status_t PageImage::DecodeJPEG(const uint8* bytes, size_t length)
 	info.err = jpeg_std_error(&error.manager);
 	error.manager.error_exit = jpeg_fail;
 	error.manager.emit_message = jpeg_quiet;
+	jpeg_progress_mgr progress;
+	progress.progress_monitor = jpeg_progress;
 	// Set before the jump point: the state longjmp comes back to.
 	volatile status_t status = B_BAD_DATA;
 	if (setjmp(error.jump) != 0) {
@@ -206,6 +227,7 @@ status_t PageImage::DecodeJPEG(const uint8* bytes, size_t length)
 		return status == B_OK ? B_BAD_DATA : status;
 	}
 	jpeg_create_decompress(&info);
+	info.progress = &progress;
 	jpeg_mem_src(&info, bytes, (unsigned long)length);
 	if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) {
 		jpeg_destroy_decompress(&info);
