@@ -187,6 +187,52 @@ namespace {
 		return start == std::string::npos ? std::string() : text.substr(start);
 	}
 
+	void init_once()
+	{
+		static bool initialised = false;
+		if (!initialised) {
+			g_mime_init();
+			initialised = true;
+		}
+	}
+
+	void take_headers(GMimeMessage* message, Headers* headers)
+	{
+		InternetAddressList* from = g_mime_message_get_from(message);
+		headers->from = address_list(from);
+		headers->to = address_list(g_mime_message_get_to(message));
+		headers->date = header(message, "Date");
+		const char* subject = g_mime_message_get_subject(message);
+		headers->subject = subject != NULL ? subject : "";
+		headers->sender.clear();
+		InternetAddress* first = from != NULL && internet_address_list_length(from) > 0
+			? internet_address_list_get_address(from, 0)
+			: NULL;
+		if (first != NULL) {
+			const char* name = internet_address_get_name(first);
+			if (name != NULL && name[0] != '\0')
+				headers->sender = name;
+			else if (INTERNET_ADDRESS_IS_MAILBOX(first))
+				headers->sender = internet_address_mailbox_get_addr(
+					INTERNET_ADDRESS_MAILBOX(first));
+		}
+		GDateTime* date = g_mime_message_get_date(message);
+		headers->dated = date != NULL;
+		headers->time = date != NULL ? (long long)g_date_time_to_unix(date) : 0;
+	}
+
+	GMimeMessage* construct(const char* bytes, size_t length, GMimeParserOptions* options)
+	{
+		GMimeStream* stream = g_mime_stream_mem_new_with_buffer(bytes, length);
+		GMimeParser* parser = g_mime_parser_new_with_stream(stream);
+		bool mbox = length >= 5 && memcmp(bytes, "From ", 5) == 0;
+		g_mime_parser_set_format(parser, mbox ? GMIME_FORMAT_MBOX : GMIME_FORMAT_MESSAGE);
+		GMimeMessage* message = g_mime_parser_construct_message(parser, options);
+		g_object_unref(parser);
+		g_object_unref(stream);
+		return message;
+	}
+
 } // namespace
 
 bool looks_like_message(const char* bytes, size_t length)
@@ -206,11 +252,7 @@ bool read_message(const char* program, const char* name, const std::vector<char>
 	const std::function<bool(const std::string& type)>& accept, Headers* headers, Part* part,
 	bool* found)
 {
-	static bool initialised = false;
-	if (!initialised) {
-		g_mime_init();
-		initialised = true;
-	}
+	init_once();
 	*found = false;
 	Reading reading;
 	reading.program = program;
@@ -218,30 +260,33 @@ bool read_message(const char* program, const char* name, const std::vector<char>
 	reading.accept = &accept;
 	reading.part = part;
 
-	GMimeStream* stream = g_mime_stream_mem_new_with_buffer(bytes.empty() ? "" : bytes.data(),
-		bytes.size());
-	GMimeParser* parser = g_mime_parser_new_with_stream(stream);
-	bool mbox = bytes.size() >= 5 && memcmp(bytes.data(), "From ", 5) == 0;
-	g_mime_parser_set_format(parser, mbox ? GMIME_FORMAT_MBOX : GMIME_FORMAT_MESSAGE);
+	// The reader's settings of the MIME library, the same for a listing.
 	GMimeParserOptions* options = g_mime_parser_options_new();
 	g_mime_parser_options_set_warning_callback(options, on_warning, &reading);
-	GMimeMessage* message = g_mime_parser_construct_message(parser, options);
+	GMimeMessage* message = construct(bytes.empty() ? "" : bytes.data(), bytes.size(), options);
 	bool read = message != NULL;
 	if (message != NULL) {
-		headers->from = address_list(g_mime_message_get_from(message));
-		headers->to = address_list(g_mime_message_get_to(message));
-		headers->date = header(message, "Date");
-		const char* subject = g_mime_message_get_subject(message);
-		headers->subject = subject != NULL ? subject : "";
+		take_headers(message, headers);
 		walk(g_mime_message_get_mime_part(message), 0, &reading);
 		*found = reading.found;
 		g_object_unref(message);
 	} else
 		fprintf(stderr, "%s: %s: no message could be read from it\n", program, name);
 	g_mime_parser_options_free(options);
-	g_object_unref(parser);
-	g_object_unref(stream);
 	return read;
+}
+
+bool read_headers(const char* bytes, size_t length, Headers* headers)
+{
+	init_once();
+	GMimeParserOptions* options = g_mime_parser_options_new();
+	GMimeMessage* message = construct(length == 0 ? "" : bytes, length, options);
+	g_mime_parser_options_free(options);
+	if (message == NULL)
+		return false;
+	take_headers(message, headers);
+	g_object_unref(message);
+	return true;
 }
 
 } // namespace mailfile

@@ -21,6 +21,12 @@ struct Headers {
 	std::string to;
 	std::string date;
 	std::string subject;
+	// The first sender's display name, else the address: a listing's column.
+	std::string sender;
+	// The Date field's time, seconds since the epoch; dated is false when the
+	// message has no Date the MIME library can read.
+	long long time = 0;
+	bool dated = false;
 };
 
 struct Part {
@@ -43,6 +49,11 @@ bool looks_like_message(const char* bytes, size_t length);
 bool read_message(const char* program, const char* name, const std::vector<char>& bytes,
 	const std::function<bool(const std::string& type)>& accept, Headers* headers, Part* part,
 	bool* found);
+
+// The header fields alone, as read_message reads them, without a word on
+// standard error: for listing a mailbox. bytes may stop after the header.
+// False when they hold no message.
+bool read_headers(const char* bytes, size_t length, Headers* headers);
 
 } // namespace mailfile
 

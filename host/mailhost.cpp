@@ -7,6 +7,7 @@
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -32,6 +33,8 @@
 #include "addon/image_symbols.h"
 #include "host/desktop.h"
 #include "host/mail_file.h"
+#include "host/mailbox.h"
+#include "host/printable.h"
 #include "htmlview/OrvetAddOnView.h"
 #include "tools/support/tool_io.h"
 #include "utils/file_names.h"
@@ -66,6 +69,8 @@ struct Options {
 	float resizedWidth = 720;
 	float resizedHeight = 520;
 	bool fullPage = false;
+	bool list = false;
+	size_t message = 0; // of a mailbox, from 1; 0: none chosen
 	std::string part;
 };
 
@@ -124,22 +129,6 @@ private:
 	bool fInitialized = false;
 	OrvetImageFunctions fFunctions;
 };
-
-// Control characters written as \xNN, so that text from the image or from a
-// message's sender cannot steer the terminal or forge a line of the report.
-std::string printable(const char* text)
-{
-	std::string result;
-	for (const unsigned char* p = (const unsigned char*)text; *p != '\0'; p++) {
-		if (*p < 0x20 || *p == 0x7f) {
-			char escaped[8];
-			snprintf(escaped, sizeof(escaped), "\\x%02x", *p);
-			result += escaped;
-		} else
-			result += (char)*p;
-	}
-	return result;
-}
 
 BrowserReplicant* find_replicant(BView* view)
 {
@@ -483,10 +472,11 @@ private:
 void usage(FILE* out)
 {
 	fprintf(out,
-		"usage: mailhost [options] PART.html|MESSAGE.eml\n"
+		"usage: mailhost [options] PART.html|MESSAGE.eml|MAILBOX\n"
 		"Loads the HTML view add-on and shows an HTML part in a window: a page, or the\n"
 		"HTML part of an e-mail message (RFC 5322, as a .eml file or in a maildir),\n"
-		"below the message's From, To, Date and Subject.\n\n"
+		"below the message's From, To, Date and Subject. A MAILBOX is an mbox file or\n"
+		"a maildir folder (with cur/ and new/).\n\n"
 		"On a desktop (DISPLAY or WAYLAND_DISPLAY) the window stays on the screen until\n"
 		"it is closed: the wheel, the arrow keys, Page Up/Down, Space, Home and End\n"
 		"scroll, q or Escape close, a click on a link opens it with xdg-open (http,\n"
@@ -505,6 +495,9 @@ void usage(FILE* out)
 		"  --remember          with --language: record the choice in the language file;\n"
 		"                      later runs start in the recorded language\n"
 		"  --type MIME         the part's type to ask about (default text/html)\n"
+		"  --list              list the messages of an mbox file or a maildir folder,\n"
+		"                      one line each: number, date, sender, subject\n"
+		"  --message N         show message N of the mailbox (default: the first)\n"
 		"  --help, --version   show this text, or the version\n"
 		"\n"
 		"The file is read whole (- for standard input), at most %s. A message without\n"
@@ -566,6 +559,23 @@ std::string parse_options(int argc, char** argv, Options* options)
 			options->fullPage = true;
 			continue;
 		}
+		if (arg == "--list") {
+			options->list = true;
+			continue;
+		}
+		if (arg == "--message") {
+			char* end = NULL;
+			errno = 0;
+			unsigned long long number = i + 1 < argc && argv[i + 1][0] >= '0'
+					&& argv[i + 1][0] <= '9'
+				? strtoull(argv[i + 1], &end, 10)
+				: 0;
+			if (end == NULL || *end != '\0' || number == 0 || errno != 0 || number > SIZE_MAX)
+				return "--message needs a message number from 1";
+			options->message = (size_t)number;
+			i++;
+			continue;
+		}
 		if (arg == "--size" || arg == "--resize") {
 			if (i + 1 >= argc)
 				return arg + " needs a size WxH";
@@ -598,6 +608,8 @@ std::string parse_options(int argc, char** argv, Options* options)
 		return "--png needs a file name";
 	if (options->rememberLanguage && options->language.empty())
 		return "--remember needs --language NAME";
+	if (options->list && options->message != 0)
+		return "--list or --message N, not both";
 	if (options->help || options->version || !options->part.empty())
 		return "";
 	return "no part given";
@@ -625,7 +637,7 @@ void print_identity(const OrvetImageFunctions& image, const Options& options)
 	printf("description: %s\n", image.addon_IDInfo());
 	printf("author: %s\n", image.addon_IDAuthor());
 	printf("version: %d\n", (int)image.addon_IDVersion());
-	printf("menu: %s\n", printable(image.addon_MenuName()).c_str());
+	printf("menu: %s\n", hostreport::printable(image.addon_MenuName()).c_str());
 	printf("configurable: %s\n", image.addon_CanConfigure() ? "yes" : "no");
 	printf("notice: %s\n", image.addon_IDNotice());
 }
@@ -824,15 +836,24 @@ bool read_message(const OrvetImageFunctions& image, const Options& options,
 		fprintf(stderr, "%s: %s: the message has no HTML part\n", kProgram, options.part.c_str());
 		return false;
 	}
-	printf("message: from %s, subject %s\n", printable(headers->from.c_str()).c_str(),
-		printable(headers->subject.c_str()).c_str());
+	printf("message: from %s, subject %s\n", hostreport::printable(headers->from).c_str(),
+		hostreport::printable(headers->subject).c_str());
 	return true;
 }
 
 int run(const Options& options)
 {
+	mailbox::Mailbox box;
+	if (!box.Open(kProgram, options.part, kPartLimit))
+		return 1;
+	if (options.list)
+		return box.List(stdout) ? 0 : 1;
+	bool fromMailbox = box.IsFolderOrMbox() || options.message != 0;
 	std::vector<char> input;
-	if (!toolio::read_input(kProgram, options.part.c_str(), kPartLimit, &input))
+	size_t number = options.message != 0 ? options.message : 1;
+	if (!fromMailbox)
+		input.swap(box.Bytes());
+	else if (!box.Take(number, &input))
 		return 1;
 
 	Image loaded;
@@ -846,9 +867,11 @@ int run(const Options& options)
 	if (!options.language.empty() && !switch_language(image, options))
 		return 1;
 
+	if (box.IsFolderOrMbox())
+		printf("message %zu of %zu\n", number, box.Count());
 	mailfile::Part part;
 	mailfile::Headers headers;
-	bool message = mailfile::looks_like_message(input.data(), input.size());
+	bool message = fromMailbox || mailfile::looks_like_message(input.data(), input.size());
 	if (message) {
 		if (!read_message(image, options, input, &headers, &part))
 			return 1;

@@ -443,3 +443,75 @@ TEST(MailHost, AClosedStandardStreamNeverLandsInAFileItOpens)
 		0);
 	EXPECT_EQ(testenv::ReadFile(state), before);
 }
+
+// A mailbox is listed a line a message, and any one of its messages shown;
+// without --message the first, and the report says which of how many.
+TEST(MailHost, ListsAndShowsTheMessagesOfAnMboxAndAMaildir)
+{
+	install_language_file();
+	std::string mbox;
+	for (int i = 1; i <= 29; i++) {
+		mbox += "From sender@example.org Mon Dec 21 09:30:00 2026\n"
+				"From: Sender "
+			+ std::to_string(i)
+			+ " <s@example.org>\n"
+			  "Date: Mon, 21 Dec 2026 09:"
+			+ std::to_string(10 + i)
+			+ ":00 +0000\n"
+			  "Subject: number "
+			+ std::to_string(i)
+			+ "\nContent-Type: text/html\n\n"
+			  "<p>body</p>\n>From the mbox\n\n";
+	}
+	testenv::WriteFile(testenv::Path("box.mbox"), mbox);
+	testenv::WriteFile(testenv::Path("empty.mbox"), "");
+	std::string maildir = testenv::Path("Maildir");
+	testenv::MakeDirs(maildir + "/cur");
+	testenv::MakeDirs(maildir + "/new");
+	testenv::WriteFile(maildir + "/new/1766397600.M1P1.host",
+		"From: b@example.org\nSubject: later\nContent-Type: text/html\n\n<p>b</p>\n");
+	testenv::WriteFile(maildir + "/cur/1766311200.M1P1.host:2,S",
+		"From: a@example.org\nSubject: earlier\nContent-Type: text/html\n\n<p>a</p>\n");
+	std::string box = " '" + testenv::Path("box.mbox") + "'";
+
+	HostRun run = run_host_apart("--list" + box);
+	ASSERT_EQ(run.status, 0) << run.errors;
+	EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 29) << run.output;
+	EXPECT_TRUE(contains(run.output, "   1  2026-12-21 ")) << run.output;
+	EXPECT_TRUE(contains(run.output, "  29  2026-12-21 ")) << run.output;
+	EXPECT_TRUE(contains(run.output, "Sender 29             number 29\n")) << run.output;
+	EXPECT_FALSE(contains(run.output, "image:")) << run.output; // a listing loads no image
+
+	const struct {
+		std::string arguments;
+		int status;
+		const char* output;
+		const char* error;
+	} cases[] = {
+		{box, 0, "message 1 of 29\n", ""},
+		{"--message 29" + box, 0, "message 29 of 29\n", ""},
+		{"--message 30" + box, 1, "", "box.mbox: no message 30; the mailbox holds 29 messages"},
+		{"--message 0" + box, 2, "", "--message needs a message number from 1"},
+		{"--message 2x" + box, 2, "", "--message needs a message number from 1"},
+		{"--list --message 2" + box, 2, "", "--list or --message N, not both"},
+		{"--list '" + testenv::Path("empty.mbox") + "'", 0, "", ""},
+		{"--message 1 '" + testenv::Path("empty.mbox") + "'", 1, "",
+			"no message 1; the mailbox holds none"},
+		{"--list '" + maildir + "'", 0, "earlier\n", ""},
+		{"--message 2 '" + maildir + "'", 0, "message 2 of 2\n", ""},
+		{"--list " + message_path(), 1, "", "message.html: neither a mailbox nor a message"},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.arguments);
+		run = run_host_apart(c.arguments);
+		EXPECT_EQ(run.status, c.status) << run.output << run.errors;
+		EXPECT_TRUE(contains(run.output, c.output)) << run.output;
+		EXPECT_TRUE(contains(run.errors, c.error)) << run.errors;
+	}
+	// The message shown is the one asked for.
+	run = run_host_apart("--message 29" + box);
+	EXPECT_TRUE(contains(run.output, "message: from Sender 29 <s@example.org>, subject number 29"))
+		<< run.output;
+	run = run_host_apart("--list '" + maildir + "'");
+	EXPECT_LT(run.output.find("earlier"), run.output.find("later")) << run.output;
+}
