@@ -12,6 +12,7 @@
 #include "DefaultStyleSheet.h"
 #include "PageComments.h"
 #include "PageContainer.h"
+#include "PageMedia.h"
 #include "PageText.h"
 
 namespace kit {
@@ -73,6 +74,8 @@ void PageView::SetText(std::string* text, uint64 maxWork)
 {
 	fDocument.reset();
 	fContainer.reset();
+	fMedia.reset();
+	std::string().swap(fText);
 	fLaidOutWidth = -1;
 	fPageHeight = 0;
 	fPageWidth = 0;
@@ -83,26 +86,48 @@ void PageView::SetText(std::string* text, uint64 maxWork)
 		text->resize(PageBudget::Fit(text->data(), text->size(), &limit, maxWork));
 		fLimit = limit;
 		fContainer.reset(new PageContainer(this));
-		try {
-			fDocument = litehtml::document::createFromUTF8(text->c_str(), fContainer.get(),
-				engine_context());
-		} catch (...) {
-			// Out of memory in the engine: the page stays empty.
-			fDocument.reset();
-		}
+		fText.swap(*text);
 		std::string().swap(*text);
+		fMedia.reset(new PageMedia(fText));
+		if (fMedia->IsEmpty())
+			fMedia.reset();
+		BRect bounds = Bounds();
+		Build((int32)bounds.Width() + 1, (int32)bounds.Height() + 1);
+		if (fMedia == NULL)
+			std::string().swap(fText);
 		Layout();
 	}
 	Invalidate();
 }
 
+void PageView::Build(int32 width, int32 height)
+{
+	fDocument.reset();
+	std::string decided;
+	const std::string* text = &fText;
+	if (fMedia != NULL) {
+		fMediaResults = fMedia->Evaluate(width, height);
+		decided = fMedia->Apply(fText, fMediaResults);
+		text = &decided;
+	}
+	try {
+		fDocument = litehtml::document::createFromUTF8(text->c_str(), fContainer.get(),
+			engine_context());
+	} catch (...) {
+		// Out of memory in the engine: the page stays empty.
+		fDocument.reset();
+	}
+}
+
 void PageView::Layout()
 {
-	if (fDocument == NULL)
-		return;
 	BRect bounds = Bounds();
 	int32 width = (int32)bounds.Width() + 1;
 	int32 height = (int32)bounds.Height() + 1;
+	if (fMedia != NULL && fMedia->Evaluate(width, height) != fMediaResults)
+		Build(width, height);
+	if (fDocument == NULL)
+		return;
 	fContainer->SetViewport(width, height, BPoint(0, 0));
 	try {
 		fDocument->render(width > 0 ? width : 1);
@@ -163,7 +188,10 @@ void PageView::Draw(BRect updateRect)
 void PageView::FrameResized(float newWidth, float newHeight)
 {
 	BView::FrameResized(newWidth, newHeight);
-	if ((int32)newWidth + 1 != fLaidOutWidth)
+	// A new height matters only to the page's media queries.
+	if ((int32)newWidth + 1 != fLaidOutWidth
+		|| (fMedia != NULL
+			&& fMedia->Evaluate((int32)newWidth + 1, (int32)newHeight + 1) != fMediaResults))
 		Layout();
 	else if (fScroll > MaxScroll())
 		fScroll = MaxScroll();

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <View.h>
 
@@ -23,6 +24,7 @@ class document;
 namespace kit {
 
 class PageContainer;
+class PageMedia;
 
 class PageView : public BView {
 public:
@@ -55,11 +57,19 @@ public:
 
 private:
 	void Layout();
+	// Makes the document from the page's text, its media queries decided
+	// for a view of this size.
+	void Build(int32 width, int32 height);
 	float NoticeHeight() const;
 	float MaxScroll() const;
 
 	std::unique_ptr<PageContainer> fContainer;
 	std::shared_ptr<litehtml::document> fDocument;
+	// A page with media queries keeps its text, to be built again when a
+	// new size changes what they say.
+	std::unique_ptr<PageMedia> fMedia;
+	std::vector<bool> fMediaResults;
+	std::string fText;
 	int32 fLaidOutWidth = -1;
 	std::atomic<int32> fPageHeight{0};
 	std::atomic<int32> fPageWidth{0};
