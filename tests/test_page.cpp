@@ -208,7 +208,7 @@ TEST(Page, NeverFetchesOrOpensAnythingButThePage)
 			  "<body style='margin:0'>"
 			  "<img src='"
 			+ base
-			+ "/d.png' width=120 height=40 alt='Remote picture'>"
+			+ "/d.png' width=120 height=40 alt='Remote picture' style='display:block'>"
 			  "<img src='file://"
 			+ outside
 			+ "' width=20 height=20>"
@@ -218,7 +218,7 @@ TEST(Page, NeverFetchesOrOpensAnythingButThePage)
 			  "<img src='fifo' width=20 height=20>"
 			  "<img src='/dev/zero' width=20 height=20>"
 			  "</body></html>");
-		// The remote picture is a placeholder of its size.
+		// The remote picture, a block, is a placeholder of its size.
 		BRect frame = page.Box(make_color(0xa0, 0xa0, 0xa0));
 		EXPECT_EQ(frame.left, 0);
 		EXPECT_GE(frame.Width(), 119);

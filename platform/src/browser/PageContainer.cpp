@@ -4,6 +4,8 @@
 
 #include <View.h>
 
+#include "PageElements.h"
+
 namespace kit {
 
 PageContainer::PageContainer(BView* view) : fView(view)
@@ -63,16 +65,28 @@ void PageContainer::get_client_rect(litehtml::position& client) const
 }
 
 std::shared_ptr<litehtml::element> PageContainer::create_element(const litehtml::tchar_t* tag_name,
-	const litehtml::string_map& attributes, const std::shared_ptr<litehtml::document>&)
+	const litehtml::string_map& attributes, const std::shared_ptr<litehtml::document>& doc)
 {
 	if (tag_name != NULL && strcasecmp(tag_name, "img") == 0) {
 		auto src = attributes.find("src");
 		if (src != attributes.end()) {
 			auto alt = attributes.find("alt");
-			fAltTexts[src->second] = alt != attributes.end() ? alt->second : "";
+			AltText& text = fAltTexts[src->second];
+			text.given = alt != attributes.end();
+			text.text = text.given ? alt->second : "";
 		}
 	}
-	return NULL; // the engine's own elements, always
+	return page_element(tag_name, doc, this);
+}
+
+void PageContainer::SetQuirksMode(bool quirks)
+{
+	fQuirks = quirks;
+}
+
+bool PageContainer::QuirksMode() const
+{
+	return fQuirks;
 }
 
 void PageContainer::get_media_features(litehtml::media_features& media) const

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <Font.h>
@@ -79,6 +80,20 @@ public:
 	// it went to none.
 	std::string TakeClickedLink();
 
+	// Pages without a doctype are laid out in quirks mode (see PageElements).
+	void SetQuirksMode(bool quirks);
+	bool QuirksMode() const;
+
+	// The font like an engine's one but bold and/or with letters spread by
+	// spacing pixels, which the engine has no key for; measured and drawn alike.
+	litehtml::uint_ptr FontVariant(litehtml::uint_ptr font, bool bold, int spacing,
+		litehtml::font_metrics* fm);
+	bool IsBold(litehtml::uint_ptr font) const;
+
+	// Whether an image's own pixels are drawn (a data: URL that decoded);
+	// every other one is a placeholder or its alternative text.
+	bool ImageShown(const std::string& src) const;
+
 private:
 	struct Font {
 		BFont font;
@@ -86,6 +101,7 @@ private:
 		float ascent;
 		float descent;
 		int xHeight;
+		int spacing = 0; // added after every character
 	};
 	struct Image {
 		status_t status = B_NO_INIT;
@@ -93,6 +109,9 @@ private:
 	};
 
 	const Image* FindImage(const std::string& src) const;
+	const Font* FindFont(litehtml::uint_ptr font) const;
+	void FillMetrics(const Font& font, litehtml::font_metrics* fm) const;
+	int SpacedWidth(const Font& font, const char* text) const;
 	// Fills a rectangle of page pixels, clipped to the current clip.
 	void Fill(const litehtml::position& box, const litehtml::web_color& color);
 	void FillDisc(const litehtml::position& box, const litehtml::web_color& color, bool ring);
@@ -105,8 +124,14 @@ private:
 	int fHeight = 0;
 	BPoint fOrigin;
 	std::vector<std::unique_ptr<Font>> fFonts;
+	std::map<std::tuple<litehtml::uint_ptr, bool, int>, litehtml::uint_ptr> fVariants;
+	bool fQuirks = false;
 	std::map<std::string, Image> fImages;
-	std::map<std::string, std::string> fAltTexts; // of <img> by their src
+	struct AltText {
+		bool given = false; // an alt attribute, if empty
+		std::string text;
+	};
+	std::map<std::string, AltText> fAltTexts; // of <img> by their src
 	int64 fDecodedPixels = 0;
 	std::vector<litehtml::position> fClips;
 	std::string fClickedLink;

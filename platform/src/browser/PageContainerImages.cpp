@@ -52,29 +52,14 @@ void PageContainer::get_image_size(const litehtml::tchar_t* src, const litehtml:
 		sz.height = image->pixels.Height();
 		return;
 	}
-	// An image without its size in the page is a placeholder that its
-	// alternative text fits in.
-	auto alt = fAltTexts.find(src);
-	if (alt == fAltTexts.end())
-		return;
-	sz.width = 24;
-	sz.height = 24;
-	if (!alt->second.empty()) {
-		sz.width = (int)be_plain_font->StringWidth(alt->second.c_str()) + 10;
-		font_height height;
-		be_plain_font->GetHeight(&height);
-		sz.height = (int)(height.ascent + height.descent + 0.5f) + 8;
-	}
+	// Any other is sized by its element (PageElements): its alternative
+	// text or the size the page gives.
 }
 
-int32 PageContainer::PlaceholderCount() const
+bool PageContainer::ImageShown(const std::string& src) const
 {
-	int32 count = 0;
-	for (const auto& image : fImages) {
-		if (image.second.status != B_OK)
-			count++;
-	}
-	return count;
+	const Image* image = FindImage(src);
+	return image != NULL && image->status == B_OK;
 }
 
 void PageContainer::DrawImage(const Image& image, const litehtml::background_paint& bg)
@@ -138,7 +123,7 @@ void PageContainer::DrawPlaceholder(const std::string& src, const litehtml::posi
 	Fill(litehtml::position(box.x, box.y, 1, box.height), frame);
 	Fill(litehtml::position(box.right() - 1, box.y, 1, box.height), frame);
 	auto alt = fAltTexts.find(src);
-	if (alt == fAltTexts.end() || alt->second.empty())
+	if (alt == fAltTexts.end() || alt->second.text.empty())
 		return;
 	litehtml::position inside = box;
 	if (!Clip(&inside))
@@ -150,7 +135,7 @@ void PageContainer::DrawPlaceholder(const std::string& src, const litehtml::posi
 	fView->SetFont(be_plain_font);
 	fView->SetHighColor(make_color(0x50, 0x50, 0x50));
 	fView->SetDrawingMode(B_OP_OVER);
-	fView->DrawString(alt->second.c_str(),
+	fView->DrawString(alt->second.text.c_str(),
 		BPoint(fOrigin.x + box.x + 5, fOrigin.y + box.y + 4 + height.ascent));
 }
 

@@ -18,6 +18,18 @@ using namespace page_private;
 namespace {
 
 	const int kDefaultFontSize = 16;
+
+	// Bytes of the UTF-8 character text starts with (one for a stray byte).
+	int32 utf8_length(const char* text)
+	{
+		unsigned char c = (unsigned char)text[0];
+		int32 length = c < 0xc0 ? 1 : c < 0xe0 ? 2 : c < 0xf0 ? 3 : 4;
+		for (int32 i = 1; i < length; i++) {
+			if (((unsigned char)text[i] & 0xc0) != 0x80)
+				return i;
+		}
+		return length;
+	}
 	const char* kDefaultFamily = "sans-serif";
 
 	std::string trimmed(const std::string& text)
@@ -94,15 +106,75 @@ litehtml::uint_ptr PageContainer::create_font(const litehtml::tchar_t* faceName,
 	font->ascent = height.ascent;
 	font->descent = height.descent;
 	font->xHeight = (int)(font->font.Size() * 0.53f + 0.5f);
-	if (fm != NULL) {
-		fm->ascent = (int)(height.ascent + 0.5f);
-		fm->descent = (int)(height.descent + 0.5f);
-		fm->height = (int)(height.ascent + height.descent + height.leading + 0.5f);
-		fm->x_height = font->xHeight;
-		fm->draw_spaces = decoration != litehtml::font_decoration_none;
-	}
+	FillMetrics(*font, fm);
 	fFonts.push_back(std::move(font));
 	return (litehtml::uint_ptr)fFonts.size();
+}
+
+void PageContainer::FillMetrics(const Font& font, litehtml::font_metrics* fm) const
+{
+	if (fm == NULL)
+		return;
+	font_height height;
+	font.font.GetHeight(&height);
+	fm->ascent = (int)(height.ascent + 0.5f);
+	fm->descent = (int)(height.descent + 0.5f);
+	fm->height = (int)(height.ascent + height.descent + height.leading + 0.5f);
+	fm->x_height = font.xHeight;
+	fm->draw_spaces = font.decoration != litehtml::font_decoration_none;
+}
+
+const PageContainer::Font* PageContainer::FindFont(litehtml::uint_ptr font) const
+{
+	if (font == 0 || font > fFonts.size())
+		return NULL;
+	return fFonts[font - 1].get();
+}
+
+litehtml::uint_ptr PageContainer::FontVariant(litehtml::uint_ptr font, bool bold, int spacing,
+	litehtml::font_metrics* fm)
+{
+	const Font* base = FindFont(font);
+	if (base == NULL)
+		return font;
+	auto key = std::make_tuple(font, bold, spacing);
+	auto known = fVariants.find(key);
+	if (known != fVariants.end()) {
+		FillMetrics(*FindFont(known->second), fm);
+		return known->second;
+	}
+	std::unique_ptr<Font> variant(new Font(*base));
+	if (bold)
+		variant->font.SetFace((base->font.Face() & ~B_REGULAR_FACE) | B_BOLD_FACE);
+	variant->spacing = spacing;
+	font_height height;
+	variant->font.GetHeight(&height);
+	variant->ascent = height.ascent;
+	variant->descent = height.descent;
+	FillMetrics(*variant, fm);
+	fFonts.push_back(std::move(variant));
+	litehtml::uint_ptr made = (litehtml::uint_ptr)fFonts.size();
+	fVariants[key] = made;
+	return made;
+}
+
+bool PageContainer::IsBold(litehtml::uint_ptr font) const
+{
+	const Font* f = FindFont(font);
+	return f != NULL && (f->font.Face() & B_BOLD_FACE) != 0;
+}
+
+// Letters spread apart are measured as they are drawn: one character at a
+// time, the spacing after each.
+int PageContainer::SpacedWidth(const Font& font, const char* text) const
+{
+	float width = 0;
+	for (const char* c = text; *c != '\0';) {
+		int32 length = utf8_length(c);
+		width += font.font.StringWidth(c, length) + font.spacing;
+		c += length;
+	}
+	return (int)(width + 0.5f);
 }
 
 void PageContainer::delete_font(litehtml::uint_ptr font)
@@ -113,9 +185,12 @@ void PageContainer::delete_font(litehtml::uint_ptr font)
 
 int PageContainer::text_width(const litehtml::tchar_t* text, litehtml::uint_ptr font)
 {
-	if (font == 0 || font > fFonts.size() || text == NULL)
+	const Font* f = FindFont(font);
+	if (f == NULL || text == NULL)
 		return 0;
-	return (int)(fFonts[font - 1]->font.StringWidth(text) + 0.5f);
+	if (f->spacing != 0)
+		return SpacedWidth(*f, text);
+	return (int)(f->font.StringWidth(text) + 0.5f);
 }
 
 void PageContainer::draw_text(litehtml::uint_ptr, const litehtml::tchar_t* text,
@@ -131,7 +206,17 @@ void PageContainer::draw_text(litehtml::uint_ptr, const litehtml::tchar_t* text,
 	fView->SetHighColor(to_rgb(color));
 	fView->SetDrawingMode(color.alpha == 255 ? B_OP_OVER : B_OP_ALPHA);
 	float baseline = pos.y + (int)(f.ascent + 0.5f);
-	fView->DrawString(text, BPoint(fOrigin.x + pos.x, fOrigin.y + baseline));
+	if (f.spacing == 0) {
+		fView->DrawString(text, BPoint(fOrigin.x + pos.x, fOrigin.y + baseline));
+	} else {
+		float x = fOrigin.x + pos.x;
+		for (const char* c = text; *c != '\0';) {
+			int32 length = utf8_length(c);
+			fView->DrawString(c, length, BPoint(x, fOrigin.y + baseline));
+			x += f.font.StringWidth(c, length) + f.spacing;
+			c += length;
+		}
+	}
 	if (f.decoration == litehtml::font_decoration_none)
 		return;
 	int thickness = std::max(1, (int)(f.font.Size() / 14));

@@ -12,6 +12,7 @@
 #include "DefaultStyleSheet.h"
 #include "PageComments.h"
 #include "PageContainer.h"
+#include "PageElements.h"
 #include "PageMedia.h"
 #include "PageText.h"
 
@@ -86,6 +87,7 @@ void PageView::SetText(std::string* text, uint64 maxWork)
 		text->resize(PageBudget::Fit(text->data(), text->size(), &limit, maxWork));
 		fLimit = limit;
 		fContainer.reset(new PageContainer(this));
+		fContainer->SetQuirksMode(page_is_quirks(*text));
 		fText.swap(*text);
 		std::string().swap(*text);
 		fMedia.reset(new PageMedia(fText));

@@ -1,0 +1,30 @@
+// The few elements the page container makes in place of the engine's own,
+// where litehtml 0.6 lays a page out unlike a browser: numeric font weights,
+// letter-spacing, max-height on blocks, quirks mode's line heights, a <br>
+// that starts an empty line, and pictures that are not drawn (alternative
+// text inline, or a box only where the page gives both sizes). Each is the
+// engine's class with the difference on top; every other tag stays the
+// engine's.
+#ifndef KIT_BROWSER_PAGE_ELEMENTS_H
+#define KIT_BROWSER_PAGE_ELEMENTS_H
+
+#include <litehtml.h>
+
+#include <memory>
+#include <string>
+
+namespace kit {
+
+class PageContainer;
+
+// The element for a tag, or null for the engine's own.
+std::shared_ptr<litehtml::element> page_element(const char* tag,
+	const std::shared_ptr<litehtml::document>& doc, PageContainer* container);
+
+// Whether a page is read in quirks mode: it has no doctype before its first
+// tag.
+bool page_is_quirks(const std::string& text);
+
+} // namespace kit
+
+#endif
