@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "FontCache.h"
+#include "TextLayout.h"
 
 using kit::FontCache;
 using kit::FontFace;
@@ -166,7 +167,7 @@ float BFont::StringWidth(const char* string, int32 length) const
 	if (face == NULL)
 		return 0;
 	size_t bytes = length < 0 ? strlen(string) : strnlen(string, (size_t)length);
-	return face->Width(fSize, string, bytes);
+	return kit::layout_text(face, fSize, string, bytes, NULL, NULL);
 }
 
 void BFont::GetStringWidths(const char* stringArray[], const int32 lengthArray[], int32 numStrings,
@@ -180,7 +181,7 @@ void BFont::GetStringWidths(const char* stringArray[], const int32 lengthArray[]
 			widthArray[i] = 0;
 		return;
 	}
-	face->Widths(fSize, stringArray, lengthArray, numStrings, widthArray);
+	kit::text_widths(face, fSize, stringArray, lengthArray, numStrings, widthArray);
 }
 
 void BFont::GetHeight(font_height* height) const

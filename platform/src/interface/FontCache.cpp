@@ -72,6 +72,43 @@ namespace {
 		return style_flags(style, &wanted) && wanted == bold_italic(face->Flags());
 	}
 
+	// The language whose fonts draw the character's script, for the
+	// fallback list: fontconfig ranks faces by the languages they cover.
+	const char* language_of(uint32 code)
+	{
+		static const struct {
+			uint32 first, last;
+			const char* lang;
+		} kBlocks[] = {{0x0370, 0x03FF, "el"}, {0x0400, 0x052F, "ru"}, {0x0530, 0x058F, "hy"},
+			{0x0590, 0x05FF, "he"}, {0x0600, 0x08FF, "ar"}, {0x0900, 0x097F, "hi"},
+			{0x0980, 0x09FF, "bn"}, {0x0A00, 0x0A7F, "pa"}, {0x0A80, 0x0AFF, "gu"},
+			{0x0B80, 0x0BFF, "ta"}, {0x0C00, 0x0C7F, "te"}, {0x0C80, 0x0CFF, "kn"},
+			{0x0D00, 0x0D7F, "ml"}, {0x0E00, 0x0E7F, "th"}, {0x0E80, 0x0EFF, "lo"},
+			{0x10A0, 0x10FF, "ka"}, {0x1100, 0x11FF, "ko"}, {0x1200, 0x139F, "am"},
+			{0x2E80, 0x303F, "zh-cn"}, {0x3040, 0x30FF, "ja"}, {0x3100, 0x312F, "zh-tw"},
+			{0x3130, 0x318F, "ko"}, {0x31F0, 0x31FF, "ja"}, {0x3400, 0x9FFF, "zh-cn"},
+			{0xAC00, 0xD7FF, "ko"}, {0xF900, 0xFAFF, "zh-cn"}, {0xFB1D, 0xFB4F, "he"},
+			{0xFB50, 0xFDFF, "ar"}, {0xFE70, 0xFEFF, "ar"}, {0xFF00, 0xFFEF, "ja"},
+			{0x20000, 0x3FFFF, "zh-cn"}};
+		for (const auto& block : kBlocks) {
+			if (code >= block.first && code <= block.last)
+				return block.lang;
+		}
+		return NULL;
+	}
+
+	const char* kind_of(const FontFace* face)
+	{
+		const char* family = face->Family();
+		if (strcasestr(family, "mono") != NULL)
+			return "monospace";
+		if (strcasestr(family, "serif") != NULL && strcasestr(family, "sans") == NULL)
+			return "serif";
+		return "sans-serif";
+	}
+
+	const size_t kMaxFallbacks = 16384;
+
 } // namespace
 
 FontCache& FontCache::Default()
@@ -111,6 +148,7 @@ status_t FontCache::AddFile(const char* path)
 			fAdded.push_back(more);
 	}
 	fFound.clear();
+	fFallbacks.clear();
 	return B_OK;
 }
 
@@ -208,6 +246,79 @@ FontFace* FontCache::Match(const char* family, const char* style, uint16 flags, 
 	}
 	FcPatternDestroy(match);
 	return face;
+}
+
+FontFace* FontCache::Fallback(FontFace* primary, uint32 code, bool emoji)
+{
+	if (primary == NULL)
+		return NULL;
+	const char* kind = kind_of(primary);
+	uint16 flags = bold_italic(primary->Flags());
+	uint64 key = code | (uint64)flags << 32 | (uint64)(emoji ? 1 : 0) << 40
+		| (uint64)(uint8)kind[0] << 48;
+	std::lock_guard<std::mutex> guard(fLock);
+	auto found = fFallbacks.find(key);
+	if (found != fFallbacks.end())
+		return found->second;
+	FontFace* face = NULL;
+	for (FontFace* added : fAdded) {
+		if (added != primary && added->HasChar(code)) {
+			face = added;
+			break;
+		}
+	}
+	if (!fFontconfig)
+		fFontconfig = FcInit();
+	for (int pass = emoji ? 0 : 1; face == NULL && fFontconfig && pass < 2; pass++) {
+		FcFontSet* set = Sorted(kind, pass == 0 ? NULL : language_of(code), flags, pass == 0);
+		for (int i = 0; set != NULL && i < set->nfont && face == NULL; i++) {
+			FcCharSet* charset;
+			FcChar8* file;
+			int index = 0;
+			if (FcPatternGetCharSet(set->fonts[i], FC_CHARSET, 0, &charset) != FcResultMatch
+				|| !FcCharSetHasChar(charset, code)
+				|| FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch)
+				continue;
+			FcPatternGetInteger(set->fonts[i], FC_INDEX, 0, &index);
+			FontFace* candidate = Open((const char*)file, index);
+			// The emoji pass wants colour glyphs, not another outline face.
+			if (candidate != NULL && candidate != primary && (pass == 1 || candidate->IsColor())
+				&& candidate->HasChar(code))
+				face = candidate;
+		}
+	}
+	if (fFallbacks.size() >= kMaxFallbacks)
+		fFallbacks.clear();
+	fFallbacks[key] = face;
+	return face;
+}
+
+FcFontSet* FontCache::Sorted(const char* kind, const char* lang, uint16 flags, bool emoji)
+{
+	std::string key = std::string(emoji ? "emoji" : kind) + '\n' + (lang != NULL ? lang : "") + '\n'
+		+ std::to_string(flags);
+	auto found = fSorted.find(key);
+	if (found != fSorted.end())
+		return found->second;
+	FcFontSet* set = NULL;
+	if (FcPattern* pattern = FcPatternCreate()) {
+		FcPatternAddString(pattern, FC_FAMILY, (const FcChar8*)(emoji ? "emoji" : kind));
+		if (lang != NULL)
+			FcPatternAddString(pattern, FC_LANG, (const FcChar8*)lang);
+		if (emoji)
+			FcPatternAddBool(pattern, FC_COLOR, FcTrue);
+		FcPatternAddInteger(pattern, FC_WEIGHT,
+			(flags & B_BOLD_FACE) != 0 ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+		FcPatternAddInteger(pattern, FC_SLANT,
+			(flags & B_ITALIC_FACE) != 0 ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+		FcConfigSubstitute(NULL, pattern, FcMatchPattern);
+		FcDefaultSubstitute(pattern);
+		FcResult result;
+		set = FcFontSort(NULL, pattern, FcTrue, NULL, &result);
+		FcPatternDestroy(pattern);
+	}
+	fSorted[key] = set;
+	return set;
 }
 
 FontFace* FontCache::Open(const char* path, int index)

@@ -1,6 +1,7 @@
 // The process's fonts: every face opened once and kept, found by family and
 // style through fontconfig, or among the font files the process added (which
-// come first). Safe from several threads.
+// come first); and for a character a face lacks, the face to draw it with.
+// Safe from several threads.
 #ifndef KIT_INTERFACE_FONT_CACHE_H
 #define KIT_INTERFACE_FONT_CACHE_H
 
@@ -8,7 +9,10 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
+
+#include <fontconfig/fontconfig.h>
 
 #include "FontFace.h"
 
@@ -27,6 +31,13 @@ public:
 	// Adds the faces of a font file that FreeType reads (every face of a
 	// collection); B_BAD_VALUE for a file it cannot read.
 	status_t AddFile(const char* path);
+	// A face with a glyph of its own for the character, to draw it in text
+	// of `primary`, which lacks it: the added files first, then
+	// fontconfig's faces for the script's language nearest to the primary's
+	// kind (sans, serif, mono) and weight; with `emoji`, a colour emoji face
+	// before those. NULL when no face has it. Answers are kept per
+	// character.
+	FontFace* Fallback(FontFace* primary, uint32 code, bool emoji);
 	// Totals over the open faces: glyph bitmaps made, bytes of them held.
 	void GetTotals(int64* rasterised, size_t* bitmapBytes);
 
@@ -37,6 +48,7 @@ private:
 	FontFace* FindAdded(const char* family, const char* style, uint16 flags, bool byFlags) const;
 	FontFace* Match(const char* family, const char* style, uint16 flags, bool byFlags, bool strict);
 	FontFace* Open(const char* path, int index);
+	FcFontSet* Sorted(const char* kind, const char* lang, uint16 flags, bool emoji);
 
 	std::mutex fLock;
 	FT_Library fLibrary;
@@ -44,6 +56,8 @@ private:
 	std::map<std::pair<std::string, int>, std::unique_ptr<FontFace>> fFaces;
 	std::vector<FontFace*> fAdded;
 	std::map<std::string, FontFace*> fFound; // answers so far, misses too
+	std::map<std::string, FcFontSet*> fSorted; // fallback lists, never freed
+	std::unordered_map<uint64, FontFace*> fFallbacks; // per character and kind
 };
 
 } // namespace kit

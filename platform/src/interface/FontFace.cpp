@@ -4,8 +4,89 @@
 #include <string.h>
 
 #include FT_SIZES_H
+#include <hb-ft.h>
+
+#include <algorithm>
 
 namespace kit {
+
+namespace {
+
+	// Sorted, inclusive.
+	const uint32 kShapedRanges[][2] = {
+		{0x0300, 0x036F}, // combining marks
+		{0x0483, 0x0489}, // Cyrillic marks
+		{0x0591, 0x08FF}, // Hebrew, Arabic, Syriac, Thaana, NKo, ...
+		{0x0900, 0x0DFF}, // the Indic scripts
+		{0x0E00, 0x0FFF}, // Thai, Lao, Tibetan
+		{0x1000, 0x109F}, // Myanmar
+		{0x1100, 0x11FF}, // conjoining Hangul jamo
+		{0x1780, 0x18AF}, // Khmer, Mongolian
+		{0x1A00, 0x1CFF}, {0x1DC0, 0x1DFF},
+		{0x200B, 0x200F}, // zero widths, joiners, direction marks
+		{0x202A, 0x202E}, {0x2066, 0x2069}, {0x20D0, 0x20FF}, // combining marks for symbols
+		{0xA800, 0xABFF}, {0xD7B0, 0xD7FF},
+		{0xFB1D, 0xFDFF}, // Hebrew and Arabic presentation forms
+		{0xFE00, 0xFE0F}, // variation selectors
+		{0xFE20, 0xFE2F}, {0xFE70, 0xFEFF}, {0x10800, 0x10FFF}, // right-to-left scripts of the past
+		{0x11000, 0x11FFF}, {0x1F000, 0x1FAFF}, // emoji
+		{0xE0000, 0xE01EF}, // tags, variation selectors
+	};
+
+	// A colour bitmap scaled down (or up) by averaging the source pixels
+	// each target pixel covers; premultiplied, so edges stay clean.
+	void scale_color(const uint8* from, int32 width, int32 height, int32 pitch, double scale,
+		GlyphBitmap* to)
+	{
+		int32 outWidth = std::max(1, (int32)lround(width * scale));
+		int32 outHeight = std::max(1, (int32)lround(height * scale));
+		to->width = outWidth;
+		to->height = outHeight;
+		to->stride = outWidth * 4;
+		to->coverage.assign((size_t)to->stride * outHeight, 0);
+		for (int32 y = 0; y < outHeight; y++) {
+			int32 y0 = (int32)((int64)y * height / outHeight);
+			int32 y1 = std::max(y0 + 1, (int32)((int64)(y + 1) * height / outHeight));
+			for (int32 x = 0; x < outWidth; x++) {
+				int32 x0 = (int32)((int64)x * width / outWidth);
+				int32 x1 = std::max(x0 + 1, (int32)((int64)(x + 1) * width / outWidth));
+				uint32 sum[4] = {0, 0, 0, 0};
+				for (int32 sy = y0; sy < y1; sy++) {
+					const uint8* p = from + (ptrdiff_t)sy * pitch + x0 * 4;
+					for (int32 sx = x0; sx < x1; sx++, p += 4) {
+						// FreeType's order is blue, green, red, alpha.
+						sum[0] += p[2];
+						sum[1] += p[1];
+						sum[2] += p[0];
+						sum[3] += p[3];
+					}
+				}
+				uint32 n = (uint32)((y1 - y0) * (x1 - x0));
+				uint8* out = &to->coverage[(size_t)y * to->stride + x * 4];
+				for (int i = 0; i < 4; i++)
+					out[i] = (uint8)((sum[i] + n / 2) / n);
+			}
+		}
+	}
+
+} // namespace
+
+bool needs_shaping(uint32 code)
+{
+	if (code < 0x0300)
+		return false;
+	size_t low = 0, high = sizeof(kShapedRanges) / sizeof(kShapedRanges[0]);
+	while (low < high) {
+		size_t middle = (low + high) / 2;
+		if (code < kShapedRanges[middle][0])
+			high = middle;
+		else if (code > kShapedRanges[middle][1])
+			low = middle + 1;
+		else
+			return true;
+	}
+	return false;
+}
 
 uint32 next_code_point(const uint8** text, const uint8* end)
 {
@@ -55,8 +136,9 @@ uint32 next_code_point(const uint8** text, const uint8* end)
 FontFace::FontFace(FT_Face face)
 	: fFace(face), fFamily(face->family_name != NULL ? face->family_name : ""),
 	  fStyle(face->style_name != NULL ? face->style_name : ""), fFlags(0),
-	  fKerning(FT_HAS_KERNING(face) && FT_IS_SCALABLE(face)),
-	  fLoadFlags(FT_IS_SCALABLE(face) ? FT_LOAD_TARGET_LIGHT : FT_LOAD_DEFAULT)
+	  fKerning(FT_HAS_KERNING(face) && FT_IS_SCALABLE(face)), fColor(FT_HAS_COLOR(face)),
+	  fLoadFlags((FT_IS_SCALABLE(face) ? FT_LOAD_TARGET_LIGHT : FT_LOAD_DEFAULT)
+		  | (FT_HAS_COLOR(face) ? FT_LOAD_COLOR : 0))
 {
 	if (fKerning)
 		fKerningPairs.reset(new KerningPair[kKerningSlots]);
@@ -70,6 +152,8 @@ FontFace::FontFace(FT_Face face)
 
 FontFace::~FontFace()
 {
+	if (fShaper != NULL)
+		hb_font_destroy(fShaper);
 	fStrikes.clear();
 	FT_Done_Face(fFace);
 }
@@ -96,10 +180,14 @@ FontFace::Strike* FontFace::StrikeFor(float size)
 			if (it->second->lastUse < oldest->second->lastUse)
 				oldest = it;
 		}
-		for (auto& glyph : oldest->second->glyphs) {
-			if (glyph.second.bitmap)
-				fBitmapBytes -= glyph.second.bitmap->coverage.size();
+		for (auto* glyphs : {&oldest->second->glyphs, &oldest->second->byIndex}) {
+			for (auto& glyph : *glyphs) {
+				if (glyph.second.bitmap)
+					fBitmapBytes -= glyph.second.bitmap->coverage.size();
+			}
 		}
+		if (fLastStrike == oldest->second.get())
+			fLastStrike = NULL;
 		FT_Done_Size(oldest->second->size);
 		fStrikes.erase(oldest);
 	}
@@ -120,11 +208,15 @@ FontFace::Strike* FontFace::StrikeFor(float size)
 					best = i;
 			}
 			FT_Select_Size(fFace, best);
+			// Colour glyphs (emoji) come in one large size: scaled to fit.
+			if (fColor && fFace->available_sizes[best].y_ppem > 0)
+				strike->scale = (double)key / fFace->available_sizes[best].y_ppem;
 		}
 		const FT_Size_Metrics& metrics = strike->size->metrics;
-		strike->height.ascent = metrics.ascender / 64.0f;
-		strike->height.descent = -metrics.descender / 64.0f;
-		float leading = metrics.height / 64.0f - strike->height.ascent - strike->height.descent;
+		strike->height.ascent = (float)(metrics.ascender * strike->scale / 64.0);
+		strike->height.descent = (float)(-metrics.descender * strike->scale / 64.0);
+		float leading = (float)(metrics.height * strike->scale / 64.0) - strike->height.ascent
+			- strike->height.descent;
 		strike->height.leading = leading > 0 ? leading : 0;
 	} else {
 		strike->size = NULL;
@@ -187,9 +279,21 @@ const std::shared_ptr<const GlyphBitmap>& FontFace::BitmapFor(Strike* strike, Gl
 			if (slot->format == FT_GLYPH_FORMAT_BITMAP && slot->bitmap.width > 0
 				&& slot->bitmap.rows > 0) {
 				bitmap = std::make_shared<GlyphBitmap>();
-				bitmap->left = slot->bitmap_left;
-				bitmap->top = slot->bitmap_top;
-				copy_coverage(slot->bitmap, bitmap.get());
+				if (slot->bitmap.pixel_mode == FT_PIXEL_MODE_BGRA) {
+					const FT_Bitmap& from = slot->bitmap;
+					const uint8* top = from.pitch < 0
+						? from.buffer + (ptrdiff_t)(from.rows - 1) * -from.pitch
+						: from.buffer;
+					bitmap->color = true;
+					bitmap->left = (int32)lround(slot->bitmap_left * strike->scale);
+					bitmap->top = (int32)lround(slot->bitmap_top * strike->scale);
+					scale_color(top, (int32)from.width, (int32)from.rows, from.pitch, strike->scale,
+						bitmap.get());
+				} else {
+					bitmap->left = slot->bitmap_left;
+					bitmap->top = slot->bitmap_top;
+					copy_coverage(slot->bitmap, bitmap.get());
+				}
 			}
 			fRasterised++;
 		}
@@ -208,9 +312,11 @@ const std::shared_ptr<const GlyphBitmap>& FontFace::BitmapFor(Strike* strike, Gl
 void FontFace::DropBitmaps()
 {
 	for (auto& strike : fStrikes) {
-		for (auto& glyph : strike.second->glyphs) {
-			glyph.second.rendered = false;
-			glyph.second.bitmap.reset();
+		for (auto* glyphs : {&strike.second->glyphs, &strike.second->byIndex}) {
+			for (auto& glyph : *glyphs) {
+				glyph.second.rendered = false;
+				glyph.second.bitmap.reset();
+			}
 		}
 	}
 	fBitmapBytes = 0;
@@ -238,8 +344,8 @@ int32 FontFace::Kerning(Strike* strike, uint32 left, uint32 right)
 }
 
 template <typename Emit>
-double FontFace::Walk(Strike* strike, const char* text, size_t length,
-	const escapement_delta* delta, Emit emit)
+bool FontFace::Walk(Strike* strike, const char* text, size_t length, const escapement_delta* delta,
+	Emit emit, double* advance)
 {
 	const uint8* p = (const uint8*)text;
 	const uint8* end = p + length;
@@ -250,7 +356,11 @@ double FontFace::Walk(Strike* strike, const char* text, size_t length,
 		uint32 code = next_code_point(&p, end);
 		if (code < 0x20 || code == 0x7F)
 			continue;
+		if (code >= 0x0300 && needs_shaping(code))
+			return false;
 		Glyph* glyph = GlyphFor(strike, code);
+		if (glyph->index == 0)
+			return false;
 		if (fKerning)
 			pen += Kerning(strike, previous, glyph->index);
 		emit(glyph, pen / 64.0 + extra);
@@ -259,7 +369,8 @@ double FontFace::Walk(Strike* strike, const char* text, size_t length,
 			extra += code == ' ' ? delta->space : delta->nonspace;
 		previous = glyph->index;
 	}
-	return pen / 64.0 + extra;
+	*advance = pen / 64.0 + extra;
+	return true;
 }
 
 void FontFace::GetHeight(float size, font_height* height)
@@ -268,9 +379,10 @@ void FontFace::GetHeight(float size, font_height* height)
 	*height = StrikeFor(size)->height;
 }
 
-float FontFace::Width(float size, const char* text, size_t length)
+bool FontFace::HasChar(uint32 code)
 {
-	return Layout(size, text, length, NULL, NULL);
+	std::lock_guard<std::mutex> guard(fLock);
+	return FT_Get_Char_Index(fFace, code) != 0;
 }
 
 void FontFace::Widths(float size, const char* const texts[], const int32 lengths[], int32 count,
@@ -286,24 +398,102 @@ void FontFace::Widths(float size, const char* const texts[], const int32 lengths
 			continue;
 		}
 		size_t bytes = length < 0 ? strlen(text) : strnlen(text, (size_t)length);
-		widths[i] = (float)Walk(strike, text, bytes, NULL, [](Glyph*, double) {});
+		double advance;
+		bool walked = !fColor
+			&& Walk(
+				strike, text, bytes, NULL, [](Glyph*, double) {}, &advance);
+		widths[i] = walked ? (float)advance : -1;
 	}
 }
 
-float FontFace::Layout(float size, const char* text, size_t length, const escapement_delta* delta,
-	std::vector<PlacedGlyph>* glyphs)
+bool FontFace::LayoutSimple(float size, const char* text, size_t length,
+	const escapement_delta* delta, std::vector<PlacedGlyph>* glyphs, double* advance)
 {
+	if (fColor)
+		return false;
 	std::lock_guard<std::mutex> guard(fLock);
 	Strike* strike = StrikeFor(size);
 	if (glyphs == NULL)
-		return (float)Walk(strike, text, length, delta, [](Glyph*, double) {});
-	return (float)Walk(strike, text, length, delta, [&](Glyph* glyph, double pen) {
-		const std::shared_ptr<const GlyphBitmap>& bitmap = BitmapFor(strike, glyph);
-		if (bitmap)
-			glyphs->push_back(PlacedGlyph{pen, bitmap});
-	});
+		return Walk(
+			strike, text, length, delta, [](Glyph*, double) {}, advance);
+	size_t before = glyphs->size();
+	bool walked = Walk(
+		strike, text, length, delta,
+		[&](Glyph* glyph, double pen) {
+			const std::shared_ptr<const GlyphBitmap>& bitmap = BitmapFor(strike, glyph);
+			if (bitmap)
+				glyphs->push_back(PlacedGlyph{pen, bitmap, 0});
+		},
+		advance);
+	if (!walked)
+		glyphs->resize(before);
+	return walked;
 }
 
+void FontFace::Shape(float size, const uint32* codes, size_t total, size_t start, size_t count,
+	bool rtl, std::vector<ShapedGlyph>* glyphs)
+{
+	std::lock_guard<std::mutex> guard(fLock);
+	int32 key = StrikeFor(size)->key;
+	// The run and one neighbour each side, which is all the context that
+	// joining looks at.
+	size_t from = start > 0 ? start - 1 : start;
+	size_t to = start + count < total ? start + count + 1 : start + count;
+	std::string cacheKey;
+	cacheKey.reserve(6 + (to - from) * 4);
+	cacheKey.append((const char*)&key, sizeof(key));
+	cacheKey.push_back(rtl ? 'r' : 'l');
+	cacheKey.push_back((char)(start - from));
+	cacheKey.append((const char*)(codes + from), (to - from) * sizeof(uint32));
+	auto found = fShaped.find(cacheKey);
+	if (found != fShaped.end()) {
+		glyphs->insert(glyphs->end(), found->second.begin(), found->second.end());
+		return;
+	}
+
+	if (fShaper == NULL) {
+		hb_face_t* face = hb_ft_face_create_referenced(fFace);
+		fShaper = hb_font_create(face);
+		hb_face_destroy(face);
+	}
+	hb_font_set_scale(fShaper, key, key);
+	// One buffer per thread, kept: shaping runs word by word.
+	static thread_local struct Buffer {
+		hb_buffer_t* buffer = hb_buffer_create();
+		~Buffer() { hb_buffer_destroy(buffer); }
+	} kept;
+	hb_buffer_t* buffer = kept.buffer;
+	hb_buffer_reset(buffer);
+	hb_buffer_add_utf32(buffer, codes, (int)total, (unsigned)start, (int)count);
+	hb_buffer_set_direction(buffer, rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+	hb_buffer_guess_segment_properties(buffer);
+	hb_shape(fShaper, buffer, NULL, 0);
+	unsigned int n = 0;
+	const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &n);
+	const hb_glyph_position_t* position = hb_buffer_get_glyph_positions(buffer, &n);
+	std::vector<ShapedGlyph> shaped;
+	shaped.reserve(n);
+	for (unsigned int i = 0; i < n; i++) {
+		shaped.push_back(ShapedGlyph{info[i].codepoint, info[i].cluster, position[i].x_advance,
+			position[i].x_offset, position[i].y_offset});
+	}
+	glyphs->insert(glyphs->end(), shaped.begin(), shaped.end());
+	if (fShaped.size() >= kMaxShapedRuns)
+		fShaped.clear();
+	fShaped.emplace(std::move(cacheKey), std::move(shaped));
+}
+
+void FontFace::Bitmaps(float size, const std::vector<ShapedGlyph>& glyphs, size_t from,
+	std::vector<std::shared_ptr<const GlyphBitmap>>* bitmaps)
+{
+	std::lock_guard<std::mutex> guard(fLock);
+	Strike* strike = StrikeFor(size);
+	for (size_t i = from; i < glyphs.size(); i++) {
+		Glyph& glyph = strike->byIndex[glyphs[i].index];
+		glyph.index = glyphs[i].index;
+		bitmaps->push_back(BitmapFor(strike, &glyph));
+	}
+}
 size_t FontFace::CachedBitmapBytes()
 {
 	std::lock_guard<std::mutex> guard(fLock);

@@ -1,12 +1,16 @@
 // One FreeType face and its cache of glyphs per size: advances for
 // measuring, coverage bitmaps for drawing, each made once. Measuring and
 // laying out walk the text the same way, so a measured width is exactly the
-// drawn advance. Safe from several threads: one lock per face.
+// drawn advance. Text the face cannot walk alone (a character it lacks, one
+// that needs shaping or right-to-left order) is left to TextLayout, which
+// shapes runs through the face's HarfBuzz font. Safe from several threads:
+// one lock per face.
 #ifndef KIT_INTERFACE_FONT_FACE_H
 #define KIT_INTERFACE_FONT_FACE_H
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include <hb.h>
 
 #include <map>
 #include <memory>
@@ -23,20 +27,40 @@ namespace kit {
 // multiple of four, zero past the width, so that a painter can take whole
 // groups of four); left and top place it from the pen on the baseline (top
 // is upward).
+// A colour glyph (an emoji face's) holds premultiplied RGBA instead, four
+// bytes per pixel, stride = 4 * width.
 struct GlyphBitmap {
 	int32 left;
 	int32 top;
 	int32 width;
 	int32 height;
 	int32 stride;
+	bool color = false;
 	std::vector<uint8> coverage;
 };
 
-// A glyph to draw: its pen position in pixels from the string's origin.
+// A glyph to draw: its pen position in pixels from the string's origin, and
+// how far above the baseline a shaped mark sits.
 struct PlacedGlyph {
 	double pen;
 	std::shared_ptr<const GlyphBitmap> bitmap;
+	double rise = 0;
 };
+
+// One glyph of a shaped run, in visual order: the glyph index, the
+// character it starts from (an index into the run's text) and its advance
+// and offsets in 26.6 pixels.
+struct ShapedGlyph {
+	uint32 index;
+	uint32 cluster;
+	int32 advance;
+	int32 xOffset;
+	int32 yOffset;
+};
+
+// Characters the face's own walk leaves to shaping: combining marks, the
+// right-to-left and complex scripts, joiners, variation selectors, emoji.
+bool needs_shaping(uint32 code);
 
 // Decodes one character of UTF-8 from [*text, end): a malformed or cut
 // sequence gives U+FFFD and consumes its longest valid start (at least one
@@ -55,16 +79,29 @@ public:
 	// Faces in the face's file (a collection holds several).
 	int32 FacesInFile() const { return (int32)fFace->num_faces; }
 
+	// Colour glyphs (an emoji face): always shaped, drawn as RGBA.
+	bool IsColor() const { return fColor; }
+
 	void GetHeight(float size, font_height* height);
-	float Width(float size, const char* text, size_t length);
+	// Whether the face has a glyph of its own for the character.
+	bool HasChar(uint32 code);
 	// Widths of many texts under one hold of the face (a negative length
-	// is up to the NUL; a NULL text is 0 wide).
+	// is up to the NUL; a NULL text is 0 wide); a text the face cannot
+	// walk alone is given as -1, for TextLayout to measure.
 	void Widths(float size, const char* const texts[], const int32 lengths[], int32 count,
 		float widths[]);
-	// Glyphs of the text as drawn, with their bitmaps (none asked for when
-	// glyphs is NULL); returns the advance.
-	float Layout(float size, const char* text, size_t length, const escapement_delta* delta,
-		std::vector<PlacedGlyph>* glyphs);
+	// Glyphs of the text as drawn, appended with their bitmaps (none asked
+	// for when glyphs is NULL), and the advance; false, with nothing
+	// appended, for text the face cannot walk alone.
+	bool LayoutSimple(float size, const char* text, size_t length, const escapement_delta* delta,
+		std::vector<PlacedGlyph>* glyphs, double* advance);
+	// Shapes codes[start, start + count) (the rest of codes is context for
+	// joining) in one direction; the answers are cached per text.
+	void Shape(float size, const uint32* codes, size_t total, size_t start, size_t count, bool rtl,
+		std::vector<ShapedGlyph>* glyphs);
+	// The bitmaps of shaped glyphs (NULL where a glyph draws nothing).
+	void Bitmaps(float size, const std::vector<ShapedGlyph>& glyphs, size_t from,
+		std::vector<std::shared_ptr<const GlyphBitmap>>* bitmaps);
 
 	// Bounds of the cache, per face.
 	static const size_t kMaxStrikes = 16;
@@ -88,6 +125,9 @@ private:
 		font_height height = {0, 0, 0};
 		std::unordered_map<uint32, Glyph> glyphs;
 		Glyph* ascii[128] = {};
+		std::unordered_map<uint32, Glyph> byIndex; // shaped glyphs
+		// A colour bitmap face is drawn at its nearest size and scaled.
+		double scale = 1;
 	};
 
 	Strike* StrikeFor(float size);
@@ -96,8 +136,8 @@ private:
 	int32 Kerning(Strike* strike, uint32 left, uint32 right);
 	void DropBitmaps();
 	template <typename Emit>
-	double Walk(Strike* strike, const char* text, size_t length, const escapement_delta* delta,
-		Emit emit);
+	bool Walk(Strike* strike, const char* text, size_t length, const escapement_delta* delta,
+		Emit emit, double* advance);
 
 	std::mutex fLock;
 	FT_Face fFace;
@@ -105,7 +145,12 @@ private:
 	std::string fStyle;
 	uint16 fFlags;
 	bool fKerning;
+	bool fColor;
 	int32 fLoadFlags;
+	hb_font_t* fShaper = NULL;
+	// Shaped runs by size, direction and text (with its neighbours).
+	static const size_t kMaxShapedRuns = 4096;
+	std::unordered_map<std::string, std::vector<ShapedGlyph>> fShaped;
 	// The face's kerning pairs as met, in font units, for every size: a
 	// lookup in the face's table costs more than the rest of measuring.
 	struct KerningPair {

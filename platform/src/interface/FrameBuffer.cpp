@@ -521,4 +521,38 @@ void Painter::FillCoverage(int32 left, int32 top, int32 width, int32 height, int
 	}
 }
 
+void Painter::DrawColor(int32 left, int32 top, int32 width, int32 height, int32 stride,
+	const uint8* rgba)
+{
+	if (width <= 0 || height <= 0 || stride < width * 4)
+		return;
+	IntRect shape(left, top, left + width - 1, top + height - 1);
+	if (!(shape & fClip.Frame()).IsValid())
+		return;
+	const bool fromLow = fState.mode == B_OP_COPY;
+	const uint32 scale = fState.mode == B_OP_ALPHA ? fState.high.alpha + (fState.high.alpha >> 7)
+												   : 256;
+	const uint8 low[3] = {fState.low.red, fState.low.green, fState.low.blue};
+	for (const IntRect& allowed : fClip.Rects()) {
+		IntRect part = shape & allowed;
+		if (!part.IsValid())
+			continue;
+		for (int32 y = part.top; y <= part.bottom; y++) {
+			const uint8* from = rgba + (size_t)(y - top) * stride + (size_t)(part.left - left) * 4;
+			uint8* p = fBuffer.PixelAt(part.left, y);
+			for (int32 x = part.left; x <= part.right; x++, from += 4, p += 4) {
+				uint32 alpha = (from[3] * scale) >> 8;
+				if (alpha == 0)
+					continue;
+				for (int c = 0; c < 3; c++) {
+					uint32 under = fromLow ? low[c] : p[c];
+					uint32 over = (from[c] * scale) >> 8;
+					p[c] = (uint8)std::min<uint32>(255, over + (under * (255 - alpha) + 127) / 255);
+				}
+				p[3] = 255;
+			}
+		}
+	}
+}
+
 } // namespace kit

@@ -67,6 +67,13 @@ public:
 	void FillCoverage(int32 left, int32 top, int32 width, int32 height, int32 stride,
 		const uint8* coverage);
 
+	// Puts a colour picture (premultiplied RGBA, rows stride bytes apart)
+	// with its left top at the point: B_OP_COPY over the low colour where it
+	// has any alpha, every other mode over the pixels; B_OP_ALPHA scales it
+	// by the high colour's alpha. Transparent pixels are left alone.
+	void DrawColor(int32 left, int32 top, int32 width, int32 height, int32 stride,
+		const uint8* rgba);
+
 private:
 	void PaintSpan(int32 y, int32 left, int32 right);
 	void AddLine(Region& region, int32 x0, int32 y0, int32 x1, int32 y1) const;

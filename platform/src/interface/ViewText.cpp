@@ -3,12 +3,14 @@
 // drawing call does; the glyphs then follow the font's whole-pixel advances.
 #include <View.h>
 
+#include <math.h>
 #include <string.h>
 
 #include <Window.h>
 
 #include "DrawContext.h"
 #include "FontFace.h"
+#include "TextLayout.h"
 
 namespace {
 
@@ -113,22 +115,29 @@ void BView::DrawString(const char* string, int32 length, BPoint location, escape
 	if (face != NULL) {
 		kit::DrawContext context(this, B_SOLID_HIGH);
 		if (context.Painter() == NULL) {
-			advance = face->Layout(font.Size(), string, bytes, delta, NULL);
+			advance = kit::layout_text(face, font.Size(), string, bytes, delta, NULL);
 		} else {
 			// One list per thread, kept between calls: a page draws word by
 			// word, and an allocation per word would cost more than its glyphs.
 			static thread_local std::vector<kit::PlacedGlyph> glyphs;
 			glyphs.clear();
-			advance = face->Layout(font.Size(), string, bytes, delta, &glyphs);
+			advance = kit::layout_text(face, font.Size(), string, bytes, delta, &glyphs);
 			int32 start = context.X(location.x);
 			int32 baseline = context.Y(location.y);
 			for (const kit::PlacedGlyph& glyph : glyphs) {
 				const kit::GlyphBitmap& bitmap = *glyph.bitmap;
-				// Without a delta the pen stays on whole pixels.
-				int32 x = delta == NULL ? start + (int32)glyph.pen
+				// Without a delta the pen starts on whole pixels; shaped
+				// glyphs round each to the nearest.
+				int32 x = delta == NULL ? start + (int32)lround(glyph.pen)
 										: context.X((float)(location.x + glyph.pen));
-				context.Painter()->FillCoverage(x + bitmap.left, baseline - bitmap.top,
-					bitmap.width, bitmap.height, bitmap.stride, bitmap.coverage.data());
+				int32 top = baseline - bitmap.top - (int32)lround(glyph.rise);
+				if (bitmap.color) {
+					context.Painter()->DrawColor(x + bitmap.left, top, bitmap.width, bitmap.height,
+						bitmap.stride, bitmap.coverage.data());
+				} else {
+					context.Painter()->FillCoverage(x + bitmap.left, top, bitmap.width,
+						bitmap.height, bitmap.stride, bitmap.coverage.data());
+				}
 			}
 			glyphs.clear();
 		}
