@@ -1,5 +1,6 @@
 #include "host/desktop.h"
 
+#include <ctype.h>
 #include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
@@ -17,6 +18,8 @@
 #include <View.h>
 #include <Window.h>
 #include <kit/BrowserReplicant.h>
+
+#include "host/printable.h"
 
 extern char** environ;
 
@@ -48,17 +51,72 @@ bool link_allowed(const std::string& url)
 	return false;
 }
 
+namespace {
+
+	int hex_digit(char c)
+	{
+		if (c >= '0' && c <= '9')
+			return c - '0';
+		c = (char)(c | 0x20);
+		return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+	}
+
+	// A field name as the mail program reads it: percent-decoded, lower case.
+	std::string field_name(const std::string& text)
+	{
+		std::string name;
+		for (size_t i = 0; i < text.size(); i++) {
+			if (text[i] == '%' && i + 2 < text.size() && hex_digit(text[i + 1]) >= 0
+				&& hex_digit(text[i + 2]) >= 0) {
+				name += (char)(hex_digit(text[i + 1]) * 16 + hex_digit(text[i + 2]));
+				i += 2;
+			} else
+				name += text[i];
+		}
+		for (char& c : name)
+			c = (char)tolower((unsigned char)c);
+		return name;
+	}
+
+} // namespace
+
+std::string link_for_opener(const std::string& url)
+{
+	if (strncasecmp(url.c_str(), "mailto:", 7) != 0)
+		return url;
+	// RFC 6068: mailto:addresses?field=value&field=value
+	size_t query = url.find('?');
+	if (query == std::string::npos)
+		return url;
+	std::string result = url.substr(0, query);
+	char separator = '?';
+	size_t at = query + 1;
+	while (at <= url.size()) {
+		size_t end = url.find('&', at);
+		if (end == std::string::npos)
+			end = url.size();
+		std::string field = url.substr(at, end - at);
+		std::string name = field_name(field.substr(0, field.find('=')));
+		if (name == "to" || name == "cc" || name == "subject" || name == "body") {
+			result += separator + field;
+			separator = '&';
+		}
+		at = end + 1;
+	}
+	return result;
+}
+
 bool open_link(const char* program, const std::string& url)
 {
 	if (!link_allowed(url)) {
 		fprintf(stderr, "%s: not opening %s: only http, https and mailto links are opened\n",
-			program, url.c_str());
+			program, hostreport::printable(url).c_str());
 		return false;
 	}
 	// The link starts with its scheme, so the opener never takes it for an
 	// option.
 	std::string opener = "xdg-open";
-	std::string argument = url;
+	std::string argument = link_for_opener(url);
 	char* argv[] = {&opener[0], &argument[0], NULL};
 	// The opener and what it starts get the signals the host waits for.
 	posix_spawnattr_t attributes;
@@ -71,8 +129,8 @@ bool open_link(const char* program, const std::string& url)
 	int failed = posix_spawnp(&pid, "xdg-open", NULL, &attributes, argv, environ);
 	posix_spawnattr_destroy(&attributes);
 	if (failed != 0) {
-		fprintf(stderr, "%s: cannot open %s: xdg-open: %s\n", program, url.c_str(),
-			strerror(failed));
+		fprintf(stderr, "%s: cannot open %s: xdg-open: %s\n", program,
+			hostreport::printable(url).c_str(), strerror(failed));
 		return false;
 	}
 	// The opener's status is its own business; it is only reaped.

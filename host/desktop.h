@@ -18,8 +18,14 @@ namespace desktop {
 // Whether the link may be handed to the desktop's opener: http, https and
 // mailto only, the scheme in any letter case.
 bool link_allowed(const std::string& url);
-// Hands an allowed link to xdg-open, as its one argument (no shell);
-// refuses any other with a line on standard error. Whether it was handed on.
+// A mailto link with only the fields that fill in a new message (to, cc,
+// subject, body, in any letter case and percent-encoding): a link could
+// otherwise have the mail program attach a file of the reader's (attach=)
+// or act on fields that the reader never sees. Any other link as it is.
+std::string link_for_opener(const std::string& url);
+// Hands an allowed link to xdg-open, as its one argument (no shell), a
+// mailto link through link_for_opener; refuses any other with a line on
+// standard error. Whether it was handed on.
 bool open_link(const char* program, const std::string& url);
 
 // The moment the user closes the window: the close button, q or Escape.

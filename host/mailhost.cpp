@@ -725,10 +725,11 @@ bool accepts_type(const OrvetImageFunctions& image, const std::string& type)
 {
 	int32 value = 0;
 	bool accepted = image.addon_CanCreateBView(NULL, type.c_str(), NULL, NULL, &value);
-	printf("accepts %s: %s (value %d)\n", type.c_str(), accepted ? "yes" : "no", (int)value);
+	std::string shown = hostreport::printable(type);
+	printf("accepts %s: %s (value %d)\n", shown.c_str(), accepted ? "yes" : "no", (int)value);
 	if (!accepted)
 		fprintf(stderr, "%s: the add-on does not show parts of the type %s\n", kProgram,
-			type.c_str());
+			shown.c_str());
 	return accepted;
 }
 
@@ -759,8 +760,9 @@ int show_part(OrvetAddOnView* view, BView* strip, const OrvetImageFunctions& ima
 	const Options& options, const std::string& title)
 {
 	PartWindow window(view, strip, options);
-	printf("parts: %d, type %s, file name %s\n", (int)view->CountParts(), view->MimeType(0),
-		view->FileName(0));
+	printf("parts: %d, type %s, file name %s\n", (int)view->CountParts(),
+		hostreport::printable(view->MimeType(0)).c_str(),
+		hostreport::printable(view->FileName(0)).c_str());
 	add_title_strip(window.Window(), view->FileName(0), image.utils_TextRect);
 
 	BPath statePath;

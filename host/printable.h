@@ -1,7 +1,6 @@
 // Text from a message's sender, or from the image, made safe to print on a
-// terminal: control characters (C0, DEL and the C1 range) are written as
-// \xNN, so that they cannot move the cursor, retitle the window or forge a
-// line of the host's report.
+// terminal: so that it cannot move the cursor, retitle the window, forge a
+// line of the host's report or turn a line's text around.
 #ifndef ORVET_HOST_PRINTABLE_H
 #define ORVET_HOST_PRINTABLE_H
 
@@ -9,6 +8,9 @@
 
 namespace hostreport {
 
+// C0 controls, DEL and bytes that are not UTF-8 as \xNN; C1 controls (a
+// terminal may take U+009B as CSI) and the bidirectional marks, embeddings,
+// overrides and isolates as \uNNNN. Every other character as it is.
 std::string printable(const std::string& text);
 
 } // namespace hostreport

@@ -122,7 +122,7 @@ TEST(Mailbox, ListLinesAreOneLineEachWhateverTheHeaderSays)
 		{"control characters are escaped",
 			"From: =?UTF-8?Q?Eve=1B=5B2J=07?= <e@example.org>\n"
 			"Subject: =?UTF-8?Q?a=0D=0A___8__forged=C2=9B?=\n",
-			"   7  -                 Eve\\x1b[2J\\x07        a\\x0d\\x0a   8  forged\\x9b\n"},
+			"   7  -                 Eve\\x1b[2J\\x07        a\\x0d\\x0a   8  forged\\u009b\n"},
 		{"an unreadable date", "Date: yesterday-ish\nSubject: s\n",
 			"   7  -                                       s\n"},
 	};

@@ -373,6 +373,13 @@ TEST(MailHost, ShowsTheHTMLPartOfAMessageFile)
 			"Subject: =?UTF-8?Q?hi=1B[2J=0D=0Apng:_forged=7F?=\r\n"
 			"Content-Type: text/html\r\n\r\n<p>x</p>\r\n",
 			0, "", "subject hi\\x1b[2J\\x0d\\x0apng: forged\\x7f\n"},
+		// C1 controls (U+009B is a CSI of its own) and the bidirectional
+		// overrides that would turn the line's text around.
+		{"C1 and bidirectional controls in the headers",
+			"From: =?UTF-8?Q?Eve=E2=80=8F?= <e@example.org>\r\n"
+			"Subject: =?UTF-8?Q?pay=C2=9B2J_=E2=80=AEfdp.exe=E2=81=A6?=\r\n"
+			"Content-Type: text/html\r\n\r\n<p>x</p>\r\n",
+			0, "", "from Eve\\u200f <e@example.org>, subject pay\\u009b2J \\u202efdp.exe\\u2066\n"},
 	};
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.name);
@@ -382,6 +389,7 @@ TEST(MailHost, ShowsTheHTMLPartOfAMessageFile)
 		EXPECT_TRUE(contains(run.errors, c.error)) << run.errors;
 		EXPECT_TRUE(contains(run.output, c.output)) << run.output;
 		EXPECT_FALSE(contains(run.output, "\x1b")) << run.output;
+		EXPECT_FALSE(contains(run.output, "\xe2\x80\xae")) << run.output;
 	}
 }
 

@@ -298,9 +298,11 @@ TEST_F(MailHostScreen, LinksOpenWithXdgOpenForWebAndMailOnly)
 	testenv::WriteFile(page,
 		std::string("<html><body style='margin:0'>") + "<a href=\"" + kTricky
 			+ "\" style='display:block;height:60px;background:#ff0000'>web</a>"
-			  "<a href='file:///etc/passwd' style='display:block;height:60px;background:#00ff00'>"
+			  "<a href='file:///etc/passwd&#x202e;gpj' "
+			  "style='display:block;height:60px;background:#00ff00'>"
 			  "file</a>"
-			  "<a href='MAILTO:someone@example.org' "
+			  "<a href='MAILTO:someone@example.org?subject=Hi&amp;attach=/home/u/.ssh/id_rsa&amp;"
+			  "Body=x&amp;%61ttach=/etc/shadow&amp;cc=b@example.org&amp;bcc=c@example.org' "
 			  "style='display:block;height:60px;background:#0000ff'>mail</a>"
 			  "</body></html>");
 	Host host({"--size", "640x480", page});
@@ -329,14 +331,16 @@ TEST_F(MailHostScreen, LinksOpenWithXdgOpenForWebAndMailOnly)
 					  std::to_string(y), "click", "1"}),
 			0);
 	}
-	std::string expected = std::string("1\n") + kTricky + "\n1\nMAILTO:someone@example.org\n";
+	std::string expected = std::string("1\n") + kTricky
+		+ "\n1\nMAILTO:someone@example.org?subject=Hi&Body=x&cc=b@example.org\n";
 	EXPECT_TRUE(WaitUntil([&]() { return testenv::ReadFile(fOpened) == expected; }))
 		<< testenv::ReadFile(fOpened);
 	ASSERT_TRUE(fServer.RequestClose(id));
 	EXPECT_EQ(host.Wait(), 0);
 	std::string output = host.Output();
-	EXPECT_NE(output.find("mailhost: not opening file:///etc/passwd: only http, https and mailto "
-						  "links are opened"),
+	EXPECT_NE(output.find(
+				  "mailhost: not opening file:///etc/passwd\\u202egpj: only http, https and mailto "
+				  "links are opened"),
 		std::string::npos)
 		<< output;
 	EXPECT_FALSE(testenv::Exists("pwned"));
