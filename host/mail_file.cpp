@@ -6,6 +6,12 @@
 
 #include <gmime/gmime.h>
 
+#include "calendar.h"
+#include "charset.h"
+#include "header_text.h"
+#include "mail_page.h"
+#include "text_page.h"
+
 namespace mailfile {
 
 namespace {
@@ -13,12 +19,22 @@ namespace {
 	// Deeper trees are not walked: no message a person writes nests so.
 	const int kMaxDepth = 32;
 
+	// A digest of more messages is cut here: the page would be too long to
+	// lay out anyway.
+	const size_t kMaxPieces = 1000;
+
 	struct Reading {
 		const char* program;
 		const char* name;
-		const std::function<bool(const std::string&)>* accept;
-		Part* part;
-		bool found = false;
+		GMimeParserOptions* options = NULL;
+		// What the page shows, in order, and the invitations shown above it.
+		std::vector<mailpage::Piece> pieces;
+		std::vector<std::string> calendars;
+		// Whether parts sent as attachments are shown: only when the message
+		// shows nothing else.
+		bool attachments = false;
+		GMimePart* htmlLeaf = NULL; // the last HTML part of the pieces
+		bool cut = false;
 		int warnings = 0;
 	};
 
@@ -80,6 +96,13 @@ namespace {
 		return text.empty() ? std::string("text/plain") : text;
 	}
 
+	const char* parameter(GMimeObject* object, const char* name)
+	{
+		GMimeContentType* type = g_mime_object_get_content_type(object);
+		const char* value = type != NULL ? g_mime_content_type_get_parameter(type, name) : NULL;
+		return value != NULL ? value : "";
+	}
+
 	// Whether the part is HTML or a multipart with HTML in it (such as the
 	// multipart/related of a page and its pictures).
 	bool holds_html(GMimeObject* object, int depth)
@@ -111,17 +134,56 @@ namespace {
 		return ok;
 	}
 
+	// What a leaf shows, by its type: text of any kind (GMime's own reading
+	// of a broken type included), and the reports of delivery that are text
+	// in all but name.
+	enum Shown { kNotShown, kShownHTML, kShownText, kShownCalendar };
+
+	Shown shown_as(GMimeObject* object, const std::string& type)
+	{
+		const char* fileName = GMIME_IS_PART(object) ? g_mime_part_get_filename(GMIME_PART(object))
+													 : NULL;
+		size_t length = fileName != NULL ? strlen(fileName) : 0;
+		if (type == "text/calendar" || type == "application/ics"
+			|| (length > 4 && strcasecmp(fileName + length - 4, ".ics") == 0))
+			return kShownCalendar;
+		if (type == "text/html")
+			return kShownHTML;
+		if (type.compare(0, 5, "text/") == 0 || GMIME_IS_TEXT_PART(object)
+			|| type == "message/delivery-status" || type == "message/disposition-notification"
+			|| type == "message/feedback-report")
+			return kShownText;
+		return kNotShown;
+	}
+
+	bool is_attachment(GMimeObject* object)
+	{
+		GMimeContentDisposition* disposition = g_mime_object_get_content_disposition(object);
+		return disposition != NULL && g_mime_content_disposition_is_attachment(disposition);
+	}
+
+	// The part's text as UTF-8: converted from its charset, or, without
+	// one, from the charset its markup declares (HTML) or UTF-8 when its
+	// bytes are, else windows-1252.
+	std::string part_text(GMimePart* leaf, Shown shown)
+	{
+		std::vector<char> bytes;
+		decode(leaf, &bytes);
+		std::string label = parameter(GMIME_OBJECT(leaf), "charset");
+		if (label.empty() && shown == kShownHTML)
+			label = mailpage::declared_charset(bytes.data(), bytes.size());
+		return charset::to_utf8(bytes.data(), bytes.size(), label);
+	}
+
 	void take_part(GMimePart* leaf, const std::string& type, Part* part)
 	{
 		part->type = type;
 		const char* fileName = g_mime_part_get_filename(leaf);
 		part->fileName = fileName != NULL ? fileName : "";
 		part->bytes.clear();
-		GMimeObject* object = GMIME_OBJECT(leaf);
-		const char* charset = g_mime_content_type_get_parameter(
-			g_mime_object_get_content_type(object), "charset");
-		if (GMIME_IS_TEXT_PART(leaf) && charset != NULL && charset[0] != '\0') {
-			std::string text = take(g_mime_text_part_get_text(GMIME_TEXT_PART(leaf)));
+		const char* label = parameter(GMIME_OBJECT(leaf), "charset");
+		if (label[0] != '\0' && !charset::iconv_name(label).empty()) {
+			std::string text = part_text(leaf, kShownHTML);
 			static const char kBOM[] = "\xef\xbb\xbf";
 			part->bytes.assign(kBOM, kBOM + 3);
 			part->bytes.insert(part->bytes.end(), text.begin(), text.end());
@@ -130,61 +192,229 @@ namespace {
 		decode(leaf, &part->bytes);
 	}
 
+	void take_headers(GMimeMessage* message, GMimeParserOptions* options, Headers* headers);
+
+	std::vector<mailpage::Field> header_fields(GMimeMessage* message, GMimeParserOptions* options)
+	{
+		Headers headers;
+		take_headers(message, options, &headers);
+		std::vector<mailpage::Field> fields;
+		const std::pair<const char*, const std::string*> named[] = {{"From", &headers.from},
+			{"Date", &headers.date}, {"Subject", &headers.subject}, {"To", &headers.to}};
+		for (const auto& field : named) {
+			if (!field.second->empty())
+				fields.push_back({field.first, *field.second});
+		}
+		return fields;
+	}
+
+	void walk(GMimeObject* object, int depth, Reading* reading);
+
+	// A message inside the message: its header block, then its body.
+	void walk_message(GMimeMessage* message, int depth, Reading* reading)
+	{
+		if (message == NULL)
+			return;
+		reading->pieces.push_back({mailpage::Piece::kMarkup,
+			mailpage::header_block(header_fields(message, reading->options))});
+		walk(g_mime_message_get_mime_part(message), depth + 1, reading);
+	}
+
+	// The leading headers of a message that is not there (a report of
+	// delivery quotes only these): read as a message of no body.
+	void walk_headers(GMimePart* leaf, int depth, Reading* reading)
+	{
+		std::vector<char> bytes;
+		decode(leaf, &bytes);
+		bytes.insert(bytes.end(), {'\r', '\n', '\r', '\n'});
+		GMimeStream* stream = g_mime_stream_mem_new_with_buffer(bytes.data(), bytes.size());
+		GMimeParser* parser = g_mime_parser_new_with_stream(stream);
+		GMimeMessage* message = g_mime_parser_construct_message(parser, reading->options);
+		if (message != NULL) {
+			reading->pieces.push_back({mailpage::Piece::kMarkup,
+				mailpage::header_block(header_fields(message, reading->options))});
+			g_object_unref(message);
+		}
+		g_object_unref(parser);
+		g_object_unref(stream);
+		(void)depth;
+	}
+
+	void walk_leaf(GMimeObject* object, int depth, Reading* reading)
+	{
+		std::string type = type_of(object);
+		if (GMIME_IS_MESSAGE_PART(object)) {
+			walk_message(g_mime_message_part_get_message(GMIME_MESSAGE_PART(object)), depth,
+				reading);
+			return;
+		}
+		if (!GMIME_IS_PART(object))
+			return;
+		GMimePart* leaf = GMIME_PART(object);
+		Shown shown = shown_as(object, type);
+		if (shown == kNotShown
+			|| (is_attachment(object) && !reading->attachments && shown != kShownCalendar))
+			return;
+		if (type == "text/rfc822-headers") {
+			walk_headers(leaf, depth, reading);
+			return;
+		}
+		mailpage::Piece piece;
+		std::string text = part_text(leaf, shown);
+		if (shown == kShownCalendar) {
+			std::string block = calendar::block(text.data(), text.size());
+			if (!block.empty())
+				reading->calendars.push_back(block);
+			return;
+		}
+		if (shown == kShownHTML) {
+			piece.kind = mailpage::Piece::kHTML;
+			piece.text = text;
+			reading->htmlLeaf = leaf;
+		} else {
+			textpage::Flowed flowed;
+			flowed.flowed = strcasecmp(parameter(object, "format"), "flowed") == 0;
+			flowed.delSp = strcasecmp(parameter(object, "delsp"), "yes") == 0;
+			piece.kind = mailpage::Piece::kMarkup;
+			piece.text = textpage::fragment(text.data(), text.size(), flowed);
+		}
+		reading->pieces.push_back(piece);
+	}
+
 	void walk(GMimeObject* object, int depth, Reading* reading)
 	{
-		if (object == NULL || reading->found || depth > kMaxDepth)
+		if (object == NULL || depth > kMaxDepth)
 			return;
-		if (GMIME_IS_MULTIPART(object)) {
-			GMimeMultipart* multipart = GMIME_MULTIPART(object);
-			int count = g_mime_multipart_get_count(multipart);
-			GMimeContentType* type = g_mime_object_get_content_type(object);
-			const char* subtype = type != NULL ? g_mime_content_type_get_media_subtype(type) : "";
-			if (subtype != NULL && strcasecmp(subtype, "alternative") == 0) {
-				// The alternatives that hold HTML first, then the others in
-				// order.
-				for (int pass = 0; pass < 2; pass++) {
-					for (int i = 0; i < count && !reading->found; i++) {
-						GMimeObject* child = g_mime_multipart_get_part(multipart, i);
-						if (holds_html(child, depth + 1) == (pass == 0))
-							walk(child, depth + 1, reading);
-					}
-				}
-				return;
+		if (reading->pieces.size() >= kMaxPieces) {
+			if (!reading->cut)
+				fprintf(stderr,
+					"%s: %s: the message has more than %d parts to show; showing the "
+					"first %d\n",
+					reading->program, reading->name, (int)kMaxPieces, (int)kMaxPieces);
+			reading->cut = true;
+			return;
+		}
+		if (!GMIME_IS_MULTIPART(object)) {
+			walk_leaf(object, depth, reading);
+			return;
+		}
+		GMimeMultipart* multipart = GMIME_MULTIPART(object);
+		int count = g_mime_multipart_get_count(multipart);
+		GMimeContentType* type = g_mime_object_get_content_type(object);
+		const char* subtype = type != NULL ? g_mime_content_type_get_media_subtype(type) : "";
+		if (subtype == NULL)
+			subtype = "";
+		if (strcasecmp(subtype, "alternative") == 0) {
+			// One alternative: the first that holds HTML, else the first
+			// that shows anything. An invitation's calendar is shown
+			// whichever is chosen.
+			for (int i = 0; i < count; i++) {
+				GMimeObject* child = g_mime_multipart_get_part(multipart, i);
+				if (!GMIME_IS_MULTIPART(child) && shown_as(child, type_of(child)) == kShownCalendar)
+					walk_leaf(child, depth + 1, reading);
 			}
-			for (int i = 0; i < count && !reading->found; i++)
+			size_t before = reading->pieces.size();
+			for (int pass = 0; pass < 2; pass++) {
+				for (int i = 0; i < count && reading->pieces.size() == before; i++) {
+					GMimeObject* child = g_mime_multipart_get_part(multipart, i);
+					if (holds_html(child, depth + 1) == (pass == 0))
+						walk(child, depth + 1, reading);
+				}
+			}
+			return;
+		}
+		if (strcasecmp(subtype, "related") == 0 || strcasecmp(subtype, "signed") == 0) {
+			// The page and the pictures it shows; the text and its signature.
+			size_t before = reading->pieces.size();
+			for (int i = 0; i < count && reading->pieces.size() == before; i++)
 				walk(g_mime_multipart_get_part(multipart, i), depth + 1, reading);
 			return;
 		}
-		// A leaf: a part, or an attached message, which is a leaf of its own
-		// type here.
-		std::string type = type_of(object);
-		if (!(*reading->accept)(type))
-			return;
-		reading->found = true;
-		if (GMIME_IS_PART(object))
-			take_part(GMIME_PART(object), type, reading->part);
-		else
-			reading->part->type = type;
+		// Mixed, a digest, a report and any other kind: each part in order.
+		for (int i = 0; i < count; i++)
+			walk(g_mime_multipart_get_part(multipart, i), depth + 1, reading);
 	}
 
-	std::string address_list(InternetAddressList* list)
+	// The raw value of the field, mended for GMime to decode.
+	std::string mended_value(GMimeMessage* message, const char* name)
 	{
-		return list != NULL ? take(internet_address_list_to_string(list, NULL, FALSE)) : "";
+		GMimeHeaderList* list = g_mime_object_get_header_list(GMIME_OBJECT(message));
+		GMimeHeader* field = list != NULL ? g_mime_header_list_get_header(list, name) : NULL;
+		const char* raw = field != NULL ? g_mime_header_get_raw_value(field) : NULL;
+		return raw != NULL ? headertext::mended(raw) : "";
 	}
 
-	std::string header(GMimeMessage* message, const char* name)
+	// The field's addresses as one line, and the first one's name (else its
+	// address) as the sender of a listing.
+	std::string address_field(GMimeMessage* message, const char* name, GMimeParserOptions* options,
+		std::string* sender)
 	{
-		const char* value = g_mime_object_get_header(GMIME_OBJECT(message), name);
-		if (value == NULL)
+		std::string value = mended_value(message, name);
+		InternetAddressList* list = internet_address_list_parse(options, value.c_str());
+		if (list == NULL)
 			return "";
-		std::string text = value;
-		// Unfolded, as one line.
+		std::string text = take(internet_address_list_to_string(list, NULL, FALSE));
+		InternetAddress* first = internet_address_list_length(list) > 0
+			? internet_address_list_get_address(list, 0)
+			: NULL;
+		if (sender != NULL && first != NULL) {
+			const char* firstName = internet_address_get_name(first);
+			if (firstName != NULL && firstName[0] != '\0')
+				*sender = firstName;
+			else if (INTERNET_ADDRESS_IS_MAILBOX(first))
+				*sender = internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(first));
+			*sender = charset::valid_utf8(sender->data(), sender->size());
+		}
+		g_object_unref(list);
+		return charset::valid_utf8(text.data(), text.size());
+	}
+
+	std::string text_field(GMimeMessage* message, const char* name, GMimeParserOptions* options)
+	{
+		std::string value = mended_value(message, name);
+		std::string text = take(g_mime_utils_header_decode_text(options, value.c_str()));
+		// Without the space the field's name leaves before it; the folding
+		// is undone already, and line breaks of encoded words are the
+		// sender's text.
 		for (char& c : text) {
-			if (c == '\r' || c == '\n' || c == '\t')
+			if (c == '\t')
 				c = ' ';
 		}
 		size_t start = text.find_first_not_of(' ');
-		return start == std::string::npos ? std::string() : text.substr(start);
+		text = start == std::string::npos ? std::string() : text.substr(start);
+		return charset::valid_utf8(text.data(), text.size());
+	}
+
+	void take_headers(GMimeMessage* message, GMimeParserOptions* options, Headers* headers)
+	{
+		headers->sender.clear();
+		headers->from = address_field(message, "From", options, &headers->sender);
+		headers->to = address_field(message, "To", options, NULL);
+		headers->date = text_field(message, "Date", options);
+		headers->subject = text_field(message, "Subject", options);
+		GDateTime* date = g_mime_message_get_date(message);
+		headers->dated = date != NULL;
+		headers->time = date != NULL ? (long long)g_date_time_to_unix(date) : 0;
+	}
+
+	// The charset of the first text part that names one: raw 8-bit header
+	// text is most likely in it.
+	std::string body_charset(GMimeObject* object, int depth)
+	{
+		if (object == NULL || depth > kMaxDepth)
+			return "";
+		if (GMIME_IS_MULTIPART(object)) {
+			GMimeMultipart* multipart = GMIME_MULTIPART(object);
+			int count = g_mime_multipart_get_count(multipart);
+			for (int i = 0; i < count; i++) {
+				std::string found = body_charset(g_mime_multipart_get_part(multipart, i),
+					depth + 1);
+				if (!found.empty())
+					return found;
+			}
+			return "";
+		}
+		return charset::iconv_name(parameter(object, "charset"));
 	}
 
 	void init_once()
@@ -196,29 +426,23 @@ namespace {
 		}
 	}
 
-	void take_headers(GMimeMessage* message, Headers* headers)
+	// The reader's settings of the MIME library, the same for a listing:
+	// encoded words read loosely, as mail readers read them.
+	GMimeParserOptions* new_options()
 	{
-		InternetAddressList* from = g_mime_message_get_from(message);
-		headers->from = address_list(from);
-		headers->to = address_list(g_mime_message_get_to(message));
-		headers->date = header(message, "Date");
-		const char* subject = g_mime_message_get_subject(message);
-		headers->subject = subject != NULL ? subject : "";
-		headers->sender.clear();
-		InternetAddress* first = from != NULL && internet_address_list_length(from) > 0
-			? internet_address_list_get_address(from, 0)
-			: NULL;
-		if (first != NULL) {
-			const char* name = internet_address_get_name(first);
-			if (name != NULL && name[0] != '\0')
-				headers->sender = name;
-			else if (INTERNET_ADDRESS_IS_MAILBOX(first))
-				headers->sender = internet_address_mailbox_get_addr(
-					INTERNET_ADDRESS_MAILBOX(first));
-		}
-		GDateTime* date = g_mime_message_get_date(message);
-		headers->dated = date != NULL;
-		headers->time = date != NULL ? (long long)g_date_time_to_unix(date) : 0;
+		GMimeParserOptions* options = g_mime_parser_options_new();
+		g_mime_parser_options_set_rfc2047_compliance_mode(options, GMIME_RFC_COMPLIANCE_LOOSE);
+		return options;
+	}
+
+	// Raw 8-bit header text: UTF-8 when it is, else in the body's charset,
+	// else in windows-1252.
+	void set_fallbacks(GMimeParserOptions* options, GMimeMessage* message)
+	{
+		std::string bodyCharset = body_charset(g_mime_message_get_mime_part(message), 0);
+		const char* fallbacks[] = {"UTF-8",
+			bodyCharset.empty() ? "WINDOWS-1252" : bodyCharset.c_str(), "WINDOWS-1252", NULL};
+		g_mime_parser_options_set_fallback_charsets(options, fallbacks);
 	}
 
 	GMimeMessage* construct(const char* bytes, size_t length, GMimeParserOptions* options)
@@ -257,18 +481,36 @@ bool read_message(const char* program, const char* name, const std::vector<char>
 	Reading reading;
 	reading.program = program;
 	reading.name = name;
-	reading.accept = &accept;
-	reading.part = part;
 
-	// The reader's settings of the MIME library, the same for a listing.
-	GMimeParserOptions* options = g_mime_parser_options_new();
+	GMimeParserOptions* options = new_options();
 	g_mime_parser_options_set_warning_callback(options, on_warning, &reading);
+	reading.options = options;
 	GMimeMessage* message = construct(bytes.empty() ? "" : bytes.data(), bytes.size(), options);
 	bool read = message != NULL;
 	if (message != NULL) {
-		take_headers(message, headers);
-		walk(g_mime_message_get_mime_part(message), 0, &reading);
-		*found = reading.found;
+		set_fallbacks(options, message);
+		take_headers(message, options, headers);
+		GMimeObject* body = g_mime_message_get_mime_part(message);
+		walk(body, 0, &reading);
+		if (reading.pieces.empty() && reading.calendars.empty()) {
+			reading.attachments = true;
+			walk(body, 0, &reading);
+		}
+		if ((!reading.pieces.empty() || !reading.calendars.empty()) && accept("text/html")) {
+			*found = true;
+			part->type = "text/html";
+			part->fileName.clear();
+			const mailpage::Piece* only = reading.pieces.size() == 1 && reading.calendars.empty()
+				? &reading.pieces[0]
+				: NULL;
+			if (only != NULL && only->kind == mailpage::Piece::kHTML) {
+				// A page alone goes as it came, its name and bytes.
+				take_part(reading.htmlLeaf, "text/html", part);
+			} else {
+				std::string page = mailpage::compose(reading.calendars, reading.pieces);
+				part->bytes.assign(page.begin(), page.end());
+			}
+		}
 		g_object_unref(message);
 	} else
 		fprintf(stderr, "%s: %s: no message could be read from it\n", program, name);
@@ -279,14 +521,15 @@ bool read_message(const char* program, const char* name, const std::vector<char>
 bool read_headers(const char* bytes, size_t length, Headers* headers)
 {
 	init_once();
-	GMimeParserOptions* options = g_mime_parser_options_new();
+	GMimeParserOptions* options = new_options();
 	GMimeMessage* message = construct(length == 0 ? "" : bytes, length, options);
+	if (message != NULL) {
+		set_fallbacks(options, message);
+		take_headers(message, options, headers);
+		g_object_unref(message);
+	}
 	g_mime_parser_options_free(options);
-	if (message == NULL)
-		return false;
-	take_headers(message, headers);
-	g_object_unref(message);
-	return true;
+	return message != NULL;
 }
 
 } // namespace mailfile

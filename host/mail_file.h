@@ -1,8 +1,12 @@
 // Mail files for the host: an e-mail message (RFC 5322, as a .eml file or a
-// file of a maildir) read with GMime. The MIME tree is walked in order, the
-// parts' transfer encodings decoded and their text converted to UTF-8; the
-// first leaf part the caller accepts is the one shown, an HTML alternative
-// of a multipart/alternative before its other alternatives.
+// file of a maildir) read with GMime, and what a mail reader shows of it.
+// The MIME tree is walked in order: of a multipart/alternative, the
+// alternative that holds HTML, else the first that shows anything; of a
+// mixed, digest or report multipart, each part that is not an attachment
+// (attachments only when nothing else shows); an attached message under a
+// block of its From, Date and Subject; text of any kind converted to a page;
+// invitations above all. A message that is one HTML part hands that part
+// over as it came; any other becomes one page of the host's making.
 #ifndef ORVET_HOST_MAIL_FILE_H
 #define ORVET_HOST_MAIL_FILE_H
 
@@ -42,9 +46,9 @@ struct Part {
 // a header field (or an mbox "From " line) and not with markup.
 bool looks_like_message(const char* bytes, size_t length);
 
-// Reads the message. accept is asked for each leaf part's type in order
-// until it says yes. False when the bytes hold no message at all; found
-// tells whether a part was accepted. Problems of the message (truncated,
+// Reads the message. accept is asked once, whether it shows the page's
+// type ("text/html"). False when the bytes hold no message at all; found
+// tells whether there was anything to show and it was accepted. Problems of the message (truncated,
 // malformed) go to standard error after the program's name, one line each.
 bool read_message(const char* program, const char* name, const std::vector<char>& bytes,
 	const std::function<bool(const std::string& type)>& accept, Headers* headers, Part* part,

@@ -835,7 +835,8 @@ bool read_message(const OrvetImageFunctions& image, const Options& options,
 			&found))
 		return false;
 	if (!found) {
-		fprintf(stderr, "%s: %s: the message has no HTML part\n", kProgram, options.part.c_str());
+		fprintf(stderr, "%s: %s: the message has nothing to show (no text, page or invitation)\n",
+			kProgram, options.part.c_str());
 		return false;
 	}
 	printf("message: from %s, subject %s\n", hostreport::printable(headers->from).c_str(),

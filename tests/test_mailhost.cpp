@@ -360,8 +360,10 @@ TEST(MailHost, ShowsTheHTMLPartOfAMessageFile)
 		const char* error;
 		const char* output;
 	} cases[] = {
-		{"no HTML part", "From: a@example.org\r\nSubject: plain\r\n\r\nOnly text.\r\n", 1,
-			"message.eml: the message has no HTML part", ""},
+		{"plain text", "From: a@example.org\r\nSubject: plain\r\n\r\nOnly text.\r\n", 0, "",
+			"accepts text/html: yes"},
+		{"nothing to show", "From: a@example.org\r\nContent-Type: image/png\r\n\r\nx\r\n", 1,
+			"message.eml: the message has nothing to show (no text, page or invitation)", ""},
 		{"truncated",
 			"From: a@example.org\r\nContent-Type: multipart/alternative; boundary=b\r\n\r\n"
 			"--b\r\nContent-Type: text/html; charset=utf-8\r\n\r\n<p>cut",
@@ -407,9 +409,9 @@ TEST(MailHost, APictureOnStandardOutputIsThePictureAlone)
 		EXPECT_TRUE(contains(run.errors, line)) << line << "\n" << run.errors;
 }
 
-// A message of many parts of one type must not flood the report: the add-on
-// is asked about each type once.
-TEST(MailHost, AsksAboutEachTypeOfAManyPartMessageOnce)
+// A message of many parts must not flood the report: the add-on is asked
+// once, about the page made of them.
+TEST(MailHost, AsksAboutAManyPartMessageOnce)
 {
 	std::string message = "From: a@example.org\r\nMIME-Version: 1.0\r\n"
 						  "Content-Type: multipart/mixed; boundary=z\r\n\r\n";
@@ -425,9 +427,9 @@ TEST(MailHost, AsksAboutEachTypeOfAManyPartMessageOnce)
 			found++;
 		return found;
 	};
-	EXPECT_EQ(count(run.output, "accepts text/plain: no"), 1u);
-	EXPECT_EQ(count(run.errors, "does not show parts of the type text/plain"), 1u);
+	EXPECT_EQ(count(run.output, "accepts "), 1u);
 	EXPECT_EQ(count(run.output, "accepts text/html: yes"), 1u);
+	EXPECT_TRUE(contains(run.errors, "showing the first 1000")) << run.errors;
 }
 
 // Started with standard error closed (as from a daemon), the host must not

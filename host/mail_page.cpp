@@ -1,0 +1,55 @@
+#include "mail_page.h"
+
+#include <string.h>
+#include <strings.h>
+
+#include "text_page.h"
+
+namespace mailpage {
+
+std::string header_block(const std::vector<Field>& fields)
+{
+	std::string out = "<div style=\"margin:1em 0 0.8em 0;padding:6px 10px;border:1px solid #c8c8c8;"
+					  "border-left:4px solid #8f8f8f;background:#f2f2f2;color:#202020;"
+					  "font-family:sans-serif;font-size:14px;text-align:left\">";
+	for (const Field& field : fields) {
+		out.append("<div><b>");
+		textpage::append_escaped(&out, field.name.data(), field.name.size());
+		out.append(":</b> ");
+		textpage::append_escaped(&out, field.value.data(), field.value.size());
+		out.append("</div>");
+	}
+	out.append("</div>");
+	return out;
+}
+
+std::string declared_charset(const char* bytes, size_t length)
+{
+	size_t limit = length < 1024 ? length : 1024;
+	for (size_t i = 0; i + 8 <= limit; i++) {
+		if (strncasecmp(bytes + i, "charset=", 8) != 0)
+			continue;
+		size_t start = i + 8;
+		while (start < limit && (bytes[start] == '"' || bytes[start] == '\''))
+			start++;
+		size_t end = start;
+		while (end < limit && end - start < 40 && strchr("\"'; >/\t\r\n", bytes[end]) == NULL
+			&& bytes[end] != '\0')
+			end++;
+		if (end > start)
+			return std::string(bytes + start, end - start);
+	}
+	return "";
+}
+
+std::string compose(const std::vector<std::string>& calendars, const std::vector<Piece>& pieces)
+{
+	std::string body;
+	for (const std::string& calendar : calendars)
+		body += calendar;
+	for (const Piece& piece : pieces)
+		body += piece.text;
+	return textpage::page(body);
+}
+
+} // namespace mailpage
