@@ -194,11 +194,11 @@ void watch_signals()
 				reading->Signal();
 				continue;
 			}
-			// As if nobody waited for it.
+			// As if nobody waited for it: to its disposition, which is the
+			// default, or the kit's removal of the private files before it.
 			sigset_t one;
 			sigemptyset(&one);
 			sigaddset(&one, signal);
-			::signal(signal, SIG_DFL);
 			pthread_sigmask(SIG_UNBLOCK, &one, NULL);
 			raise(signal);
 		}

@@ -47,7 +47,8 @@ bool handle_message(BWindow* window, BMessage* message, CloseRequest* close, con
 
 // Interrupt, hang-up and termination while the user reads close the window
 // as its close button does, so that the view removes its content file; at
-// any other time they end the program as they always do. Called first, while
+// any other time they end the program as they always do (the kit removes
+// the content file first, kit/PrivateFiles.h). Called first, while
 // the program has one thread.
 void watch_signals();
 // The reading that those signals close, NULL for none.

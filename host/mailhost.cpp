@@ -29,12 +29,14 @@
 #include <Window.h>
 #include <kit/BrowserReplicant.h>
 #include <kit/Observe.h>
+#include <kit/PrivateFiles.h>
 
 #include "addon/image_symbols.h"
 #include "host/desktop.h"
 #include "host/mail_file.h"
 #include "host/mailbox.h"
 #include "host/printable.h"
+#include "htmlview/NoticeView.h"
 #include "htmlview/OrvetAddOnView.h"
 #include "tools/support/tool_io.h"
 #include "utils/file_names.h"
@@ -265,6 +267,7 @@ public:
 			reply.AddBool("dropped", DropReplicant(view));
 			break;
 		case kReplicantState:
+			reply.AddBool("notice", view->FindView(NoticeView::kName) != NULL);
 			if (BrowserReplicant* replicant = find_replicant(view)) {
 				char url[2048];
 				replicant->GetLastURL(url, sizeof(url));
@@ -324,6 +327,7 @@ struct ReplicantState {
 	int64 size = 0;
 	int32 pageHeight = 0;
 	float pageViewHeight = 0;
+	bool notice = false; // the view shows that it cannot show the part
 };
 
 // The window that shows the part, and the view in it. However showing ends,
@@ -367,6 +371,7 @@ public:
 		BMessage reply;
 		if (!Ask(kReplicantState, &reply))
 			return false;
+		reply.FindBool("notice", &state->notice);
 		const char* url;
 		state->present = reply.FindString("url", &url) == B_OK;
 		if (state->present) {
@@ -811,8 +816,15 @@ int show_part(OrvetAddOnView* view, BView* strip, const OrvetImageFunctions& ima
 	std::string contentPath = url.compare(0, 7, "file://") == 0 ? url.substr(7) : "";
 	if (!window.DeleteView())
 		return 1;
+	// What the view's own removal did: another host may have taken the name since.
 	if (!contentPath.empty())
-		printf("content file removed: %s\n", access(contentPath.c_str(), F_OK) != 0 ? "yes" : "no");
+		printf("content file removed: %s\n",
+			kit_private_file_removed(contentPath.c_str()) == B_OK ? "yes" : "no");
+	if (replicant.notice) {
+		fprintf(stderr, "%s: the part cannot be shown: the view could not write its content file\n",
+			kProgram);
+		return 1;
+	}
 	return 0;
 }
 

@@ -14,6 +14,7 @@
 #include <Messenger.h>
 #include <Path.h>
 #include <Shelf.h>
+#include <kit/PrivateFiles.h>
 
 #include "htmlview/NoticeView.h"
 #include "utils/copy_bounded.h"
@@ -107,36 +108,40 @@ HTMLView::HTMLView(void* data, const char* fileName, int32 length, const char*,
 
 // Keeps fContentPath only for a file this view created and wrote whole;
 // otherwise the path is empty, so that neither the destructor nor the URL
-// push ever touches a file of another view or another process.
+// push ever touches a file of another view or another process. The file is
+// held by the kit from its creation, so that no way out of the process
+// leaves the message's text behind; a file that cannot be written is said
+// on standard error, and the view shows its notice.
 void HTMLView::WriteContentFile()
 {
-	for (int attempt = 0; attempt < kContentFileAttempts; attempt++) {
+	status_t status = B_FILE_EXISTS;
+	for (int attempt = 0; attempt < kContentFileAttempts && status == B_FILE_EXISTS; attempt++) {
 		copy_bounded(fContentPath, kPlaceholderPath, sizeof(fContentPath));
 		utils_unique_path(fContentPath);
 
 		BFile content(fContentPath, kContentMode);
-		status_t status = content.InitCheck();
-		if (status == B_FILE_EXISTS)
-			continue;
+		status = content.InitCheck();
 		if (status != B_OK)
-			break;
+			continue;
+		kit_private_file_add(fContentPath);
 		ssize_t written = fDataLength > 0 ? content.Write(fData, fDataLength) : 0;
 		if (written == fDataLength)
 			return;
 		// A short or failed write (a full disk) would show a cut part as if whole.
-		remove(fContentPath);
-		break;
+		status = written < 0 ? (status_t)written : B_DEVICE_FULL;
+		kit_private_file_remove(fContentPath);
 	}
+	fprintf(stderr, "HTMLView: cannot write the content file %s: %s\n", fContentPath,
+		status == B_FILE_EXISTS ? "every name is taken" : kit_status_text(status));
 	fContentPath[0] = '\0';
 }
-
 HTMLView::~HTMLView()
 {
 	fShelf->SetDirty(false);
 	delete fShelf;
 	delete fStateFile;
 	if (fContentPath[0] != '\0')
-		remove(fContentPath);
+		kit_private_file_remove(fContentPath);
 }
 
 void HTMLView::AttachedToWindow()

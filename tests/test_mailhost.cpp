@@ -4,7 +4,11 @@
 #include <arpa/inet.h>
 #include <png.h>
 #include <string.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 #include <algorithm>
 #include <string>
@@ -524,4 +528,94 @@ TEST(MailHost, ListsAndShowsTheMessagesOfAnMboxAndAMaildir)
 		<< run.output;
 	run = run_host_apart("--list '" + maildir + "'");
 	EXPECT_LT(run.output.find("earlier"), run.output.find("later")) << run.output;
+}
+
+namespace {
+
+// The content files left in this test's own /tmp.
+int content_files_left()
+{
+	std::string listing;
+	testenv::RunCommand("ls -A /tmp | grep -c '^OrvetTempHTML ('", "", &listing);
+	return atoi(listing.c_str());
+}
+
+// A part too big for the room it gets.
+std::string big_page()
+{
+	std::string path = testenv::Path("big.html");
+	testenv::WriteFile(path, "<p>" + std::string(1 << 20, 'x') + "</p>");
+	return "'" + path + "'";
+}
+
+// /tmp (the test's own tmpfs) with only so much room left while it lives.
+class TmpRoom {
+public:
+	explicit TmpRoom(unsigned long long room)
+	{
+		struct statvfs st;
+		if (statvfs("/tmp", &st) != 0)
+			return;
+		unsigned long long used = (unsigned long long)(st.f_blocks - st.f_bfree) * st.f_frsize;
+		std::string options = "size=" + std::to_string(used + room);
+		fHeld = mount(NULL, "/tmp", NULL, MS_REMOUNT | MS_NOSUID | MS_NODEV, options.c_str()) == 0;
+	}
+	~TmpRoom()
+	{
+		if (fHeld)
+			mount(NULL, "/tmp", NULL, MS_REMOUNT | MS_NOSUID | MS_NODEV, "size=50%");
+	}
+	bool Held() const { return fHeld; }
+
+private:
+	bool fHeld = false;
+};
+
+} // namespace
+
+// The file size limit is met while the content file is written: the signal
+// ends the host as it would, and the kit removes the file first.
+TEST(MailHost, AFileSizeLimitEndsTheHostAndLeavesNoContentFile)
+{
+	std::string output;
+	int status = testenv::RunCommand("ulimit -f 20; exec '" + testenv::BuildPath("mailhost") + "' "
+			+ big_page() + " 2>&1",
+		"", &output);
+	EXPECT_EQ(status, 128 + SIGXFSZ) << output;
+	EXPECT_EQ(content_files_left(), 0);
+}
+
+// A full /tmp is a failure, said as such: the view says why it has no content
+// file, and the host ends with 1.
+TEST(MailHost, AContentFileThatCannotBeWrittenIsAFailure)
+{
+	std::string page = big_page();
+	TmpRoom room(256 << 10);
+	if (!room.Held())
+		GTEST_SKIP() << "the test's /tmp cannot be made smaller here";
+	HostRun run = run_host_apart(page);
+	EXPECT_EQ(run.status, 1) << run.output;
+	EXPECT_TRUE(
+		contains(run.errors, "HTMLView: cannot write the content file /tmp/OrvetTempHTML ("))
+		<< run.errors;
+	EXPECT_TRUE(contains(run.errors, "device full")) << run.errors;
+	EXPECT_TRUE(contains(run.errors, "mailhost: the part cannot be shown")) << run.errors;
+	EXPECT_EQ(content_files_left(), 0);
+}
+
+// Many hosts at once take one another's freed names: each reports what its
+// own view's removal did, never what another host has made since.
+TEST(MailHost, ConcurrentHostsEachReportTheirOwnRemoval)
+{
+	install_language_file();
+	std::string command = "for i in $(seq 50); do '" + testenv::BuildPath("mailhost") + "' "
+		+ message_path() + " 2>&1 | grep 'content file removed' & done; wait";
+	std::string output;
+	testenv::RunCommand(command, "", &output);
+	size_t yes = 0;
+	for (size_t at = output.find("removed: yes"); at != std::string::npos;
+		 at = output.find("removed: yes", at + 1))
+		yes++;
+	EXPECT_EQ(yes, 50u) << output;
+	EXPECT_EQ(content_files_left(), 0);
 }

@@ -3,8 +3,11 @@
 // and the wheel, fits the page to a new size, and opens http, https and
 // mailto links with xdg-open, nothing else. The content files are the
 // view's usual ones (OrvetTempHTML), in a /tmp of the test's own.
+#include <dirent.h>
 #include <signal.h>
+#include <string.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -43,7 +46,8 @@ public:
 		}
 	}
 
-	// The exit status, -1 when it has not ended in time.
+	// The exit status, -1 when it has not ended in time (or by a signal:
+	// Ended() tells which).
 	int Wait(int timeoutMs = 10000)
 	{
 		int status = -1;
@@ -52,17 +56,34 @@ public:
 		if (!ended || fPid <= 0)
 			return -1;
 		fPid = -1;
+		fEndedBy = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
 		return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 	}
+	int EndedBy() const { return fEndedBy; }
 	std::string Output() const { return testenv::ReadFile(fLog); }
 	void Signal(int signal) { kill(fPid, signal); }
 
 private:
 	static int sCount;
 	pid_t fPid = -1;
+	int fEndedBy = 0;
 	std::string fLog;
 };
 int Host::sCount = 0;
+
+// The content files in this test's own /tmp.
+std::vector<std::string> content_files()
+{
+	std::vector<std::string> found;
+	if (DIR* tmp = opendir("/tmp")) {
+		while (struct dirent* entry = readdir(tmp)) {
+			if (strncmp(entry->d_name, "OrvetTempHTML (", 15) == 0)
+				found.push_back(entry->d_name);
+		}
+		closedir(tmp);
+	}
+	return found;
+}
 
 int differing_pixels(const Picture& a, const Picture& b)
 {
@@ -202,6 +223,37 @@ TEST_F(MailHostScreen, QEscapeAndSignalsClose)
 		EXPECT_NE(host.Output().find("content file removed: yes"), std::string::npos)
 			<< key << "\n"
 			<< host.Output();
+	}
+}
+
+// Every other way out the host can see, while the user reads, leaves no
+// content file: a signal that ends a process by default ends the host so,
+// after the kit removed the file, and the display's end ends it with a word.
+TEST_F(MailHostScreen, EveryWayOutRemovesTheContentFile)
+{
+	// SIGQUIT dumps no core into the test's folder.
+	struct rlimit none = {0, 0};
+	setrlimit(RLIMIT_CORE, &none);
+	std::string page = testenv::SourcePath("examples/message.html");
+	const int signals[] = {SIGUSR1, SIGUSR2, SIGALRM, SIGQUIT, SIGPIPE, SIGVTALRM, SIGPROF, SIGXCPU,
+		0};
+	for (int signal : signals) {
+		SCOPED_TRACE(signal != 0 ? strsignal(signal) : "the X server ends");
+		Host host({page});
+		ASSERT_NE(fServer.FindWindow("message.html", 15000), 0u) << host.Output();
+		ASSERT_EQ(content_files().size(), 1u);
+		if (signal != 0) {
+			host.Signal(signal);
+			EXPECT_EQ(host.Wait(), -1) << host.Output();
+			EXPECT_EQ(host.EndedBy(), signal) << host.Output();
+		} else {
+			fServer.Kill();
+			EXPECT_EQ(host.Wait(), 1) << host.Output();
+			EXPECT_NE(host.Output().find("kit: the connection to the display is lost"),
+				std::string::npos)
+				<< host.Output();
+		}
+		EXPECT_TRUE(content_files().empty()) << host.Output();
 	}
 }
 

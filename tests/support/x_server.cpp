@@ -74,6 +74,20 @@ XServer::~XServer()
 		unsetenv("DISPLAY");
 }
 
+void XServer::Kill()
+{
+	// The test's own connection goes first: Xlib would end the test.
+	if (fConnection != NULL)
+		XCloseDisplay(connection(fConnection));
+	fConnection = NULL;
+	if (fPid <= 0)
+		return;
+	kill(fPid, SIGKILL);
+	int status;
+	waitpid(fPid, &status, 0);
+	fPid = -1;
+}
+
 bool XServer::Start(int width, int height, const std::string& log, std::string* reason)
 {
 	// Xvfb picks a free display number itself and writes it to the pipe.

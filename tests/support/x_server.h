@@ -36,6 +36,8 @@ public:
 	// free display).
 	bool Start(int width, int height, const std::string& log, std::string* reason);
 	const std::string& Name() const { return fName; }
+	// Ends the server at once, as a crash of it would.
+	void Kill();
 
 	// The top-level window with the title, 0 when none shows up in time.
 	unsigned long FindWindow(const std::string& title, int timeoutMs = 5000);

@@ -19,6 +19,7 @@
 
 #include "display/InputMessages.h"
 #include "interface/InterfacePrivate.h"
+#include "support/PrivateFiles.h"
 
 namespace kit {
 
@@ -42,6 +43,32 @@ namespace {
 		return std::string(x11 != NULL ? x11 : "") + "\n" + (wayland != NULL ? wayland : "");
 	}
 
+	// Xlib calls this when the server's connection breaks (the server ended,
+	// the socket closed) and ends the program if it returns: the program's
+	// private files go first, and it ends without running the destructors
+	// of objects its other threads still use.
+	int connection_lost(::Display*)
+	{
+		kit_private_files_remove_all();
+		fprintf(stderr, "kit: the connection to the display is lost; the program ends\n");
+		fflush(stdout);
+		_exit(1);
+	}
+
+	// SDL loads Xlib itself: it is asked, not linked.
+	void watch_x11_connection()
+	{
+		void* library = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+		if (library == NULL)
+			return;
+		using Handler = int (*)(::Display*);
+		auto set_handler = reinterpret_cast<Handler (*)(Handler)>(
+			dlsym(library, "XSetIOErrorHandler"));
+		if (set_handler != NULL)
+			set_handler(connection_lost);
+		dlclose(library);
+	}
+
 	// X11 where DISPLAY names a server: every desktop has one (Xwayland on
 	// Wayland desktops), with the window manager's frames and shared memory for
 	// the frames. Wayland itself where it is the only one.
@@ -61,8 +88,11 @@ namespace {
 			// window. Wayland has only the texture road in SDL2.
 			sdl().SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION,
 				strcmp(driver, "x11") == 0 ? "0" : "1", SDL_HINT_OVERRIDE);
-			if (sdl().SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
+			if (sdl().SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+				if (strcmp(driver, "x11") == 0)
+					watch_x11_connection();
 				return true;
+			}
 		}
 		return false;
 	}
