@@ -112,8 +112,16 @@ private:
 	const Font* FindFont(litehtml::uint_ptr font) const;
 	void FillMetrics(const Font& font, litehtml::font_metrics* fm) const;
 	int SpacedWidth(const Font& font, const char* text) const;
-	// Fills a rectangle of page pixels, clipped to the current clip.
+	// Fills a rectangle of page pixels, clipped to the current clip (its
+	// rounded corners too); with radius, the rectangle's corners are
+	// rounded, their edges anti-aliased.
 	void Fill(const litehtml::position& box, const litehtml::web_color& color);
+	void Fill(const litehtml::position& box, const litehtml::web_color& color,
+		const litehtml::border_radiuses& radius);
+	void FillPixel(int x, int y, const litehtml::web_color& color, float coverage);
+	void DrawBorderSide(const litehtml::border& border, const litehtml::web_color& color,
+		const litehtml::position& strip, bool horizontal);
+	void DrawRoundedBorders(const litehtml::borders& borders, const litehtml::position& box);
 	void FillDisc(const litehtml::position& box, const litehtml::web_color& color, bool ring);
 	void DrawImage(const Image& image, const litehtml::background_paint& bg);
 	void DrawPlaceholder(const std::string& src, const litehtml::position& box);
@@ -133,7 +141,12 @@ private:
 	};
 	std::map<std::string, AltText> fAltTexts; // of <img> by their src
 	int64 fDecodedPixels = 0;
-	std::vector<litehtml::position> fClips;
+	struct ClipBox {
+		litehtml::position box; // within the clips outside it
+		litehtml::position rounded; // the box its radii are of
+		litehtml::border_radiuses radius; // all zero for a plain rectangle
+	};
+	std::vector<ClipBox> fClips;
 	std::string fClickedLink;
 };
 
