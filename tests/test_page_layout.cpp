@@ -12,6 +12,7 @@
 #include <Window.h>
 #include <kit/Observe.h>
 
+#include "browser/PageHints.h"
 #include "browser/PageView.h"
 #include "test_env.h"
 
@@ -167,4 +168,90 @@ TEST(PageLayout, ADarkSchemeBlockStaysOffOnTheLightPage)
 	// The card's inside is white with its dark grey text.
 	EXPECT_EQ(page.At(400, 30), rgb(0xffffff));
 	EXPECT_GT(page.Count(rgb(0x333333)), 20);
+}
+
+TEST(PageLayout, TablesTakeTheirAttributesAsABrowserDoes)
+{
+	struct Case {
+		const char* page;
+		uint32 fill; // the table's or its cell's background
+		BRect box; // where a browser draws it (772 px wide)
+		int textInset; // from the box's left edge to its text, -1 not checked
+	};
+	const Case cases[] = {
+		// border="0": no lines, so the background reaches the box's edges.
+		{"table-border-zero.html", 0xeeeeff, BRect(8, 8, 307, -1), 10},
+		// cellpadding="20": the text 20 px inside the cell.
+		{"table-cellpadding.html", 0x99ccff, BRect(8, 8, -1, -1), 20},
+		// width=100% with max-width:400px and margin:0 auto.
+		{"table-max-width.html", 0x99ccff, BRect(186, 8, 585, -1), 1},
+		// <center> round a table: centred, its text at its left.
+		{"center-table-text.html", 0xeeeeee, BRect(186, 0, 585, -1), 3},
+	};
+	for (const Case& c : cases) {
+		LaidOutPage page(c.page);
+		std::vector<BRect> boxes = page.Boxes(rgb(c.fill));
+		ASSERT_EQ(boxes.size(), 1u) << c.page;
+		BRect box = boxes[0];
+		EXPECT_EQ(box.left, c.box.left) << c.page;
+		EXPECT_EQ(box.top, c.box.top) << c.page;
+		if (c.box.right >= 0) {
+			EXPECT_EQ(box.right, c.box.right) << c.page;
+		}
+		// No line round the box or inside its edge.
+		for (int x = (int)box.left; x <= (int)box.right; x++) {
+			EXPECT_TRUE(near(page.At(x, (int)box.top), rgb(c.fill))) << c.page << " x " << x;
+			EXPECT_TRUE(near(page.At(x, (int)box.bottom), rgb(c.fill))) << c.page << " x " << x;
+		}
+		for (int y = (int)box.top; y <= (int)box.bottom; y++) {
+			EXPECT_TRUE(near(page.At((int)box.left, y), rgb(c.fill))) << c.page << " y " << y;
+			EXPECT_TRUE(near(page.At((int)box.right, y), rgb(c.fill))) << c.page << " y " << y;
+		}
+		int inset = page.TextLeft(box) - (int)box.left;
+		EXPECT_GE(inset, c.textInset) << c.page;
+		EXPECT_LE(inset, c.textInset + 2) << c.page;
+		if (c.textInset >= 20) {
+			EXPECT_GE(page.TextTop(box) - box.top, 20) << c.page;
+		}
+	}
+}
+
+TEST(PageLayout, CentringCentresBlocksAndLeavesTheirTextLeft)
+{
+	// td align=center, table align=center, <center>, a div and a table
+	// with max-width and auto margins: five 300 px boxes in the middle.
+	LaidOutPage page("centring.html");
+	std::vector<BRect> boxes = page.Boxes(rgb(0x99ccff));
+	ASSERT_EQ(boxes.size(), 5u);
+	for (const BRect& box : boxes) {
+		EXPECT_EQ(box.left, 236) << box.top;
+		EXPECT_EQ(box.right, 535) << box.top;
+		EXPECT_LE(page.TextLeft(box) - box.left, 3) << box.top;
+	}
+	// The cell that centres the first one stays full width.
+	std::vector<BRect> cell = page.Boxes(rgb(0xeeeeee));
+	ASSERT_FALSE(cell.empty());
+	EXPECT_EQ(cell[0].left, 0);
+	EXPECT_EQ(cell[0].right, 771);
+}
+
+TEST(PageHints, ReadsLegacyColoursAndIntegers)
+{
+	struct Color {
+		const char* value;
+		const char* color;
+	};
+	const Color colors[] = {{"", ""}, {"  ", ""}, {"transparent", ""}, {"#fff", "#ffffff"},
+		{"#336699", "#336699"}, {" #abc ", "#aabbcc"}, {"336699", "#336699"},
+		{"chucknorris", "#c00000"}, {"#12345", "#123450"}, {"fffffffffffff", "#ffffff"},
+		{"#0000000000ffffffffffff", "#0000ff"}, {"zz", "#000000"}};
+	for (const Color& c : colors)
+		EXPECT_EQ(kit::PageHints::LegacyColor(c.value), c.color) << c.value;
+	EXPECT_FALSE(kit::PageHints::LegacyColor("Red").empty());
+	EXPECT_EQ(kit::PageHints::NonNegativeInteger("0"), 0);
+	EXPECT_EQ(kit::PageHints::NonNegativeInteger(" +20px"), 20);
+	EXPECT_EQ(kit::PageHints::NonNegativeInteger(""), -1);
+	EXPECT_EQ(kit::PageHints::NonNegativeInteger("-1"), -1);
+	EXPECT_EQ(kit::PageHints::NonNegativeInteger("abc"), -1);
+	EXPECT_GT(kit::PageHints::NonNegativeInteger("99999999999999999999"), 0);
 }

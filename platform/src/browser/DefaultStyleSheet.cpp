@@ -58,8 +58,6 @@ tfoot { display: table-footer-group; vertical-align: middle; }
 tr { display: table-row; vertical-align: inherit; }
 td, th { display: table-cell; vertical-align: inherit; padding: 1px; }
 th { font-weight: bold; text-align: center; }
-table[border] td, table[border] th { border: 1px inset gray; }
-table[border] { border: 1px outset gray; }
 hr { border: 1px inset gray; margin-top: 0.5em; margin-bottom: 0.5em; height: 0; }
 img { display: inline-block; }
 fieldset { margin-left: 2px; margin-right: 2px; border: 2px groove gray; padding: 0.35em 0.75em 0.625em; }

@@ -11,9 +11,12 @@
 #include <litehtml/el_font.h>
 #include <litehtml/el_image.h>
 #include <litehtml/el_para.h>
+#include <litehtml/el_table.h>
 #include <litehtml/el_td.h>
+#include <litehtml/el_tr.h>
 
 #include "PageContainer.h"
+#include "PageHints.h"
 
 namespace kit {
 
@@ -313,23 +316,26 @@ std::shared_ptr<litehtml::element> page_element(const char* tag,
 	if (strcmp(tag, "p") == 0)
 		return make<PageTag<litehtml::el_para>>(doc, container);
 	if (strcmp(tag, "div") == 0)
-		return make<PageTag<litehtml::el_div>>(doc, container);
+		return make<PageTag<PageHinted<litehtml::el_div>>>(doc, container);
 	if (strcmp(tag, "td") == 0 || strcmp(tag, "th") == 0)
-		return make<PageTag<litehtml::el_td>>(doc, container);
+		return make<PageTag<PageHinted<litehtml::el_td>>>(doc, container);
 	if (strcmp(tag, "a") == 0)
 		return make<PageTag<litehtml::el_anchor>>(doc, container);
 	if (strcmp(tag, "font") == 0)
 		return make<PageTag<litehtml::el_font>>(doc, container);
 	if (strcmp(tag, "body") == 0)
-		return make<PageTag<litehtml::el_body>>(doc, container);
-	// The engine's classes that hold no text of their own.
-	static const char* const kEngines[] = {"table", "tr", "link", "title", "style", "base",
-		"script", NULL};
+		return make<PageTag<PageHinted<litehtml::el_body>>>(doc, container);
+	// The engine's classes that hold no text of their own, two with hints.
+	if (strcmp(tag, "table") == 0)
+		return std::make_shared<PageHinted<litehtml::el_table>>(doc);
+	if (strcmp(tag, "tr") == 0)
+		return std::make_shared<PageHinted<litehtml::el_tr>>(doc);
+	static const char* const kEngines[] = {"link", "title", "style", "base", "script", NULL};
 	for (const char* const* name = kEngines; *name != NULL; name++) {
 		if (strcmp(tag, *name) == 0)
 			return NULL;
 	}
-	return make<PageTag<litehtml::html_tag>>(doc, container);
+	return make<PageTag<PageHinted<litehtml::html_tag>>>(doc, container);
 }
 
 bool page_is_quirks(const std::string& text)

@@ -2,9 +2,9 @@
 // where litehtml 0.6 lays a page out unlike a browser: numeric font weights,
 // letter-spacing, max-height on blocks, quirks mode's line heights, a <br>
 // that starts an empty line, and pictures that are not drawn (alternative
-// text inline, or a box only where the page gives both sizes). Each is the
-// engine's class with the difference on top; every other tag stays the
-// engine's.
+// text inline, or a box only where the page gives both sizes), with the
+// presentational hints of PageHints below them. Each is the engine's class
+// with the difference on top; every other tag stays the engine's.
 #ifndef KIT_BROWSER_PAGE_ELEMENTS_H
 #define KIT_BROWSER_PAGE_ELEMENTS_H
 

@@ -1,0 +1,225 @@
+#include "PageHints.h"
+
+#include <ctype.h>
+#include <stdio.h>
+#include <string.h>
+#include <strings.h>
+
+namespace kit {
+
+namespace {
+
+	bool is_tag(const litehtml::element* element, const char* name)
+	{
+		const char* tag = element != NULL ? element->get_tagName() : NULL;
+		return tag != NULL && strcasecmp(tag, name) == 0;
+	}
+
+	// The table a cell belongs to: through its row and row group.
+	const litehtml::element* table_of(const litehtml::element* cell)
+	{
+		litehtml::element::ptr at = cell->parent();
+		for (int up = 0; at != NULL && up < 3; up++, at = at->parent()) {
+			if (is_tag(at.get(), "table"))
+				return at.get();
+		}
+		return NULL;
+	}
+
+	// Whether the element's align attribute centres its descendants: on
+	// <center> always, on the block containers that take the attribute
+	// when it says so.
+	bool aligns_to_centre(const litehtml::element* element)
+	{
+		if (is_tag(element, "center"))
+			return true;
+		static const char* const kAligning[] = {"div", "td", "th", "tr", "tbody", "thead", "tfoot",
+			"caption"};
+		bool takes = false;
+		for (const char* name : kAligning)
+			takes = takes || is_tag(element, name);
+		const char* align = element->get_attr("align");
+		return takes && align != NULL
+			&& (strcasecmp(align, "center") == 0 || strcasecmp(align, "middle") == 0);
+	}
+
+	// Whether the block's container centres it: the nearest ancestor that
+	// sets text-align is a centring one whose text-align the page left
+	// centred. Tables stop it: what is inside them starts afresh.
+	bool centred_by_ancestor(const litehtml::element* block)
+	{
+		for (litehtml::element::ptr at = block->parent(); at != NULL; at = at->parent()) {
+			const char* own = at->get_style_property("text-align", false, NULL);
+			if (own != NULL && strcasecmp(own, "inherit") == 0)
+				own = NULL;
+			if (aligns_to_centre(at.get()) && own != NULL && strcasecmp(own, "center") == 0)
+				return true;
+			if (own != NULL || is_tag(at.get(), "table"))
+				return false;
+		}
+		return false;
+	}
+
+} // namespace
+
+void PageHints::AddAttributeHints(litehtml::element* element, litehtml::style* style)
+{
+	auto hint = [&](const char* name, const char* value) {
+		style->add_property(name, value, NULL, false, element);
+	};
+	if (const char* bgcolor = element->get_attr("bgcolor")) {
+		std::string color = LegacyColor(bgcolor);
+		hint("background-color", color.empty() ? "transparent" : color.c_str());
+	}
+	const char* align = element->get_attr("align");
+	if (align != NULL && aligns_to_centre(element))
+		hint("text-align", "center");
+	if (is_tag(element, "table")) {
+		// The engine gave the attribute's text as the border's width.
+		if (const char* border = element->get_attr("border")) {
+			long width = NonNegativeInteger(border);
+			if (width < 0)
+				width = 1;
+			std::string pixels = std::to_string(width > 1000 ? 1000 : width) + "px";
+			hint("border-width", pixels.c_str());
+			if (width > 0) {
+				hint("border-style", "outset");
+				hint("border-color", "gray");
+			}
+		}
+		return;
+	}
+	if (!is_tag(element, "td") && !is_tag(element, "th"))
+		return;
+	const litehtml::element* table = table_of(element);
+	if (table == NULL)
+		return;
+	if (const char* border = table->get_attr("border")) {
+		if (NonNegativeInteger(border) != 0)
+			hint("border", "1px inset gray");
+	}
+	if (const char* padding = table->get_attr("cellpadding")) {
+		long pixels = NonNegativeInteger(padding);
+		if (pixels >= 0) {
+			std::string value = std::to_string(pixels > 1000 ? 1000 : pixels) + "px";
+			hint("padding", value.c_str());
+		}
+	}
+}
+
+bool PageHints::CentredBeforeStyles(litehtml::element* element, litehtml::style* style)
+{
+	bool table = is_tag(element, "table");
+	if (!table && !is_tag(element, "div"))
+		return false;
+	if (!centred_by_ancestor(element))
+		return false;
+	// What is inside a centred table starts at the left again.
+	if (table && element->get_style_property("text-align", false, NULL) == NULL)
+		style->add_property("text-align", "left", NULL, false, element);
+	return true;
+}
+
+void PageHints::Centre(litehtml::css_margins* margins)
+{
+	if (margins->left.is_predefined() || margins->right.is_predefined())
+		return;
+	margins->left.predef(0);
+	margins->right.predef(0);
+}
+
+int PageHints::TableCap(const litehtml::element& element, const litehtml::css_length& maxWidth,
+	int fontSize, int containerWidth)
+{
+	if (!is_tag(&element, "table") || maxWidth.is_predefined())
+		return -1;
+	std::shared_ptr<litehtml::document> doc = element.get_document();
+	if (doc == NULL)
+		return -1;
+	litehtml::css_length copy = maxWidth;
+	int cap = doc->cvt_units(copy, fontSize, containerWidth);
+	return cap > 0 ? cap : -1;
+}
+
+std::string PageHints::LegacyColor(const std::string& given)
+{
+	size_t start = 0, end = given.size();
+	while (start < end && strchr(" \t\n\f\r", given[start]) != NULL)
+		start++;
+	while (end > start && strchr(" \t\n\f\r", given[end - 1]) != NULL)
+		end--;
+	std::string value = given.substr(start, end - start);
+	if (value.empty() || strcasecmp(value.c_str(), "transparent") == 0)
+		return "";
+	std::string named = litehtml::web_color::resolve_name(value.c_str(), NULL);
+	if (!named.empty())
+		return named;
+	char out[8];
+	if (value.size() == 4 && value[0] == '#' && isxdigit((unsigned char)value[1])
+		&& isxdigit((unsigned char)value[2]) && isxdigit((unsigned char)value[3])) {
+		snprintf(out, sizeof(out), "#%c%c%c%c%c%c", value[1], value[1], value[2], value[2],
+			value[3], value[3]);
+		return out;
+	}
+	// Characters past the Basic Multilingual Plane count as "00", every
+	// other one that is no hex digit as "0".
+	std::string digits;
+	for (size_t i = 0; i < value.size() && digits.size() < 128;) {
+		unsigned char c = value[i];
+		size_t length = c < 0x80 ? 1 : c >= 0xf0 ? 4 : c >= 0xe0 ? 3 : c >= 0xc0 ? 2 : 1;
+		if (i == 0 && c == '#') {
+			i++;
+			continue;
+		}
+		if (length == 4)
+			digits += "00";
+		else
+			digits += isxdigit(c) ? (char)c : '0';
+		i += length;
+	}
+	if (digits.size() > 128)
+		digits.resize(128);
+	while (digits.empty() || digits.size() % 3 != 0)
+		digits += '0';
+	size_t part = digits.size() / 3;
+	std::string parts[3] = {digits.substr(0, part), digits.substr(part, part),
+		digits.substr(2 * part, part)};
+	if (part > 8) {
+		for (std::string& p : parts)
+			p = p.substr(part - 8);
+		part = 8;
+	}
+	while (part > 2 && parts[0][0] == '0' && parts[1][0] == '0' && parts[2][0] == '0') {
+		for (std::string& p : parts)
+			p.erase(0, 1);
+		part--;
+	}
+	for (std::string& p : parts) {
+		p.resize(std::min(part, (size_t)2));
+		if (p.size() == 1)
+			p = "0" + p;
+	}
+	snprintf(out, sizeof(out), "#%s%s%s", parts[0].c_str(), parts[1].c_str(), parts[2].c_str());
+	for (char* c = out; *c != '\0'; c++)
+		*c = tolower((unsigned char)*c);
+	return out;
+}
+
+long PageHints::NonNegativeInteger(const char* value)
+{
+	const char* c = value;
+	while (*c != '\0' && strchr(" \t\n\f\r", *c) != NULL)
+		c++;
+	if (*c == '+')
+		c++;
+	if (!isdigit((unsigned char)*c))
+		return -1;
+	long number = 0;
+	for (; isdigit((unsigned char)*c); c++) {
+		if (number < 100000000)
+			number = number * 10 + (*c - '0');
+	}
+	return number;
+}
+
+} // namespace kit
