@@ -10,6 +10,7 @@
 #include "charset.h"
 #include "header_text.h"
 #include "mail_page.h"
+#include "related_pictures.h"
 #include "text_page.h"
 
 namespace mailfile {
@@ -34,6 +35,11 @@ namespace {
 		// shows nothing else.
 		bool attachments = false;
 		GMimePart* htmlLeaf = NULL; // the last HTML part of the pieces
+		// The pictures of its multipart/related.
+		std::vector<relatedpictures::Picture> htmlPictures;
+		// The innermost multipart/related the walk is in: its other parts are
+		// the pictures of an HTML part in it, and of no other.
+		GMimeMultipart* related = NULL;
 		bool cut = false;
 		int warnings = 0;
 	};
@@ -210,6 +216,35 @@ namespace {
 
 	void walk(GMimeObject* object, int depth, Reading* reading);
 
+	// The leaf parts of a multipart/related but the page itself, decoded.
+	void collect_pictures(GMimeObject* object, GMimeObject* page, int depth,
+		std::vector<relatedpictures::Picture>* pictures)
+	{
+		if (object == page || depth > kMaxDepth)
+			return;
+		if (GMIME_IS_MULTIPART(object)) {
+			GMimeMultipart* multipart = GMIME_MULTIPART(object);
+			int count = g_mime_multipart_get_count(multipart);
+			for (int i = 0; i < count; i++)
+				collect_pictures(g_mime_multipart_get_part(multipart, i), page, depth + 1,
+					pictures);
+			return;
+		}
+		if (!GMIME_IS_PART(object))
+			return;
+		const char* id = g_mime_object_get_content_id(object);
+		const char* location = g_mime_part_get_content_location(GMIME_PART(object));
+		if ((id == NULL || id[0] == '\0') && (location == NULL || location[0] == '\0'))
+			return;
+		relatedpictures::Picture picture;
+		picture.contentId = id != NULL ? id : "";
+		picture.location = location != NULL ? location : "";
+		picture.type = type_of(object);
+		if (decode(GMIME_PART(object), &picture.bytes)
+			&& picture.bytes.size() <= relatedpictures::kMaxPictureBytes)
+			pictures->push_back(std::move(picture));
+	}
+
 	// A message inside the message: its header block, then its body.
 	void walk_message(GMimeMessage* message, int depth, Reading* reading)
 	{
@@ -271,6 +306,11 @@ namespace {
 			piece.kind = mailpage::Piece::kHTML;
 			piece.text = text;
 			reading->htmlLeaf = leaf;
+			reading->htmlPictures.clear();
+			if (reading->related != NULL) {
+				collect_pictures(GMIME_OBJECT(reading->related), object, 0, &reading->htmlPictures);
+				relatedpictures::inline_pictures(&piece.text, reading->htmlPictures);
+			}
 		} else {
 			textpage::Flowed flowed;
 			flowed.flowed = strcasecmp(parameter(object, "format"), "flowed") == 0;
@@ -326,8 +366,12 @@ namespace {
 		if (strcasecmp(subtype, "related") == 0 || strcasecmp(subtype, "signed") == 0) {
 			// The page and the pictures it shows; the text and its signature.
 			size_t before = reading->pieces.size();
+			GMimeMultipart* outer = reading->related;
+			if (strcasecmp(subtype, "related") == 0)
+				reading->related = multipart;
 			for (int i = 0; i < count && reading->pieces.size() == before; i++)
 				walk(g_mime_multipart_get_part(multipart, i), depth + 1, reading);
+			reading->related = outer;
 			return;
 		}
 		// Mixed, a digest, a report and any other kind: each part in order.
@@ -506,6 +550,7 @@ bool read_message(const char* program, const char* name, const std::vector<char>
 			if (only != NULL && only->kind == mailpage::Piece::kHTML) {
 				// A page alone goes as it came, its name and bytes.
 				take_part(reading.htmlLeaf, "text/html", part);
+				relatedpictures::inline_pictures(&part->bytes, reading.htmlPictures);
 			} else {
 				std::string page = mailpage::compose(reading.calendars, reading.pieces);
 				part->bytes.assign(page.begin(), page.end());

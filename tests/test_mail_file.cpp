@@ -100,7 +100,7 @@ TEST(MailFile, HandsAnHTMLPartAloneOverAsItCame)
 				  "--r\r\nContent-Type: image/png\r\nContent-ID: <logo@x>\r\n"
 				  "Content-Transfer-Encoding: base64\r\n\r\niVBORw0KGgo=\r\n"
 				  "--r--\r\n--a--\r\n",
-			std::string(kBOM) + "<img src=\"cid:logo@x\" alt=\"Logo\">"},
+			std::string(kBOM) + "<img src=\"data:image/png;base64,iVBORw0KGgo=\" alt=\"Logo\">"},
 		{"mixed: an HTML attachment shown when nothing else is",
 			headers
 				+ "Content-Type: multipart/mixed; boundary=m\r\n\r\n"
@@ -166,6 +166,21 @@ TEST(MailFile, ShowsEveryShapeOfMessage)
 				  "--a\r\nContent-Type: text/plain\r\n\r\nfirst\r\n"
 				  "--a\r\nContent-Type: text/enriched\r\n\r\n<bold>second</bold>\r\n--a--\r\n",
 			{"first"}, {"second"}},
+		// A picture of another multipart/related is not this page's.
+		{"each related page with its own pictures",
+			from
+				+ "Content-Type: multipart/mixed; boundary=m\r\n\r\n"
+				  "--m\r\nContent-Type: multipart/related; boundary=r1\r\n\r\n"
+				  "--r1\r\nContent-Type: text/html\r\n\r\n<img src=cid:b@x><img src=cid:a@x>\r\n"
+				  "--r1\r\nContent-Type: image/gif\r\nContent-ID: <a@x>\r\n\r\nGIF89a\r\n"
+				  "--r1--\r\n"
+				  "--m\r\nContent-Type: multipart/related; boundary=r2\r\n\r\n"
+				  "--r2\r\nContent-Type: text/html\r\n\r\n<img src=cid:a@x><img src=cid:b@x>\r\n"
+				  "--r2\r\nContent-Type: image/gif\r\nContent-ID: <b@x>\r\n\r\nGIF89a\r\n"
+				  "--r2--\r\n--m--\r\n",
+			{"<img src=cid:b@x><img src=data:image/gif;base64,R0lGODlh>",
+				"<img src=cid:a@x><img src=data:image/gif;base64,R0lGODlh>"},
+			{}},
 		{"a forward: the outer text, then the message's header block and page",
 			from
 				+ "Content-Type: multipart/mixed; boundary=m\r\n\r\n"

@@ -619,3 +619,93 @@ TEST(MailHost, ConcurrentHostsEachReportTheirOwnRemoval)
 	EXPECT_EQ(yes, 50u) << output;
 	EXPECT_EQ(content_files_left(), 0);
 }
+
+namespace {
+
+// A picture of one colour, as PNG bytes.
+std::string solid_png(int width, int height, uint8_t red, uint8_t green, uint8_t blue)
+{
+	png_image image;
+	memset(&image, 0, sizeof(image));
+	image.version = PNG_IMAGE_VERSION;
+	image.width = width;
+	image.height = height;
+	image.format = PNG_FORMAT_RGB;
+	std::vector<uint8_t> pixels;
+	for (int i = 0; i < width * height; i++)
+		pixels.insert(pixels.end(), {red, green, blue});
+	png_alloc_size_t size = 0;
+	png_image_write_to_memory(&image, NULL, &size, 0, pixels.data(), 0, NULL);
+	std::string bytes(size, '\0');
+	if (!png_image_write_to_memory(&image, &bytes[0], &size, 0, pixels.data(), 0, NULL))
+		return "";
+	bytes.resize(size);
+	return bytes;
+}
+
+std::string base64_lines(const std::string& bytes)
+{
+	static const char kDigits[]
+		= "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+	std::string text;
+	for (size_t i = 0; i < bytes.size(); i += 3) {
+		uint32_t value = (uint8_t)bytes[i] << 16;
+		if (i + 1 < bytes.size())
+			value |= (uint8_t)bytes[i + 1] << 8;
+		if (i + 2 < bytes.size())
+			value |= (uint8_t)bytes[i + 2];
+		text += kDigits[value >> 18];
+		text += kDigits[(value >> 12) & 63];
+		text += i + 1 < bytes.size() ? kDigits[(value >> 6) & 63] : '=';
+		text += i + 2 < bytes.size() ? kDigits[value & 63] : '=';
+		if (i % 57 == 54)
+			text += "\r\n";
+	}
+	return text + "\r\n";
+}
+
+// How many pixels of the picture have exactly this colour.
+size_t pixels_of_colour(const std::string& path, uint8_t red, uint8_t green, uint8_t blue)
+{
+	png_image image;
+	memset(&image, 0, sizeof(image));
+	image.version = PNG_IMAGE_VERSION;
+	if (!png_image_begin_read_from_file(&image, path.c_str()))
+		return 0;
+	image.format = PNG_FORMAT_RGBA;
+	std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+	if (!png_image_finish_read(&image, NULL, pixels.data(), 0, NULL))
+		return 0;
+	size_t count = 0;
+	for (size_t i = 0; i + 3 < pixels.size(); i += 4)
+		count += pixels[i] == red && pixels[i + 1] == green && pixels[i + 2] == blue;
+	return count;
+}
+
+} // namespace
+
+// The pictures that travel in a multipart/related are drawn in place, by
+// cid: and by Content-Location; one the message does not hold stays a
+// placeholder.
+TEST(MailHost, DrawsThePicturesOfAMultipartRelated)
+{
+	install_language_file();
+	std::string message = "From: a@example.org\r\nSubject: pictures\r\nMIME-Version: 1.0\r\n"
+						  "Content-Type: multipart/related; boundary=r\r\n\r\n"
+						  "--r\r\nContent-Type: text/html; charset=utf-8\r\n\r\n"
+						  "<body style=\"margin:0\"><img src=\"cid:red%40example.org\">"
+						  "<img src=\"pictures/green.png\"><img src=\"cid:elsewhere@x\" "
+						  "width=20 height=20></body>\r\n"
+						  "--r\r\nContent-Type: image/png\r\nContent-ID: <red@example.org>\r\n"
+						  "Content-Transfer-Encoding: base64\r\n\r\n"
+		+ base64_lines(solid_png(40, 30, 255, 0, 0))
+		+ "--r\r\nContent-Type: image/png\r\nContent-Location: pictures/green.png\r\n"
+		  "Content-Transfer-Encoding: base64\r\n\r\n"
+		+ base64_lines(solid_png(30, 20, 0, 255, 0)) + "--r--\r\n";
+	testenv::WriteFile(testenv::Path("related.eml"), message);
+	std::string png = testenv::Path("related.png");
+	HostRun run = run_host_apart("--png '" + png + "' '" + testenv::Path("related.eml") + "'");
+	ASSERT_EQ(run.status, 0) << run.output << run.errors;
+	EXPECT_EQ(pixels_of_colour(png, 255, 0, 0), 40u * 30u);
+	EXPECT_EQ(pixels_of_colour(png, 0, 255, 0), 30u * 20u);
+}

@@ -1,0 +1,275 @@
+#include "related_pictures.h"
+
+#include <string.h>
+
+namespace relatedpictures {
+
+namespace {
+
+	char lower(char c)
+	{
+		return c >= 'A' && c <= 'Z' ? (char)(c + 'a' - 'A') : c;
+	}
+
+	bool is_space(char c)
+	{
+		return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+	}
+
+	bool is_name_char(char c)
+	{
+		return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+			|| c == '-' || c == '_';
+	}
+
+	bool starts_with(const char* bytes, size_t length, size_t at, const char* word)
+	{
+		size_t size = strlen(word);
+		if (at > length || length - at < size)
+			return false;
+		for (size_t i = 0; i < size; i++) {
+			if (lower(bytes[at + i]) != word[i])
+				return false;
+		}
+		return true;
+	}
+
+	bool equal_ignoring_case(const std::string& a, const std::string& b)
+	{
+		if (a.size() != b.size())
+			return false;
+		for (size_t i = 0; i < a.size(); i++) {
+			if (lower(a[i]) != lower(b[i]))
+				return false;
+		}
+		return true;
+	}
+
+	int hex_value(char c)
+	{
+		if (c >= '0' && c <= '9')
+			return c - '0';
+		c = lower(c);
+		return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+	}
+
+	std::string percent_decoded(const std::string& text)
+	{
+		std::string result;
+		for (size_t i = 0; i < text.size(); i++) {
+			int high = i + 2 < text.size() && text[i] == '%' ? hex_value(text[i + 1]) : -1;
+			int low = high >= 0 ? hex_value(text[i + 2]) : -1;
+			if (low >= 0) {
+				result += (char)(high * 16 + low);
+				i += 2;
+			} else
+				result += text[i];
+		}
+		return result;
+	}
+
+	std::string trimmed(const char* bytes, size_t length)
+	{
+		size_t start = 0;
+		while (start < length && is_space(bytes[start]))
+			start++;
+		while (length > start && is_space(bytes[length - 1]))
+			length--;
+		return std::string(bytes + start, length - start);
+	}
+
+	// Where the value of a src or background attribute, or of a CSS
+	// url(...), starting at the word at `at`, lies: [*start, *end).
+	bool value_at(const char* bytes, size_t length, size_t at, size_t* start, size_t* end,
+		bool* attribute)
+	{
+		if (at > 0 && is_name_char(bytes[at - 1]))
+			return false;
+		size_t i;
+		if (starts_with(bytes, length, at, "url(")) {
+			*attribute = false;
+			i = at + 4;
+		} else {
+			if (starts_with(bytes, length, at, "src"))
+				i = at + 3;
+			else if (starts_with(bytes, length, at, "background"))
+				i = at + 10;
+			else
+				return false;
+			*attribute = true;
+			while (i < length && is_space(bytes[i]))
+				i++;
+			if (i >= length || bytes[i] != '=')
+				return false;
+			i++;
+		}
+		while (i < length && is_space(bytes[i]))
+			i++;
+		if (i >= length)
+			return false;
+		if (bytes[i] == '"' || bytes[i] == '\'') {
+			const char* close = (const char*)memchr(bytes + i + 1, bytes[i], length - i - 1);
+			if (close == NULL)
+				return false;
+			*start = i + 1;
+			*end = (size_t)(close - bytes);
+			return true;
+		}
+		size_t j = i;
+		while (j < length && !is_space(bytes[j]) && bytes[j] != '>' && bytes[j] != '"'
+			&& bytes[j] != '\'' && (*attribute || bytes[j] != ')'))
+			j++;
+		*start = i;
+		*end = j;
+		return j > i;
+	}
+
+	// The picture a reference names, or -1.
+	int find(const std::string& reference, const std::vector<Picture>& pictures)
+	{
+		if (reference.size() > 4 && equal_ignoring_case(reference.substr(0, 4), "cid:")) {
+			std::string id = percent_decoded(reference.substr(4));
+			if (id.size() >= 2 && id[0] == '<' && id[id.size() - 1] == '>')
+				id = id.substr(1, id.size() - 2);
+			if (id.empty())
+				return -1;
+			for (size_t i = 0; i < pictures.size(); i++) {
+				if (pictures[i].contentId == id)
+					return (int)i;
+			}
+			for (size_t i = 0; i < pictures.size(); i++) {
+				if (equal_ignoring_case(pictures[i].contentId, id))
+					return (int)i;
+			}
+			return -1;
+		}
+		for (size_t i = 0; i < pictures.size(); i++) {
+			if (!pictures[i].location.empty() && pictures[i].location == reference)
+				return (int)i;
+		}
+		return -1;
+	}
+
+	bool drawable(const Picture& picture)
+	{
+		const std::string& type = picture.type;
+		bool declared = type.empty() || type.compare(0, 6, "image/") == 0
+			|| type == "application/octet-stream";
+		return declared && picture.bytes.size() <= kMaxPictureBytes
+			&& picture_type(picture.bytes.data(), picture.bytes.size()) != NULL;
+	}
+
+	std::string data_url(const Picture& picture)
+	{
+		static const char kDigits[]
+			= "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+		const unsigned char* bytes = (const unsigned char*)picture.bytes.data();
+		size_t size = picture.bytes.size();
+		std::string url = "data:";
+		url += picture_type(picture.bytes.data(), size);
+		url += ";base64,";
+		url.reserve(url.size() + (size + 2) / 3 * 4);
+		size_t i = 0;
+		for (; i + 3 <= size; i += 3) {
+			unsigned value = bytes[i] << 16 | bytes[i + 1] << 8 | bytes[i + 2];
+			url += kDigits[value >> 18];
+			url += kDigits[(value >> 12) & 63];
+			url += kDigits[(value >> 6) & 63];
+			url += kDigits[value & 63];
+		}
+		if (i < size) {
+			unsigned value = bytes[i] << 16 | (i + 1 < size ? bytes[i + 1] << 8 : 0);
+			url += kDigits[value >> 18];
+			url += kDigits[(value >> 12) & 63];
+			url += i + 1 < size ? kDigits[(value >> 6) & 63] : '=';
+			url += '=';
+		}
+		return url;
+	}
+
+} // namespace
+
+const char* picture_type(const char* bytes, size_t length)
+{
+	if (length >= 8 && memcmp(bytes, "\x89PNG\r\n\x1a\n", 8) == 0)
+		return "image/png";
+	if (length >= 3 && memcmp(bytes, "\xff\xd8\xff", 3) == 0)
+		return "image/jpeg";
+	if (length >= 6 && (memcmp(bytes, "GIF87a", 6) == 0 || memcmp(bytes, "GIF89a", 6) == 0))
+		return "image/gif";
+	return NULL;
+}
+
+namespace {
+
+	// The page rewritten into out, or nothing when no reference is.
+	size_t rewrite(const char* bytes, size_t length, const std::vector<Picture>& pictures,
+		std::string* out)
+	{
+		if (pictures.empty() || length == 0)
+			return 0;
+		std::vector<std::string> urls(pictures.size()); // each made once
+		size_t copied = 0;
+		size_t inlined = 0;
+		size_t pictureBytes = 0;
+		for (size_t i = 0; i < length; i++) {
+			char c = lower(bytes[i]);
+			size_t start, end;
+			bool attribute;
+			if ((c != 's' && c != 'b' && c != 'u')
+				|| !value_at(bytes, length, i, &start, &end, &attribute))
+				continue;
+			std::string reference = trimmed(bytes + start, end - start);
+			if (attribute) {
+				// The one character reference a URL commonly holds.
+				for (size_t at = reference.find("&amp;"); at != std::string::npos;
+					 at = reference.find("&amp;", at + 1))
+					reference.erase(at + 1, 4);
+			}
+			int found = find(reference, pictures);
+			i = end > i ? end - 1 : i;
+			if (found < 0 || !drawable(pictures[found]))
+				continue;
+			const Picture& picture = pictures[found];
+			if (pictureBytes + picture.bytes.size() > kMaxAllPictureBytes)
+				continue;
+			if (urls[found].empty())
+				urls[found] = data_url(picture);
+			const std::string& url = urls[found];
+			if (out->size() + (start - copied) + url.size() + (length - end) > kMaxPageBytes)
+				continue;
+			pictureBytes += picture.bytes.size();
+			if (out->empty())
+				out->reserve(length + url.size());
+			out->append(bytes + copied, start - copied);
+			out->append(url);
+			copied = end;
+			inlined++;
+		}
+		if (inlined == 0)
+			return 0;
+		out->append(bytes + copied, bytes + length);
+		return inlined;
+	}
+
+} // namespace
+
+size_t inline_pictures(std::string* page, const std::vector<Picture>& pictures)
+{
+	std::string out;
+	size_t inlined = rewrite(page->data(), page->size(), pictures, &out);
+	if (inlined > 0)
+		page->swap(out);
+	return inlined;
+}
+
+size_t inline_pictures(std::vector<char>* page, const std::vector<Picture>& pictures)
+{
+	std::string out;
+	size_t inlined = rewrite(page->data(), page->size(), pictures, &out);
+	if (inlined > 0)
+		page->assign(out.begin(), out.end());
+	return inlined;
+}
+
+} // namespace relatedpictures
