@@ -461,6 +461,18 @@ TEST(Drawing, PngGoesWhereTheNameLeadsAndNowhereElse)
 				ASSERT_EQ(stat(victim.c_str(), &st), 0);
 				EXPECT_EQ(st.st_mode & 0777, 0640u);
 			}},
+		{"a FIFO nobody reads: refused at once, never a wait", testenv::Path("lonely-fifo"),
+			[&](const std::string& path) {
+				ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+				alarm(20); // a blocking open ends the test program instead of hanging it
+			},
+			B_BUSTED_PIPE,
+			[&](const std::string& path) {
+				alarm(0);
+				struct stat st;
+				ASSERT_EQ(lstat(path.c_str(), &st), 0);
+				EXPECT_TRUE(S_ISFIFO(st.st_mode));
+			}},
 		{"a name of 254 bytes", testenv::Path(std::string(250, 'n') + ".png"),
 			[](const std::string&) {}, B_OK,
 			[](const std::string& path) { EXPECT_TRUE(is_complete_png(testenv::ReadFile(path))); }},
@@ -490,4 +502,60 @@ TEST(Drawing, PngGoesWhereTheNameLeadsAndNowhereElse)
 	testenv::RunCommand("ls -A '" + testenv::Root() + "' | grep -c '\\.XXXXXX\\|^\\.'", "",
 		&listing);
 	EXPECT_EQ(listing, "0\n");
+}
+
+// Another user plants a link where the picture goes, in a folder that
+// anyone may write to: the writer follows it only as the kernel's
+// protected_symlinks rule would, so the caller's own file stays as it was.
+TEST(Drawing, PngFollowsLinksInSharedFoldersOnlyAsTheKernelDoes)
+{
+	Canvas canvas(39, 19);
+	const uid_t other = 65534;
+	std::string mine = testenv::Path("mine");
+	testenv::MakeDirs(mine);
+	std::string precious = mine + "/precious";
+	std::string shared = testenv::Path("shared"); // as /tmp is: sticky, world-writable
+	std::string theirs = testenv::Path("theirs"); // the same, of the other user
+	for (const std::string& folder : {shared, theirs}) {
+		testenv::MakeDirs(folder);
+		ASSERT_EQ(chmod(folder.c_str(), 01777), 0);
+	}
+	if (chown(theirs.c_str(), other, other) != 0)
+		GTEST_SKIP() << "another user's files need root here";
+	auto plant = [&](const std::string& link, const std::string& target, uid_t owner) {
+		testenv::WriteFile(precious, "precious");
+		unlink(link.c_str());
+		ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+		ASSERT_EQ(lchown(link.c_str(), owner, owner), 0);
+	};
+	const struct {
+		const char* what;
+		std::string link;
+		std::string target;
+		uid_t owner;
+		std::string path; // written
+		status_t status;
+	} cases[] = {
+		{"another user's link to the caller's file", shared + "/out.png", precious, other,
+			shared + "/out.png", B_PERMISSION_DENIED},
+		{"another user's link to the caller's folder", shared + "/pictures", mine, other,
+			shared + "/pictures/precious", B_PERMISSION_DENIED},
+		{"the caller's own link", shared + "/mine.png", precious, getuid(), shared + "/mine.png",
+			B_OK},
+		{"a link of the folder's owner", theirs + "/out.png", precious, other, theirs + "/out.png",
+			B_OK},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		plant(c.link, c.target, c.owner);
+		EXPECT_EQ(kit_window_write_png(canvas.Window(), c.path.c_str()), c.status);
+		if (c.status == B_OK) {
+			EXPECT_TRUE(is_complete_png(testenv::ReadFile(precious)));
+		} else {
+			EXPECT_EQ(testenv::ReadFile(precious), "precious");
+		}
+		struct stat st;
+		ASSERT_EQ(lstat(c.link.c_str(), &st), 0);
+		EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays";
+	}
 }

@@ -12,10 +12,15 @@
 // unique name in the same folder, created exclusively, renamed over the
 // target only when all is written and synced (the mode, and where allowed
 // the owner, of a replaced file are kept); a symbolic link is kept and the
-// file it names replaced. Anything else (a device, a FIFO, a terminal) is
-// written directly and never removed. B_BAD_VALUE for an empty path,
-// B_IS_A_DIRECTORY for a folder; on any failure errno holds the reason too,
-// and no temporary file is left.
+// file it names replaced. Links are followed only as the kernel's
+// protected_symlinks rule allows, whatever its setting: in a sticky folder
+// that anyone may write to (/tmp), a link owned by neither this user nor the
+// folder's owner is refused with B_PERMISSION_DENIED (errno EACCES).
+// Anything else (a device, a FIFO, a terminal) is written directly and never
+// removed; a FIFO with no reader is B_BUSTED_PIPE (errno ENXIO) at once,
+// never a wait. B_BAD_VALUE for an empty path, B_IS_A_DIRECTORY for a
+// folder; on any failure errno holds the reason too, and no temporary file
+// is left.
 status_t kit_write_file(const char* path, const void* bytes, size_t size);
 
 #endif

@@ -35,13 +35,21 @@ bool write_full(int fd, const char* bytes, size_t size)
 	return true;
 }
 
+// A FIFO is opened without waiting: with no reader at the other end the
+// open fails at once (ENXIO) instead of waiting for one for ever. Once open,
+// the writes wait for the reader as any pipe's do.
 status_t write_directly(const char* path, const char* bytes, size_t size)
 {
-	int fd = open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+	int fd = open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+	if (fd < 0 && errno == ENXIO) {
+		errno = ENXIO;
+		return B_BUSTED_PIPE;
+	}
 	if (fd < 0)
 		return failed(errno);
+	int flags = fcntl(fd, F_GETFL);
 	struct stat st;
-	bool ok = fstat(fd, &st) == 0;
+	bool ok = flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 && fstat(fd, &st) == 0;
 	// Replaced by a regular file since it was looked at: writing into it
 	// would leave old bytes behind the new.
 	if (ok && S_ISREG(st.st_mode)) {
@@ -95,6 +103,82 @@ status_t write_replacing(const std::string& target, const struct stat* old, cons
 	return B_OK;
 }
 
+// Whether the kernel's protected_symlinks rule lets this process follow the
+// link in the folder: in a sticky folder that anyone may write to (/tmp),
+// only a link of this user or of the folder's owner is followed, so that
+// another user's link planted there never leads a write into this user's
+// files. The rule is kept whether or not the kernel's own setting is on.
+bool may_follow(const struct stat& link, const std::string& folder)
+{
+	struct stat st;
+	if (stat(folder.empty() ? "/" : folder.c_str(), &st) != 0)
+		return false;
+	bool shared = (st.st_mode & S_ISVTX) != 0 && (st.st_mode & S_IWOTH) != 0;
+	return !shared || link.st_uid == geteuid() || link.st_uid == st.st_uid;
+}
+
+// The path with every link followed as the kernel follows it (at most 40,
+// each allowed by may_follow), into *out: a path through real folders
+// only. 0, or the errno of the refusal. A leaf (or folder) that is not there
+// ends the walk with the rest of the path as it is; so does a link whose
+// target is no path (a pipe's, under /proc).
+int follow_links(const char* path, std::string* out)
+{
+	std::string pending = path;
+	if (pending[0] != '/') {
+		char* cwd = getcwd(NULL, 0);
+		if (cwd == NULL)
+			return errno;
+		pending = std::string(cwd) + "/" + pending;
+		free(cwd);
+	}
+	std::string done; // resolved so far; "" is the root
+	int links = 0;
+	size_t at = 0;
+	while (at < pending.size()) {
+		size_t end = pending.find('/', at);
+		if (end == std::string::npos)
+			end = pending.size();
+		std::string name = pending.substr(at, end - at);
+		std::string rest = end < pending.size() ? pending.substr(end + 1) : "";
+		at = end + 1;
+		if (name.empty() || name == ".")
+			continue;
+		if (name == "..") {
+			size_t slash = done.rfind('/');
+			done.erase(slash == std::string::npos ? 0 : slash);
+			continue;
+		}
+		std::string next = done + "/" + name;
+		struct stat link;
+		if (lstat(next.c_str(), &link) != 0) {
+			if (errno != ENOENT)
+				return errno;
+			*out = rest.empty() ? next : next + "/" + rest;
+			return 0;
+		}
+		if (!S_ISLNK(link.st_mode)) {
+			done = next;
+			continue;
+		}
+		if (++links > 40)
+			return ELOOP;
+		if (!may_follow(link, done))
+			return EACCES;
+		char target[PATH_MAX];
+		ssize_t length = readlink(next.c_str(), target, sizeof(target) - 1);
+		if (length < 0)
+			return errno;
+		target[length] = '\0';
+		if (target[0] == '/')
+			done.clear();
+		pending = rest.empty() ? std::string(target) : std::string(target) + "/" + rest;
+		at = 0;
+	}
+	*out = done.empty() ? "/" : done;
+	return 0;
+}
+
 } // namespace
 
 status_t kit_write_file(const char* path, const void* bytes, size_t size)
@@ -107,6 +191,10 @@ status_t kit_write_file(const char* path, const void* bytes, size_t size)
 			return failed(errno);
 		return B_OK;
 	}
+	std::string target;
+	int refused = follow_links(path, &target);
+	if (refused != 0)
+		return failed(refused);
 	struct stat st;
 	if (stat(path, &st) != 0) {
 		if (errno != ENOENT)
@@ -114,22 +202,17 @@ status_t kit_write_file(const char* path, const void* bytes, size_t size)
 		// A link that names nothing is neither a file nor nothing.
 		if (lstat(path, &st) == 0)
 			return failed(ENOENT);
-		return write_replacing(path, NULL, data, size);
+		return write_replacing(target, NULL, data, size);
 	}
 	if (S_ISDIR(st.st_mode))
 		return failed(EISDIR);
-	// Through a link too: /dev/stdout names a pipe or a terminal.
+	// Through a link too: /dev/stdout names a pipe or a terminal, by a link
+	// that only the kernel follows.
 	if (!S_ISREG(st.st_mode))
 		return write_directly(path, data, size);
-	std::string target = path;
-	struct stat link;
-	if (lstat(path, &link) == 0 && S_ISLNK(link.st_mode)) {
-		// The link stays; the file it names gets the content.
-		char* real = realpath(path, NULL);
-		if (real == NULL)
-			return failed(errno);
-		target = real;
-		free(real);
-	}
+	// The link stays; the file it names gets the content.
+	struct stat real;
+	if (stat(target.c_str(), &real) != 0 || real.st_dev != st.st_dev || real.st_ino != st.st_ino)
+		return failed(ENOENT);
 	return write_replacing(target, &st, data, size);
 }

@@ -103,6 +103,8 @@ const char* kit_status_text(int status)
 		return "too many levels of symbolic links";
 	case B_TIMED_OUT:
 		return "timed out";
+	case B_BUSTED_PIPE:
+		return "no reader at the other end of the pipe";
 	default:
 		return "error";
 	}
