@@ -1,5 +1,7 @@
 #include "PageElements.h"
 
+#include <litehtml.h>
+
 #include <math.h>
 #include <string.h>
 #include <strings.h>
@@ -155,25 +157,47 @@ namespace {
 		}
 
 	private:
-		bool StartsLine() const
+		bool StartsLine() const { return line_starts_before(this); }
+
+		// Whether nothing is on the line where element would begin.
+		static bool line_starts_before(const litehtml::element* element)
 		{
-			litehtml::element::ptr parent = this->parent();
+			litehtml::element::ptr parent = element->parent();
 			if (parent == NULL)
 				return false;
-			litehtml::element::ptr previous;
+			litehtml::element::ptr previous = last_shown(parent, element);
+			if (previous == NULL)
+				return parent->get_display() != litehtml::display_inline
+					|| line_starts_before(parent.get());
+			return ends_line(previous);
+		}
+
+		// The last child before `before` (all when null) that is not white
+		// space or hidden.
+		static litehtml::element::ptr last_shown(const litehtml::element::ptr& parent,
+			const litehtml::element* before)
+		{
+			litehtml::element::ptr last;
 			for (size_t i = 0; i < parent->get_children_count(); i++) {
 				litehtml::element::ptr child = parent->get_child((int)i);
-				if (child.get() == this)
+				if (child.get() == before)
 					break;
-				if (child->is_white_space() || child->get_display() == litehtml::display_none)
-					continue;
-				previous = child;
+				if (!child->is_white_space() && child->get_display() != litehtml::display_none)
+					last = child;
 			}
-			if (previous == NULL)
-				return parent->get_display() != litehtml::display_inline;
-			return previous->is_break()
-				|| (is_block_level(previous->get_display())
-					&& previous->get_display() != litehtml::display_inline_block);
+			return last;
+		}
+
+		static bool ends_line(const litehtml::element::ptr& element)
+		{
+			if (element->is_break())
+				return true;
+			litehtml::style_display display = element->get_display();
+			if (display == litehtml::display_inline) {
+				litehtml::element::ptr last = last_shown(element, NULL);
+				return last != NULL && ends_line(last);
+			}
+			return is_block_level(display) && display != litehtml::display_inline_block;
 		}
 	};
 

@@ -8,10 +8,13 @@
 #ifndef KIT_BROWSER_PAGE_ELEMENTS_H
 #define KIT_BROWSER_PAGE_ELEMENTS_H
 
-#include <litehtml.h>
-
 #include <memory>
 #include <string>
+
+namespace litehtml {
+class document;
+class element;
+} // namespace litehtml
 
 namespace kit {
 
