@@ -34,6 +34,8 @@ namespace {
 		// Whether parts sent as attachments are shown: only when the message
 		// shows nothing else.
 		bool attachments = false;
+		// The parts not shown, listed below the page as readers list them.
+		std::vector<mailpage::Attachment> unshown;
 		GMimePart* htmlLeaf = NULL; // the last HTML part of the pieces
 		// The pictures of its multipart/related.
 		std::vector<relatedpictures::Picture> htmlPictures;
@@ -288,8 +290,18 @@ namespace {
 		GMimePart* leaf = GMIME_PART(object);
 		Shown shown = shown_as(object, type);
 		if (shown == kNotShown
-			|| (is_attachment(object) && !reading->attachments && shown != kShownCalendar))
+			|| (is_attachment(object) && !reading->attachments && shown != kShownCalendar)) {
+			mailpage::Attachment attachment;
+			const char* fileName = g_mime_part_get_filename(leaf);
+			attachment.name = fileName != NULL ? fileName : "";
+			attachment.type = type;
+			std::vector<char> bytes;
+			decode(leaf, &bytes);
+			attachment.size = bytes.size();
+			if (reading->unshown.size() < kMaxPieces)
+				reading->unshown.push_back(attachment);
 			return;
+		}
 		if (type == "text/rfc822-headers") {
 			walk_headers(leaf, depth, reading);
 			return;
@@ -538,13 +550,17 @@ bool read_message(const char* program, const char* name, const std::vector<char>
 		walk(body, 0, &reading);
 		if (reading.pieces.empty() && reading.calendars.empty()) {
 			reading.attachments = true;
+			reading.unshown.clear();
 			walk(body, 0, &reading);
 		}
-		if ((!reading.pieces.empty() || !reading.calendars.empty()) && accept("text/html")) {
+		bool shows = !reading.pieces.empty() || !reading.calendars.empty()
+			|| !reading.unshown.empty();
+		if (shows && accept("text/html")) {
 			*found = true;
 			part->type = "text/html";
 			part->fileName.clear();
 			const mailpage::Piece* only = reading.pieces.size() == 1 && reading.calendars.empty()
+					&& reading.unshown.empty()
 				? &reading.pieces[0]
 				: NULL;
 			if (only != NULL && only->kind == mailpage::Piece::kHTML) {
@@ -552,7 +568,8 @@ bool read_message(const char* program, const char* name, const std::vector<char>
 				take_part(reading.htmlLeaf, "text/html", part);
 				relatedpictures::inline_pictures(&part->bytes, reading.htmlPictures);
 			} else {
-				std::string page = mailpage::compose(reading.calendars, reading.pieces);
+				std::string page = mailpage::compose(reading.calendars, reading.pieces,
+					reading.unshown);
 				part->bytes.assign(page.begin(), page.end());
 			}
 		}

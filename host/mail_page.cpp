@@ -1,5 +1,6 @@
 #include "mail_page.h"
 
+#include <stdio.h>
 #include <string.h>
 #include <strings.h>
 
@@ -42,13 +43,47 @@ std::string declared_charset(const char* bytes, size_t length)
 	return "";
 }
 
-std::string compose(const std::vector<std::string>& calendars, const std::vector<Piece>& pieces)
+std::string size_text(size_t size)
+{
+	char text[32];
+	if (size < 1024)
+		snprintf(text, sizeof text, "%zu bytes", size);
+	else if (size < 1024 * 1024)
+		snprintf(text, sizeof text, "%.1f KB", size / 1024.0);
+	else
+		snprintf(text, sizeof text, "%.1f MB", size / (1024.0 * 1024.0));
+	return text;
+}
+
+std::string attachment_list(const std::vector<Attachment>& attachments)
+{
+	std::string out = "<div style=\"clear:both;margin:1em 0 0 0;padding:6px 10px;"
+					  "border-top:1px solid #c8c8c8;color:#202020;font-family:sans-serif;"
+					  "font-size:14px;text-align:left\"><div><b>";
+	out += attachments.size() == 1 ? "Attachment" : "Attachments";
+	out += ":</b></div>";
+	for (const Attachment& attachment : attachments) {
+		out += "<div>";
+		const std::string& name = attachment.name.empty() ? "untitled" : attachment.name;
+		textpage::append_escaped(&out, name.data(), name.size());
+		out += " \xe2\x80\x94 ";
+		textpage::append_escaped(&out, attachment.type.data(), attachment.type.size());
+		out += ", " + size_text(attachment.size) + "</div>";
+	}
+	out += "</div>";
+	return out;
+}
+
+std::string compose(const std::vector<std::string>& calendars, const std::vector<Piece>& pieces,
+	const std::vector<Attachment>& attachments)
 {
 	std::string body;
 	for (const std::string& calendar : calendars)
 		body += calendar;
 	for (const Piece& piece : pieces)
 		body += piece.text;
+	if (!attachments.empty())
+		body += attachment_list(attachments);
 	return textpage::page(body);
 }
 

@@ -104,7 +104,6 @@ TEST(MailFile, HandsAnHTMLPartAloneOverAsItCame)
 		{"mixed: an HTML attachment shown when nothing else is",
 			headers
 				+ "Content-Type: multipart/mixed; boundary=m\r\n\r\n"
-				  "--m\r\nContent-Type: application/pdf\r\n\r\n%PDF\r\n"
 				  "--m\r\nContent-Type: TEXT/HTML; charset=\"utf-8\"\r\n"
 				  "Content-Disposition: attachment; filename=\"page.html\"\r\n\r\n<i>x</i>\r\n"
 				  "--m--\r\n",
@@ -359,17 +358,39 @@ TEST(MailFile, DecodesHeadersAsAReaderExpects)
 	EXPECT_EQ(result.headers.to, "Ren\xc3\xa9 <r@example.org>");
 }
 
-TEST(MailFile, ShowsNothingOfAMessageWithNothingToRead)
+// A message of no text is shown as the list of its parts, as a reader's
+// attachment bar shows them; one of no parts at all shows nothing.
+TEST(MailFile, ListsThePartsOfAMessageOfNoText)
 {
-	for (const std::string& message :
-		{std::string("From: a\r\nContent-Type: application/pdf\r\n\r\n%PDF-1.4\r\n"),
-			std::string("From: a\r\nContent-Type: multipart/mixed; boundary=m\r\n\r\n"
-						"--m\r\nContent-Type: image/png\r\n\r\nx\r\n--m--\r\n")}) {
-		Read result = read(message);
-		EXPECT_TRUE(result.read);
-		EXPECT_FALSE(result.found);
-		EXPECT_TRUE(result.asked.empty());
+	const struct {
+		std::string message;
+		std::vector<std::string> shown;
+	} cases[] = {
+		{"From: a\r\nContent-Type: application/pdf\r\n\r\n%PDF-1.4\r\n",
+			{"<b>Attachment:</b>", "<div>untitled \xe2\x80\x94 application/pdf, 10 bytes</div>"}},
+		{"From: a\r\nContent-Type: multipart/mixed; boundary=m\r\n\r\n"
+		 "--m\r\nContent-Type: image/png\r\nContent-Disposition: attachment; "
+		 "filename=\"=?utf-8?Q?<caf=C3=A9>.png?=\"\r\nContent-Transfer-Encoding: base64\r\n\r\n"
+		 "iVBORw0KGgo=\r\n"
+		 "--m\r\nContent-Type: text/html\r\nContent-Disposition: attachment\r\n\r\n<p>page</p>\r\n"
+		 "--m--\r\n",
+			{"<p>page</p>", "<b>Attachment:</b>",
+				"<div>&lt;caf\xc3\xa9&gt;.png \xe2\x80\x94 image/png, 8 bytes</div>"}},
+	};
+	for (const auto& c : cases) {
+		Read result = read(c.message);
+		ASSERT_TRUE(result.found) << c.message;
+		size_t at = 0;
+		for (const std::string& text : c.shown) {
+			size_t found = result.body().find(text, at);
+			EXPECT_NE(found, std::string::npos) << text << "\n" << result.body();
+			at = found == std::string::npos ? at : found;
+		}
 	}
+	Read result = read("From: a\r\nContent-Type: multipart/mixed; boundary=m\r\n\r\n--m--\r\n");
+	EXPECT_TRUE(result.read);
+	EXPECT_FALSE(result.found);
+	EXPECT_TRUE(result.asked.empty());
 }
 
 TEST(MailFile, ReadsWhatItCanOfBrokenMessages)

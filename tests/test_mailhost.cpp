@@ -366,7 +366,8 @@ TEST(MailHost, ShowsTheHTMLPartOfAMessageFile)
 	} cases[] = {
 		{"plain text", "From: a@example.org\r\nSubject: plain\r\n\r\nOnly text.\r\n", 0, "",
 			"accepts text/html: yes"},
-		{"nothing to show", "From: a@example.org\r\nContent-Type: image/png\r\n\r\nx\r\n", 1,
+		{"nothing to show",
+			"From: a@example.org\r\nContent-Type: multipart/mixed; boundary=m\r\n\r\n--m--\r\n", 1,
 			"message.eml: the message has nothing to show (no text, page or invitation)", ""},
 		{"truncated",
 			"From: a@example.org\r\nContent-Type: multipart/alternative; boundary=b\r\n\r\n"
