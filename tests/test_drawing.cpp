@@ -20,6 +20,7 @@
 #include <kit/Observe.h>
 
 #include "canvas.h"
+#include "interface/FrameBuffer.h"
 #include "test_env.h"
 
 namespace {
@@ -319,6 +320,28 @@ TEST(Drawing, ChildrenAreOffsetAndClipped)
 	child->SetHighColor(0, 0, 0);
 	child->FillRect(child->Bounds());
 	EXPECT_EQ(kit_window_pixel(w, 25, 35), kRed);
+}
+
+TEST(Drawing, AWindowsPixelsAreBoundedBySideAndArea)
+{
+	using kit::FrameBuffer;
+	const struct {
+		int32 width, height;
+		int32 keptWidth, keptHeight;
+	} cases[] = {
+		{800, FrameBuffer::kMaxSide, 800, FrameBuffer::kMaxSide}, // a full page, whole
+		{7680, 4320, 7680, 4320}, // an 8K screen
+		{16000, 16000, 16000, (int32)(FrameBuffer::kMaxPixels / 16000)},
+		{100000, 10, FrameBuffer::kMaxSide, 10},
+		{-5, 10, 0, 10},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+		FrameBuffer pixels;
+		pixels.Resize(c.width, c.height);
+		EXPECT_EQ(pixels.Width(), c.keptWidth);
+		EXPECT_EQ(pixels.Height(), c.keptHeight);
+	}
 }
 
 TEST(Drawing, PngIsWrittenAndReadsBack)

@@ -26,6 +26,8 @@ void FrameBuffer::Resize(int32 width, int32 height)
 {
 	width = width < 0 ? 0 : (width > kMaxSide ? kMaxSide : width);
 	height = height < 0 ? 0 : (height > kMaxSide ? kMaxSide : height);
+	if ((int64)width * height > kMaxPixels)
+		height = (int32)(kMaxPixels / width);
 	if (width == fWidth && height == fHeight)
 		return;
 	std::vector<uint8> pixels;

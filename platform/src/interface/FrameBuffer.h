@@ -16,8 +16,10 @@ class FrameBuffer {
 public:
 	FrameBuffer() : fWidth(0), fHeight(0) {}
 
-	// Sides are bounded; a window larger than that shows its top left part.
+	// Sides and the area are bounded (32 Mi pixels, 128 MiB: an 8K screen
+	// whole); a window larger than that shows its top left part.
 	static const int32 kMaxSide = 16384;
+	static const int64 kMaxPixels = 32 << 20;
 
 	// Keeps what lies inside both sizes; new pixels are white.
 	void Resize(int32 width, int32 height);
