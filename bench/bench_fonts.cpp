@@ -4,7 +4,11 @@
 //    FT_Load_Glyph advances with FT_Get_Kerning;
 //  - a 400 x 300 window filled with 20 lines of text, against cairo drawing
 //    the same lines into an image surface of the same size, as whole lines
-//    and word by word (as a page's layout draws them).
+//    and word by word (as a page's layout draws them);
+//  - StringWidth of eight words, one call per word as a page's layout
+//    measures them, in Latin, Chinese (a fallback face) and Arabic (shaped
+//    and right to left), against HarfBuzz shaping each word in the face
+//    fontconfig gives for its script.
 // scripts/bench-fonts runs them interleaved and prints the ratios.
 #include <benchmark/benchmark.h>
 
@@ -13,6 +17,8 @@
 #include <cairo-ft.h>
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
+#include <hb-ft.h>
+#include <hb.h>
 
 #include <string>
 #include <vector>
@@ -226,6 +232,92 @@ void BM_PeerCairoWindowOfText(benchmark::State& state)
 	cairo_surface_destroy(surface);
 }
 BENCHMARK(BM_PeerCairoWindowOfText)->ArgName("words")->Arg(0)->Arg(1);
+
+const char* const kScriptWords[][8] = {
+	{"Meeting", "notes", "for", "the", "quarterly", "report", "are", "attached"},
+	{"\xE4\xBC\x9A\xE8\xAE\xAE", "\xE9\x80\x9A\xE7\x9F\xA5", "\xE6\x98\x8E\xE5\xA4\xA9",
+		"\xE4\xB8\x8A\xE5\x8D\x88", "\xE5\x8D\x81\xE7\x82\xB9", "\xE4\xB8\x89\xE6\xA5\xBC",
+		"\xE4\xBC\x9A\xE8\xAE\xAE\xE5\xAE\xA4", "\xE5\xBC\x80\xE4\xBC\x9A"},
+	{"\xD8\xA5\xD8\xB4\xD8\xB9\xD8\xA7\xD8\xB1", "\xD8\xA7\xD8\xAC\xD8\xAA\xD9\x85\xD8\xA7\xD8\xB9",
+		"\xD8\xBA\xD8\xAF\xD8\xA7", "\xD8\xA7\xD9\x84\xD8\xB3\xD8\xA7\xD8\xB9\xD8\xA9",
+		"\xD8\xA7\xD9\x84\xD8\xB9\xD8\xA7\xD8\xB4\xD8\xB1\xD8\xA9",
+		"\xD8\xB5\xD8\xA8\xD8\xA7\xD8\xAD\xD8\xA7", "\xD9\x81\xD9\x8A",
+		"\xD8\xA7\xD9\x84\xD9\x85\xD9\x83\xD8\xAA\xD8\xA8"}};
+
+void BM_StringWidthWords(benchmark::State& state)
+{
+	BFont font = bench_font();
+	const char* const* words = kScriptWords[state.range(0)];
+	for (auto _ : state) {
+		for (int i = 0; i < 8; i++)
+			benchmark::DoNotOptimize(font.StringWidth(words[i]));
+	}
+	state.SetItemsProcessed(state.iterations() * 8);
+}
+BENCHMARK(BM_StringWidthWords)->ArgName("script")->Arg(0)->Arg(1)->Arg(2);
+
+// The face fontconfig gives DejaVu Sans text with the word's first
+// character.
+std::string script_file(const char* word)
+{
+	FcInit();
+	FcPattern* pattern = FcPatternCreate();
+	FcPatternAddString(pattern, FC_FAMILY, (const FcChar8*)kFamily);
+	FcCharSet* charset = FcCharSetCreate();
+	FcChar32 code;
+	FcUtf8ToUcs4((const FcChar8*)word, &code, (int)strlen(word));
+	FcCharSetAddChar(charset, code);
+	FcPatternAddCharSet(pattern, FC_CHARSET, charset);
+	FcConfigSubstitute(NULL, pattern, FcMatchPattern);
+	FcDefaultSubstitute(pattern);
+	FcResult result;
+	FcPattern* match = FcFontMatch(NULL, pattern, &result);
+	FcChar8* file = NULL;
+	std::string path;
+	if (match != NULL && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch)
+		path = (const char*)file;
+	if (match != NULL)
+		FcPatternDestroy(match);
+	FcCharSetDestroy(charset);
+	FcPatternDestroy(pattern);
+	return path;
+}
+
+void BM_PeerHarfBuzzWords(benchmark::State& state)
+{
+	const char* const* words = kScriptWords[state.range(0)];
+	FT_Library library;
+	FT_Init_FreeType(&library);
+	FT_Face face;
+	if (FT_New_Face(library, script_file(words[0]).c_str(), 0, &face) != 0) {
+		state.SkipWithError("no face for the script");
+		FT_Done_FreeType(library);
+		return;
+	}
+	FT_Set_Char_Size(face, 0, (FT_F26Dot6)(kSize * 64), 72, 72);
+	hb_font_t* font = hb_ft_font_create_referenced(face);
+	hb_buffer_t* buffer = hb_buffer_create();
+	for (auto _ : state) {
+		for (int i = 0; i < 8; i++) {
+			hb_buffer_reset(buffer);
+			hb_buffer_add_utf8(buffer, words[i], -1, 0, -1);
+			hb_buffer_guess_segment_properties(buffer);
+			hb_shape(font, buffer, NULL, 0);
+			unsigned int count;
+			hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
+			hb_position_t width = 0;
+			for (unsigned int g = 0; g < count; g++)
+				width += positions[g].x_advance;
+			benchmark::DoNotOptimize(width);
+		}
+	}
+	state.SetItemsProcessed(state.iterations() * 8);
+	hb_buffer_destroy(buffer);
+	hb_font_destroy(font);
+	FT_Done_Face(face);
+	FT_Done_FreeType(library);
+}
+BENCHMARK(BM_PeerHarfBuzzWords)->ArgName("script")->Arg(0)->Arg(1)->Arg(2);
 
 } // namespace
 

@@ -12,6 +12,7 @@
 #include "DefaultStyleSheet.h"
 #include "PageComments.h"
 #include "PageContainer.h"
+#include "PageDirection.h"
 #include "PageElements.h"
 #include "PageMedia.h"
 #include "PageText.h"
@@ -133,6 +134,7 @@ void PageView::Layout()
 	fContainer->SetViewport(width, height, BPoint(0, 0));
 	try {
 		fDocument->render(width > 0 ? width : 1);
+		page_set_directions(fDocument->root());
 	} catch (...) {
 		fDocument.reset();
 		fPageHeight = 0;

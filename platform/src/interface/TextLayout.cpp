@@ -176,19 +176,18 @@ namespace {
 			run.shaped = run.shaped || (run.level & 1) != 0 || run.face->IsColor();
 	}
 
-	// The runs from left to right: from the highest level down to the
-	// lowest odd one, every stretch at that level or above is reversed.
+	// The runs from left to right: from the highest level down to 1, every
+	// stretch at that level or above is reversed (as fribidi's own
+	// reordering does).
 	void visual_order(Scratch& s)
 	{
 		s.order.resize(s.runs.size());
-		FriBidiLevel highest = 0, lowestOdd = 255;
+		int highest = 0;
 		for (size_t i = 0; i < s.runs.size(); i++) {
 			s.order[i] = i;
-			highest = std::max(highest, s.runs[i].level);
-			if ((s.runs[i].level & 1) != 0)
-				lowestOdd = std::min(lowestOdd, s.runs[i].level);
+			highest = std::max(highest, (int)s.runs[i].level);
 		}
-		for (int level = highest; level >= lowestOdd && level > 0; level--) {
+		for (int level = highest; level >= 1; level--) {
 			for (size_t i = 0; i < s.order.size();) {
 				if (s.runs[s.order[i]].level < level) {
 					i++;
