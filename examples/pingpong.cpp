@@ -3,6 +3,8 @@
 // as the application "application/x-vnd.orvet-pingpong", sends it 'PING'
 // through a messenger aimed at that signature and prints the 'PONG' that
 // comes back, then asks the copy to quit.
+#include <errno.h>
+#include <signal.h>
 #include <stdio.h>
 #include <string.h>
 #include <unistd.h>
@@ -77,13 +79,18 @@ int Play()
 	if (status != B_OK)
 		return Fail("cannot launch the partner", status);
 	BMessenger partner;
-	for (int i = 0; i < 5000 && !partner.IsValid(); i++) {
+	bool ended = false;
+	for (int i = 0; i < 5000 && !partner.IsValid() && !ended; i++) {
 		partner = BMessenger(kSignature, team, &status);
-		if (!partner.IsValid())
+		// The roster reaps the copy it launched: gone, it will never register.
+		ended = !partner.IsValid() && kill(team, 0) != 0 && errno == ESRCH;
+		if (!partner.IsValid() && !ended)
 			snooze(1000);
 	}
 	if (!partner.IsValid())
-		return Fail("the partner did not register", status);
+		return Fail(ended ? "the partner ended without registering"
+						  : "the partner did not register",
+			status);
 	printf("launched %s as team %d; registered after %lld us\n", kSignature, (int)team,
 		(long long)(system_time() - start));
 

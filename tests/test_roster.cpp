@@ -3,6 +3,7 @@
 // registered in its private runtime folder.
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <linux/capability.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -481,8 +482,15 @@ TEST(RuntimeFolder, IsPrivateAndNeverALink)
 	chmod(elsewhere.c_str(), 0700);
 	std::string link = testenv::Path("link-run");
 	symlink(elsewhere.c_str(), link.c_str());
+	// Without a session folder: the user's cache folder, never a name in a
+	// shared folder that another user may take first (planted here).
 	testenv::MakeDirs(testenv::Path("fallback-tmp"));
-	std::string fallback = testenv::Path("fallback-tmp/kit-runtime-" + std::to_string(geteuid()));
+	std::string planted = testenv::Path("fallback-tmp/kit-runtime-" + std::to_string(geteuid()));
+	testenv::MakeDirs(planted);
+	chmod(planted.c_str(), 0777);
+	std::string cache = testenv::Path("home/.cache");
+	setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+	std::string fallback = cache + "/kit-runtime";
 
 	struct {
 		const char* runtime; // null: unset
@@ -516,9 +524,118 @@ TEST(RuntimeFolder, IsPrivateAndNeverALink)
 	ASSERT_EQ(lstat(fallback.c_str(), &st), 0);
 	EXPECT_EQ(st.st_mode & 0777, 0700u);
 	EXPECT_FALSE(testenv::Exists(elsewhere + "/kit"));
+	ASSERT_EQ(lstat(cache.c_str(), &st), 0);
+	EXPECT_EQ(st.st_mode & 0777, 0700u);
+	EXPECT_FALSE(testenv::Exists(elsewhere + "/kit"));
 	EXPECT_FALSE(testenv::Exists(open + "/kit"));
 	setenv("XDG_RUNTIME_DIR", original.c_str(), 1);
 	unsetenv("TMPDIR");
+	unsetenv("XDG_CACHE_HOME");
+}
+
+namespace {
+
+// Runs pingpong in a process group of its own, its output in a pipe, until
+// every program that holds the pipe (the copy it launched too) has ended,
+// or the deadline: false then, and the group is killed.
+bool run_pingpong_to_the_end(std::string* output, int* status)
+{
+	int fds[2];
+	if (pipe(fds) != 0)
+		return false;
+	std::string program = testenv::BuildPath("pingpong");
+	pid_t pid = fork();
+	if (pid == 0) {
+		setpgid(0, 0);
+		dup2(fds[1], 1);
+		dup2(fds[1], 2);
+		close(fds[0]);
+		close(fds[1]);
+		execl(program.c_str(), program.c_str(), (char*)NULL);
+		_exit(127);
+	}
+	close(fds[1]);
+	setpgid(pid, pid);
+	bool ended = testenv::WaitUntil(
+		[&]() {
+			struct pollfd wait = {fds[0], POLLIN, 0};
+			if (poll(&wait, 1, 0) <= 0)
+				return false;
+			char buffer[512];
+			ssize_t got = read(fds[0], buffer, sizeof(buffer));
+			if (got > 0)
+				output->append(buffer, got);
+			return got == 0;
+		},
+		20000);
+	if (!ended)
+		kill(-pid, SIGKILL);
+	close(fds[0]);
+	waitpid(pid, status, 0);
+	return ended;
+}
+
+} // namespace
+
+// Where the runtime folder is refused, the copy pingpong launched cannot
+// register: it says so and ends, and so does pingpong, instead of the copy
+// waiting for ever for messages that can never reach it.
+TEST(RuntimeFolder, ALaunchedCopyThatCannotRegisterEnds)
+{
+	const char* saved = getenv("XDG_RUNTIME_DIR");
+	std::string original = saved != NULL ? saved : "";
+	std::string open = testenv::Path("open-run");
+	testenv::MakeDirs(open);
+	chmod(open.c_str(), 0777);
+	std::string others = testenv::Path("others-run");
+	testenv::MakeDirs(others);
+	chmod(others.c_str(), 0700);
+	bool chowned = chown(others.c_str(), 65534, 65534) == 0;
+	std::string link = testenv::Path("link-run");
+	symlink(original.c_str(), link.c_str());
+	std::string deep = testenv::Path(std::string(60, 'd') + "/" + std::string(60, 'e'));
+	testenv::MakeDirs(deep);
+	chmod(deep.c_str(), 0700);
+	std::string plantedCache = testenv::Path("planted-cache");
+	testenv::MakeDirs(plantedCache + "/kit-runtime");
+	chmod((plantedCache + "/kit-runtime").c_str(), 0777);
+
+	const struct {
+		const char* what;
+		std::string runtime; // empty: unset
+		std::string cache;
+		const char* reason;
+	} cases[] = {
+		{"a folder anyone may write to", open, "", "not allowed"},
+		{"another user's folder", others, "", "not allowed"},
+		{"a link", link, "", "not allowed"},
+		{"a path too long for a socket", deep, "", "name too long"},
+		{"a fallback planted open", "", plantedCache, "not allowed"},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		if (c.runtime == others && !chowned)
+			continue; // another user's folder needs root
+		if (c.runtime.empty())
+			unsetenv("XDG_RUNTIME_DIR");
+		else
+			setenv("XDG_RUNTIME_DIR", c.runtime.c_str(), 1);
+		if (!c.cache.empty())
+			setenv("XDG_CACHE_HOME", c.cache.c_str(), 1);
+		std::string output;
+		int status = 0;
+		EXPECT_TRUE(run_pingpong_to_the_end(&output, &status)) << "still running\n" << output;
+		EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << output;
+		EXPECT_NE(output.find("pingpong: cannot register the application "
+							  "application/x-vnd.orvet-pingpong with the roster: "
+					  + std::string(c.reason)),
+			std::string::npos)
+			<< output;
+		EXPECT_NE(output.find("pingpong: the partner ended without registering"), std::string::npos)
+			<< output;
+		unsetenv("XDG_CACHE_HOME");
+	}
+	setenv("XDG_RUNTIME_DIR", original.c_str(), 1);
 }
 
 // Only this user can put anything into the runtime folder, but a stray

@@ -46,6 +46,34 @@ status_t make_private_folder(const std::string& path)
 	return check_private_folder(path);
 }
 
+// $XDG_CACHE_HOME, else ~/.cache, created (mode 0700) when missing: a folder
+// of this user's that nobody else may write to.
+status_t user_cache_folder(std::string* out)
+{
+	std::string folder;
+	const char* cache = getenv("XDG_CACHE_HOME");
+	const char* home = getenv("HOME");
+	if (cache != NULL && cache[0] == '/')
+		folder = cache;
+	else if (home != NULL && home[0] == '/')
+		folder = std::string(home) + "/.cache";
+	else
+		return B_ENTRY_NOT_FOUND;
+	std::string tidied;
+	status_t status = kit_storage::tidy_path(folder.c_str(), true, &tidied);
+	if (status != B_OK)
+		return status;
+	if (mkdir(tidied.c_str(), 0700) != 0 && errno != EEXIST)
+		return kit_storage::errno_status();
+	struct stat st;
+	if (stat(tidied.c_str(), &st) != 0)
+		return kit_storage::errno_status();
+	if (!S_ISDIR(st.st_mode) || st.st_uid != geteuid() || (st.st_mode & 022) != 0)
+		return B_NOT_ALLOWED;
+	*out = tidied;
+	return B_OK;
+}
+
 // Not waiting for a FIFO that stands at a registration's name.
 bool read_record(const std::string& path, KitAppRecord* record)
 {
@@ -147,15 +175,13 @@ status_t kit_runtime_folder(std::string* out)
 			return status;
 		base += "/kit";
 	} else {
-		const char* temp = getenv("TMPDIR");
-		base = temp != NULL && temp[0] == '/' ? temp : "/tmp";
-		char leaf[32];
-		snprintf(leaf, sizeof(leaf), "/kit-runtime-%u", (unsigned)geteuid());
-		std::string tidied;
-		status_t status = kit_storage::tidy_path((base + leaf).c_str(), true, &tidied);
+		// No session folder: one in the user's own cache folder, as other
+		// desktop services fall back, never a name in a shared folder that
+		// another user could take first.
+		status_t status = user_cache_folder(&base);
 		if (status != B_OK)
 			return status;
-		base = tidied;
+		base += "/kit-runtime";
 	}
 	status_t status = make_private_folder(base);
 	if (status == B_OK)

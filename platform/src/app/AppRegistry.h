@@ -28,6 +28,8 @@ bool kit_valid_signature(const char* signature);
 
 // The user's runtime folder of the kit, created when missing: mode 0700,
 // owned by the user, a real folder (never a link); B_NOT_ALLOWED otherwise.
+// "$XDG_RUNTIME_DIR/kit", or without XDG_RUNTIME_DIR "kit-runtime" in the
+// user's cache folder ($XDG_CACHE_HOME, else ~/.cache).
 status_t kit_runtime_folder(std::string* out);
 // The socket of a team (B_NAME_TOO_LONG when it would not fit a socket address).
 status_t kit_app_socket_path(team_id team, std::string* out);
@@ -38,6 +40,11 @@ uint64 kit_team_start(team_id team);
 // Writes this process's registration; its socket must already listen.
 status_t kit_register_app(const KitAppRecord& record);
 void kit_unregister_app(team_id team);
+
+// Set by the roster in the environment of a program it launches: the
+// launcher waits for it to register, so a launched program that cannot
+// register ends instead of running unreachable.
+#define KIT_LAUNCHED_ENV "KIT_LAUNCHED_BY_ROSTER"
 
 // The live registrations, oldest first; stale ones are removed on the way.
 status_t kit_list_apps(std::vector<KitAppRecord>* out);

@@ -10,7 +10,9 @@
 #include <Roster.h>
 #include <Window.h>
 
+#include <errno.h>
 #include <limits.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
@@ -93,8 +95,8 @@ status_t executable_path(std::string* out)
 
 // Makes the application reachable by other programs: its socket listens
 // first, then the registration appears. Failing that, it still runs, only
-// unseen by the roster.
-void register_application(const KitCoreRef& core, const char* signature)
+// unseen by the roster (but see the constructor for a launched program).
+status_t register_application(const KitCoreRef& core, const char* signature)
 {
 	KitAppRecord record;
 	record.team = getpid();
@@ -104,18 +106,25 @@ void register_application(const KitCoreRef& core, const char* signature)
 	record.start = kit_team_start(record.team);
 	struct stat st;
 	std::string socketPath;
-	if (executable_path(&record.path) != B_OK || stat("/proc/self/exe", &st) != 0
-		|| record.start == 0 || kit_app_socket_path(record.team, &socketPath) != B_OK)
-		return;
+	status_t status = executable_path(&record.path);
+	if (status == B_OK && (stat("/proc/self/exe", &st) != 0 || record.start == 0))
+		status = B_ENTRY_NOT_FOUND;
+	if (status == B_OK)
+		status = kit_app_socket_path(record.team, &socketPath);
+	if (status != B_OK)
+		return status;
 	record.device = st.st_dev;
 	record.node = st.st_ino;
-	if (kit_listener_start(core, socketPath, &sListener) != B_OK)
-		return;
-	if (kit_register_app(record) != B_OK) {
+	status = kit_listener_start(core, socketPath, &sListener);
+	if (status != B_OK)
+		return status;
+	status = kit_register_app(record);
+	if (status != B_OK) {
 		kit_listener_stop(sListener);
 		sListener = NULL;
 		kit_unregister_app(record.team);
 	}
+	return status;
 }
 
 void unregister_application()
@@ -165,7 +174,21 @@ BApplication::BApplication(const char* signature, status_t* error)
 		fSignature = strdup(signature);
 		be_app = this;
 		be_app_messenger = BMessenger(this);
-		register_application(BLooperData::Of(this)->core, fSignature);
+		// Launched by the roster, the program is waited for: one that cannot
+		// register would be waited for in vain and would then run on
+		// unreachable. It fails its construction instead, and without a
+		// status to say so in, it ends.
+		bool launched = getenv(KIT_LAUNCHED_ENV) != NULL;
+		if (launched)
+			unsetenv(KIT_LAUNCHED_ENV); // not for the programs it starts
+		status_t registered = register_application(BLooperData::Of(this)->core, fSignature);
+		if (launched && registered != B_OK) {
+			fprintf(stderr, "%s: cannot register the application %s with the roster: %s\n",
+				program_invocation_short_name, fSignature, kit_status_text(registered));
+			if (error == NULL)
+				exit(1);
+			fInitStatus = registered;
+		}
 	}
 	if (error != NULL)
 		*error = fInitStatus;

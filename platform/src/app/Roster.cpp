@@ -334,8 +334,17 @@ status_t BRoster::_Spawn(const entry_ref* ref, int argc, const char* const* args
 	posix_spawnattr_setsigmask(&attributes, &none);
 	posix_spawnattr_setsigdefault(&attributes, &all);
 	posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+	// The program learns that a launcher waits for it to register.
+	std::string marker = KIT_LAUNCHED_ENV "=1";
+	std::vector<char*> envp;
+	for (char** variable = environ; variable != NULL && *variable != NULL; variable++) {
+		if (strncmp(*variable, KIT_LAUNCHED_ENV "=", sizeof(KIT_LAUNCHED_ENV)) != 0)
+			envp.push_back(*variable);
+	}
+	envp.push_back(&marker[0]);
+	envp.push_back(NULL);
 	pid_t pid;
-	int error = posix_spawn(&pid, path.c_str(), NULL, &attributes, argv.data(), environ);
+	int error = posix_spawn(&pid, path.c_str(), NULL, &attributes, argv.data(), envp.data());
 	posix_spawnattr_destroy(&attributes);
 	switch (error) {
 	case 0:
