@@ -164,6 +164,15 @@ namespace {
 		return kNotShown;
 	}
 
+	// What a part shows if it is a leaf; a multipart or an attached message
+	// counts as shown.
+	Shown leaf_shown(GMimeObject* object)
+	{
+		if (GMIME_IS_MULTIPART(object) || GMIME_IS_MESSAGE_PART(object))
+			return kShownText;
+		return shown_as(object, type_of(object));
+	}
+
 	bool is_attachment(GMimeObject* object)
 	{
 		GMimeContentDisposition* disposition = g_mime_object_get_content_disposition(object);
@@ -362,14 +371,18 @@ namespace {
 			// whichever is chosen.
 			for (int i = 0; i < count; i++) {
 				GMimeObject* child = g_mime_multipart_get_part(multipart, i);
-				if (!GMIME_IS_MULTIPART(child) && shown_as(child, type_of(child)) == kShownCalendar)
+				if (leaf_shown(child) == kShownCalendar)
 					walk_leaf(child, depth + 1, reading);
 			}
 			size_t before = reading->pieces.size();
 			for (int pass = 0; pass < 2; pass++) {
 				for (int i = 0; i < count && reading->pieces.size() == before; i++) {
 					GMimeObject* child = g_mime_multipart_get_part(multipart, i);
-					if (holds_html(child, depth + 1) == (pass == 0))
+					// Alternatives not chosen are not the message's
+					// attachments.
+					Shown shown = leaf_shown(child);
+					if (shown != kShownCalendar && shown != kNotShown
+						&& holds_html(child, depth + 1) == (pass == 0))
 						walk(child, depth + 1, reading);
 				}
 			}
@@ -381,8 +394,12 @@ namespace {
 			GMimeMultipart* outer = reading->related;
 			if (strcasecmp(subtype, "related") == 0)
 				reading->related = multipart;
-			for (int i = 0; i < count && reading->pieces.size() == before; i++)
-				walk(g_mime_multipart_get_part(multipart, i), depth + 1, reading);
+			// Its pictures are the page's, not attachments.
+			for (int i = 0; i < count && reading->pieces.size() == before; i++) {
+				GMimeObject* child = g_mime_multipart_get_part(multipart, i);
+				if (leaf_shown(child) != kNotShown)
+					walk(child, depth + 1, reading);
+			}
 			reading->related = outer;
 			return;
 		}

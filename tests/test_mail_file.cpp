@@ -234,6 +234,13 @@ TEST(MailFile, ShowsEveryShapeOfMessage)
 				+ invitation + "--a--\r\n",
 			{"Invitation: Review", "Mon 21 Dec 2026 09:30 UTC", "Room 2", "<p>rich</p>"},
 			{"plain"}},
+		{"an invitation of text and calendar, an alternative of no kind listed as no attachment",
+			from
+				+ "Content-Type: multipart/alternative; boundary=a\r\n\r\n"
+				  "--a\r\nContent-Type: application/ms-tnef\r\n\r\nx\r\n"
+				  "--a\r\nContent-Type: text/calendar\r\n\r\n"
+				+ invitation + "--a\r\nContent-Type: text/plain\r\n\r\nplain\r\n--a--\r\n",
+			{"Invitation: Review", "plain"}, {"Attachment"}},
 		{"an .ics attached",
 			from
 				+ "Content-Type: multipart/mixed; boundary=m\r\n\r\n"
@@ -259,6 +266,12 @@ TEST(MailFile, ShowsEveryShapeOfMessage)
 		}
 		for (const std::string& text : c.hidden)
 			EXPECT_EQ(page.find(text), std::string::npos) << text << "\n" << page;
+		// An invitation is shown once, whichever alternative is chosen.
+		size_t invitations = 0;
+		for (size_t at = page.find("Invitation:"); at != std::string::npos;
+			 at = page.find("Invitation:", at + 1))
+			invitations++;
+		EXPECT_LE(invitations, 1u) << page;
 	}
 }
 
