@@ -235,6 +235,23 @@ TEST(PageLayout, CentringCentresBlocksAndLeavesTheirTextLeft)
 	EXPECT_EQ(cell[0].right, 771);
 }
 
+TEST(PageLayout, BackgroundsThatDoNotParseDrawNone)
+{
+	LaidOutPage page("backgrounds-unparsed.html");
+	// Four rows of a 600 px table; the third is blue, the fourth light.
+	std::vector<BRect> blue = page.Boxes(rgb(0x3366cc));
+	ASSERT_EQ(blue.size(), 1u);
+	int row = (int)blue[0].Height() + 1 + 4;
+	int x = (int)blue[0].right - 4;
+	EXPECT_EQ(page.At(x, (int)blue[0].top - 2 * row + 4), rgb(0xffffff)); // bgcolor=""
+	EXPECT_EQ(page.At(x, (int)blue[0].top - row + 4), rgb(0xffffff)); // background: (nothing)
+	rgb_color gradient = page.At(x, (int)blue[0].top + row + 4);
+	EXPECT_GT(gradient.red, 200);
+	EXPECT_GT(gradient.green, 200);
+	EXPECT_GT(gradient.blue, 200);
+	EXPECT_EQ(page.Count(rgb(0x000000)) < 3000, true); // text only, no black fill
+}
+
 TEST(PageHints, ReadsLegacyColoursAndIntegers)
 {
 	struct Color {

@@ -1,5 +1,7 @@
 #include "PageMedia.h"
 
+#include "PageStyleText.h"
+
 #include <ctype.h>
 #include <math.h>
 #include <stdlib.h>
@@ -515,119 +517,26 @@ namespace {
 		View fView;
 	};
 
-	bool name_at(const std::string& text, size_t at, const char* name)
-	{
-		size_t length = strlen(name);
-		return text.size() - at >= length && strncasecmp(text.c_str() + at, name, length) == 0;
-	}
-
-	bool name_ends(const std::string& text, size_t at)
-	{
-		return at >= text.size() || !(isalnum((unsigned char)text[at]) || text[at] == '-');
-	}
-
-	// Past a CSS comment or string at i, or i itself when none starts there.
-	size_t skip_css_quoted(const std::string& css, size_t i, size_t end)
-	{
-		if (css[i] == '/' && i + 1 < end && css[i + 1] == '*') {
-			size_t close = css.find("*/", i + 2);
-			return close == std::string::npos || close + 2 > end ? end : close + 2;
-		}
-		if (css[i] == '"' || css[i] == '\'') {
-			char quote = css[i];
-			for (i++; i < end && css[i] != quote && css[i] != '\n'; i++) {
-				if (css[i] == '\\')
-					i++;
-			}
-			return i < end ? i + 1 : end;
-		}
-		return i;
-	}
-
-	// Past the end tag of a raw-text element from "at", or the page's end.
-	size_t raw_text_end(const std::string& page, size_t at, const std::string& name)
-	{
-		for (size_t i = page.find("</", at); i != std::string::npos; i = page.find("</", i + 2)) {
-			if (name_at(page, i + 2, name.c_str()) && name_ends(page, i + 2 + name.size()))
-				return i;
-		}
-		return page.size();
-	}
-
 } // namespace
 
 PageMedia::PageMedia(const std::string& page)
 {
-	// The page's tags, far enough to find its style elements: their media
-	// attribute, and the "@media" rules of their text. The raw-text
-	// elements that are not style are passed over whole.
-	size_t i = 0, n = page.size();
-	while ((i = page.find('<', i)) != std::string::npos) {
-		i++;
-		if (i >= n || !isalpha((unsigned char)page[i]))
-			continue;
-		size_t nameStart = i;
-		while (i < n && !isspace((unsigned char)page[i]) && page[i] != '>' && page[i] != '/')
-			i++;
-		std::string name = page.substr(nameStart, i - nameStart);
-		for (char& c : name)
-			c = tolower((unsigned char)c);
-		// The attributes, to the tag's end.
-		while (i < n && page[i] != '>') {
-			if (isspace((unsigned char)page[i]) || page[i] == '/') {
-				i++;
-				continue;
-			}
-			size_t attrStart = i;
-			while (i < n && !isspace((unsigned char)page[i]) && page[i] != '>' && page[i] != '='
-				&& !(page[i] == '/' && i > attrStart))
-				i++;
-			std::string attr = page.substr(attrStart, i - attrStart);
-			while (i < n && isspace((unsigned char)page[i]))
-				i++;
-			if (i >= n || page[i] != '=')
-				continue;
-			i++;
-			while (i < n && isspace((unsigned char)page[i]))
-				i++;
-			size_t valueStart = i, valueEnd;
-			if (i < n && (page[i] == '"' || page[i] == '\'')) {
-				size_t close = page.find(page[i], i + 1);
-				valueStart = i + 1;
-				valueEnd = close == std::string::npos ? n : close;
-				i = valueEnd < n ? valueEnd + 1 : n;
-			} else {
-				while (i < n && !isspace((unsigned char)page[i]) && page[i] != '>')
-					i++;
-				valueEnd = i;
-			}
-			if (name == "style" && strcasecmp(attr.c_str(), "media") == 0) {
-				fLists.push_back({valueStart, valueEnd - valueStart, true});
-				fTexts.push_back(page.substr(valueStart, valueEnd - valueStart));
-			}
+	for (const PageStyleText::Span& span : PageStyleText::Find(page)) {
+		if (span.kind == PageStyleText::kMediaAttribute) {
+			fLists.push_back({span.start, span.length, true});
+			fTexts.push_back(page.substr(span.start, span.length));
 		}
-		if (i >= n)
-			break;
-		i++;
-		static const char* const kRawText[] = {"script", "textarea", "title", "xmp", "iframe",
-			"noembed", "noframes", "plaintext"};
-		bool raw = false;
-		for (const char* r : kRawText)
-			raw = raw || name == r;
-		if (raw) {
-			i = raw_text_end(page, i, name);
+		if (span.kind != PageStyleText::kSheet)
 			continue;
-		}
-		if (name != "style")
-			continue;
-		size_t end = raw_text_end(page, i, "style");
+		size_t i = span.start, end = span.start + span.length;
 		while (i < end) {
-			size_t skipped = skip_css_quoted(page, i, end);
+			size_t skipped = PageStyleText::SkipQuoted(page, i, end);
 			if (skipped != i) {
 				i = skipped;
 				continue;
 			}
-			if (page[i] != '@' || !name_at(page, i + 1, "media") || !name_ends(page, i + 6)) {
+			if (page[i] != '@' || end - i < 6 || strncasecmp(page.c_str() + i + 1, "media", 5) != 0
+				|| (i + 6 < end && (isalnum((unsigned char)page[i + 6]) || page[i + 6] == '-'))) {
 				i++;
 				continue;
 			}
@@ -636,7 +545,7 @@ PageMedia::PageMedia(const std::string& page)
 			size_t start = i;
 			std::string list;
 			while (i < end && page[i] != '{' && page[i] != ';') {
-				size_t past = skip_css_quoted(page, i, end);
+				size_t past = PageStyleText::SkipQuoted(page, i, end);
 				if (past != i && page[i] == '/') {
 					list += ' ';
 					i = past;
@@ -651,7 +560,6 @@ PageMedia::PageMedia(const std::string& page)
 				fTexts.push_back(list);
 			}
 		}
-		i = end;
 	}
 }
 

@@ -10,6 +10,7 @@
 #include <kit/BrowserReplicant.h>
 
 #include "DefaultStyleSheet.h"
+#include "PageBackgrounds.h"
 #include "PageComments.h"
 #include "PageContainer.h"
 #include "PageDirection.h"
@@ -91,6 +92,7 @@ void PageView::SetText(std::string* text, uint64 maxWork)
 		fContainer->SetQuirksMode(page_is_quirks(*text));
 		fText.swap(*text);
 		std::string().swap(*text);
+		PageBackgrounds::Mend(&fText);
 		fMedia.reset(new PageMedia(fText));
 		if (fMedia->IsEmpty())
 			fMedia.reset();
