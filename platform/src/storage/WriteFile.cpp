@@ -210,9 +210,11 @@ status_t kit_write_file(const char* path, const void* bytes, size_t size)
 	// that only the kernel follows.
 	if (!S_ISREG(st.st_mode))
 		return write_directly(path, data, size);
-	// The link stays; the file it names gets the content.
+	// The link stays; the file it names gets the content. Another writer may
+	// have renamed a new file over it since: that one is replaced then, with
+	// the mode and owner it has now.
 	struct stat real;
-	if (stat(target.c_str(), &real) != 0 || real.st_dev != st.st_dev || real.st_ino != st.st_ino)
+	if (stat(target.c_str(), &real) != 0 || !S_ISREG(real.st_mode))
 		return failed(ENOENT);
-	return write_replacing(target, &st, data, size);
+	return write_replacing(target, &real, data, size);
 }
