@@ -21,10 +21,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 		list.push_back({"a@x", "", "image/png", std::vector<char>(png.begin(), png.end())});
 		list.push_back({"A@X", "b.gif", "image/gif", std::vector<char>(gif.begin(), gif.end())});
 		list.push_back({"t@x", "t.txt", "text/plain", std::vector<char>(4, 't')});
+		list.push_back({"", "http://example.com/news/c.gif", "image/gif",
+			std::vector<char>(gif.begin(), gif.end())});
 		return list;
 	}();
 	std::vector<char> page(data, data + size);
-	size_t inlined = relatedpictures::inline_pictures(&page, pictures);
+	size_t inlined = relatedpictures::inline_pictures(&page, pictures, "http://example.com/news/");
 	if (inlined == 0 && (page.size() != size || (size > 0 && memcmp(page.data(), data, size) != 0)))
 		abort();
 	if (page.size() > relatedpictures::kMaxPageBytes && page.size() != size)

@@ -39,6 +39,7 @@ namespace {
 		GMimePart* htmlLeaf = NULL; // the last HTML part of the pieces
 		// The pictures of its multipart/related.
 		std::vector<relatedpictures::Picture> htmlPictures;
+		std::string htmlBase; // what its relative references are read against
 		// The innermost multipart/related the walk is in: its other parts are
 		// the pictures of an HTML part in it, and of no other.
 		GMimeMultipart* related = NULL;
@@ -227,9 +228,24 @@ namespace {
 
 	void walk(GMimeObject* object, int depth, Reading* reading);
 
-	// The leaf parts of a multipart/related but the page itself, decoded.
-	void collect_pictures(GMimeObject* object, GMimeObject* page, int depth,
-		std::vector<relatedpictures::Picture>* pictures)
+	// A part's Content-Location, else its Content-Base, without spaces.
+	std::string location_of(GMimeObject* object)
+	{
+		const char* value = g_mime_object_get_header(object, "Content-Location");
+		if (value == NULL || value[0] == '\0')
+			value = g_mime_object_get_header(object, "Content-Base");
+		std::string text;
+		for (const char* p = value != NULL ? value : ""; *p != '\0'; p++) {
+			if (*p != ' ' && *p != '\t' && *p != '\r' && *p != '\n')
+				text += *p;
+		}
+		return text;
+	}
+
+	// The leaf parts of a multipart/related but the page itself, decoded,
+	// their locations read against the multipart's.
+	void collect_pictures(GMimeObject* object, GMimeObject* page, const std::string& base,
+		int depth, std::vector<relatedpictures::Picture>* pictures)
 	{
 		if (object == page || depth > kMaxDepth)
 			return;
@@ -237,19 +253,19 @@ namespace {
 			GMimeMultipart* multipart = GMIME_MULTIPART(object);
 			int count = g_mime_multipart_get_count(multipart);
 			for (int i = 0; i < count; i++)
-				collect_pictures(g_mime_multipart_get_part(multipart, i), page, depth + 1,
+				collect_pictures(g_mime_multipart_get_part(multipart, i), page, base, depth + 1,
 					pictures);
 			return;
 		}
 		if (!GMIME_IS_PART(object))
 			return;
 		const char* id = g_mime_object_get_content_id(object);
-		const char* location = g_mime_part_get_content_location(GMIME_PART(object));
-		if ((id == NULL || id[0] == '\0') && (location == NULL || location[0] == '\0'))
+		std::string location = location_of(object);
+		if ((id == NULL || id[0] == '\0') && location.empty())
 			return;
 		relatedpictures::Picture picture;
 		picture.contentId = id != NULL ? id : "";
-		picture.location = location != NULL ? location : "";
+		picture.location = relatedpictures::resolved_location(location, base);
 		picture.type = type_of(object);
 		if (decode(GMIME_PART(object), &picture.bytes)
 			&& picture.bytes.size() <= relatedpictures::kMaxPictureBytes)
@@ -328,9 +344,16 @@ namespace {
 			piece.text = text;
 			reading->htmlLeaf = leaf;
 			reading->htmlPictures.clear();
+			reading->htmlBase.clear();
 			if (reading->related != NULL) {
-				collect_pictures(GMIME_OBJECT(reading->related), object, 0, &reading->htmlPictures);
-				relatedpictures::inline_pictures(&piece.text, reading->htmlPictures);
+				GMimeObject* related = GMIME_OBJECT(reading->related);
+				std::string base = location_of(related);
+				reading->htmlBase = relatedpictures::resolved_location(location_of(object), base);
+				if (reading->htmlBase.empty())
+					reading->htmlBase = base;
+				collect_pictures(related, object, base, 0, &reading->htmlPictures);
+				relatedpictures::inline_pictures(&piece.text, reading->htmlPictures,
+					reading->htmlBase);
 			}
 		} else {
 			textpage::Flowed flowed;
@@ -583,7 +606,8 @@ bool read_message(const char* program, const char* name, const std::vector<char>
 			if (only != NULL && only->kind == mailpage::Piece::kHTML) {
 				// A page alone goes as it came, its name and bytes.
 				take_part(reading.htmlLeaf, "text/html", part);
-				relatedpictures::inline_pictures(&part->bytes, reading.htmlPictures);
+				relatedpictures::inline_pictures(&part->bytes, reading.htmlPictures,
+					reading.htmlBase);
 			} else {
 				std::string page = mailpage::compose(reading.calendars, reading.pieces,
 					reading.unshown);

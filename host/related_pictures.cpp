@@ -125,7 +125,8 @@ namespace {
 	}
 
 	// The picture a reference names, or -1.
-	int find(const std::string& reference, const std::vector<Picture>& pictures)
+	int find(const std::string& reference, const std::vector<Picture>& pictures,
+		const std::string& base)
 	{
 		if (reference.size() > 4 && equal_ignoring_case(reference.substr(0, 4), "cid:")) {
 			std::string id = percent_decoded(reference.substr(4));
@@ -143,11 +144,26 @@ namespace {
 			}
 			return -1;
 		}
+		std::string resolved = resolved_location(reference, base);
 		for (size_t i = 0; i < pictures.size(); i++) {
-			if (!pictures[i].location.empty() && pictures[i].location == reference)
+			const std::string& location = pictures[i].location;
+			if (!location.empty() && (location == reference || location == resolved))
 				return (int)i;
 		}
 		return -1;
+	}
+
+	// The length of the URL's scheme ("http" of "http://..."), or 0.
+	size_t scheme_length(const std::string& url)
+	{
+		size_t i = 0;
+		while (i < url.size()
+			&& ((url[i] >= 'a' && url[i] <= 'z') || (url[i] >= 'A' && url[i] <= 'Z')
+				|| (i > 0
+					&& ((url[i] >= '0' && url[i] <= '9') || url[i] == '+' || url[i] == '-'
+						|| url[i] == '.'))))
+			i++;
+		return i > 0 && i < url.size() && url[i] == ':' ? i : 0;
 	}
 
 	bool drawable(const Picture& picture)
@@ -189,6 +205,26 @@ namespace {
 
 } // namespace
 
+std::string resolved_location(const std::string& location, const std::string& base)
+{
+	size_t scheme = scheme_length(base);
+	if (location.empty() || scheme == 0 || scheme_length(location) > 0)
+		return location;
+	if (location[0] == '/') {
+		// "//host/path" keeps the base's scheme only.
+		size_t host = base.compare(scheme, 3, "://") == 0 ? scheme + 3 : scheme + 1;
+		if (location.compare(0, 2, "//") == 0)
+			return base.substr(0, scheme + 1) + location;
+		size_t path = base.find('/', host);
+		return (path == std::string::npos ? base : base.substr(0, path)) + location;
+	}
+	size_t slash = base.rfind('/');
+	size_t start = base.compare(scheme, 3, "://") == 0 ? scheme + 3 : scheme + 1;
+	if (slash == std::string::npos || slash < start)
+		return base + "/" + location;
+	return base.substr(0, slash + 1) + location;
+}
+
 const char* picture_type(const char* bytes, size_t length)
 {
 	if (length >= 8 && memcmp(bytes, "\x89PNG\r\n\x1a\n", 8) == 0)
@@ -204,7 +240,7 @@ namespace {
 
 	// The page rewritten into out, or nothing when no reference is.
 	size_t rewrite(const char* bytes, size_t length, const std::vector<Picture>& pictures,
-		std::string* out)
+		const std::string& base, std::string* out)
 	{
 		if (pictures.empty() || length == 0)
 			return 0;
@@ -226,7 +262,7 @@ namespace {
 					 at = reference.find("&amp;", at + 1))
 					reference.erase(at + 1, 4);
 			}
-			int found = find(reference, pictures);
+			int found = find(reference, pictures, base);
 			i = end > i ? end - 1 : i;
 			if (found < 0 || !drawable(pictures[found]))
 				continue;
@@ -254,19 +290,21 @@ namespace {
 
 } // namespace
 
-size_t inline_pictures(std::string* page, const std::vector<Picture>& pictures)
+size_t inline_pictures(std::string* page, const std::vector<Picture>& pictures,
+	const std::string& base)
 {
 	std::string out;
-	size_t inlined = rewrite(page->data(), page->size(), pictures, &out);
+	size_t inlined = rewrite(page->data(), page->size(), pictures, base, &out);
 	if (inlined > 0)
 		page->swap(out);
 	return inlined;
 }
 
-size_t inline_pictures(std::vector<char>* page, const std::vector<Picture>& pictures)
+size_t inline_pictures(std::vector<char>* page, const std::vector<Picture>& pictures,
+	const std::string& base)
 {
 	std::string out;
-	size_t inlined = rewrite(page->data(), page->size(), pictures, &out);
+	size_t inlined = rewrite(page->data(), page->size(), pictures, base, &out);
 	if (inlined > 0)
 		page->assign(out.begin(), out.end());
 	return inlined;

@@ -25,7 +25,9 @@ const size_t kMaxPageBytes = 64u << 20;
 
 struct Picture {
 	std::string contentId; // without the angle brackets; may be empty
-	std::string location; // the Content-Location, as given; may be empty
+	// The Content-Location, resolved against the multipart's base
+	// (resolved_location); may be empty.
+	std::string location;
 	std::string type; // the part's declared type, lower case
 	std::vector<char> bytes; // decoded
 };
@@ -34,13 +36,22 @@ struct Picture {
 // "image/gif"), or NULL for anything the stand-in does not draw.
 const char* picture_type(const char* bytes, size_t length);
 
+// A Content-Location or a reference as an absolute URL, as RFC 2557 reads
+// them: one with a scheme as it is; one starting with "/" on the base's
+// scheme and host; any other after the base's last "/". Without a base with
+// a scheme, location as it is.
+std::string resolved_location(const std::string& location, const std::string& base);
+
 // Rewrites the references in src and background attributes and in CSS
 // url(...) values of page into data: URLs of the pictures they name. "cid:"
 // is matched case-insensitively, its percent escapes decoded, and the id
-// compared exactly, else regardless of letter case. How many references
-// were rewritten.
-size_t inline_pictures(std::string* page, const std::vector<Picture>& pictures);
-size_t inline_pictures(std::vector<char>* page, const std::vector<Picture>& pictures);
+// compared exactly, else regardless of letter case; any other reference is
+// matched against the pictures' locations as it is and resolved against
+// base (the page's own). How many references were rewritten.
+size_t inline_pictures(std::string* page, const std::vector<Picture>& pictures,
+	const std::string& base = std::string());
+size_t inline_pictures(std::vector<char>* page, const std::vector<Picture>& pictures,
+	const std::string& base = std::string());
 
 } // namespace relatedpictures
 

@@ -101,6 +101,16 @@ TEST(MailFile, HandsAnHTMLPartAloneOverAsItCame)
 				  "Content-Transfer-Encoding: base64\r\n\r\niVBORw0KGgo=\r\n"
 				  "--r--\r\n--a--\r\n",
 			std::string(kBOM) + "<img src=\"data:image/png;base64,iVBORw0KGgo=\" alt=\"Logo\">"},
+		{"multipart/related by Content-Location, read against the multipart's",
+			headers
+				+ "Content-Type: multipart/related; boundary=r\r\n"
+				  "Content-Location: http://example.com/news/\r\n\r\n"
+				  "--r\r\nContent-Type: text/html\r\n\r\n"
+				  "<img src=\"img/a.gif\"><img src=\"http://example.com/news/img/a.gif\">\r\n"
+				  "--r\r\nContent-Type: image/gif\r\nContent-Location: img/a.gif\r\n\r\nGIF89a\r\n"
+				  "--r--\r\n",
+			"<img src=\"data:image/gif;base64,R0lGODlh\"><img "
+			"src=\"data:image/gif;base64,R0lGODlh\">"},
 		{"mixed: an HTML attachment shown when nothing else is",
 			headers
 				+ "Content-Type: multipart/mixed; boundary=m\r\n\r\n"
@@ -130,7 +140,7 @@ TEST(MailFile, HandsAnHTMLPartAloneOverAsItCame)
 	EXPECT_EQ(result.headers.to, "Ann <ann@example.org>, bob@example.org");
 	EXPECT_EQ(result.headers.subject, "\xc3\xa9t\xc3\xa9 report");
 	EXPECT_EQ(result.headers.date, "Mon, 21 Dec 2026 09:30:00 +0100");
-	EXPECT_EQ(read(cases[4].message).part.fileName, "page.html");
+	EXPECT_EQ(read(cases[5].message).part.fileName, "page.html");
 }
 
 // Messages that are more than one HTML part become a page of the host's

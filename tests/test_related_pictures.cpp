@@ -22,10 +22,11 @@ relatedpictures::Picture picture(const std::string& id, const std::string& locat
 }
 
 std::string rewritten(const std::string& page,
-	const std::vector<relatedpictures::Picture>& pictures, size_t* count = NULL)
+	const std::vector<relatedpictures::Picture>& pictures, const std::string& base = "",
+	size_t* count = NULL)
 {
 	std::vector<char> bytes(page.begin(), page.end());
-	size_t inlined = relatedpictures::inline_pictures(&bytes, pictures);
+	size_t inlined = relatedpictures::inline_pictures(&bytes, pictures, base);
 	if (count != NULL)
 		*count = inlined;
 	return std::string(bytes.begin(), bytes.end());
@@ -87,6 +88,38 @@ TEST(RelatedPictures, RewritesTheReferencesToTheMessagesOwnPictures)
 	}
 }
 
+// Content-Location references as RFC 2557 reads them: relative ones after
+// the page's base.
+TEST(RelatedPictures, ResolvesLocationsAgainstTheBase)
+{
+	const struct {
+		const char* location;
+		const char* base;
+		const char* resolved;
+	} cases[] = {
+		{"img/a.gif", "http://example.com/news/index.html", "http://example.com/news/img/a.gif"},
+		{"/img/a.gif", "http://example.com/news/index.html", "http://example.com/img/a.gif"},
+		{"//cdn.example.com/a.gif", "https://example.com/news/", "https://cdn.example.com/a.gif"},
+		{"a.gif", "http://example.com", "http://example.com/a.gif"},
+		{"HTTP://other.example/a.gif", "http://example.com/", "HTTP://other.example/a.gif"},
+		{"a.gif", "", "a.gif"},
+		{"a.gif", "news/index.html", "a.gif"}, // a base without a scheme is none
+		{"", "http://example.com/", ""},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(std::string(c.location) + " against " + c.base);
+		EXPECT_EQ(relatedpictures::resolved_location(c.location, c.base), c.resolved);
+	}
+
+	const std::vector<relatedpictures::Picture> pictures = {
+		picture("", "http://example.com/news/img/a.gif", "image/gif", kGIF)};
+	const std::string base = "http://example.com/news/index.html";
+	EXPECT_EQ(rewritten("<img src=\"img/a.gif\"><img src=\"/news/img/a.gif\">", pictures, base),
+		std::string("<img src=\"") + kGIFURL + "\"><img src=\"" + kGIFURL + "\">");
+	EXPECT_EQ(rewritten("<img src=\"img/a.gif\">", pictures, "http://example.com/other/"),
+		"<img src=\"img/a.gif\">");
+}
+
 TEST(RelatedPictures, KeepsWithinThePictureBounds)
 {
 	std::string big = kPNG + std::string(relatedpictures::kMaxPictureBytes - kPNG.size(), 'x');
@@ -95,7 +128,7 @@ TEST(RelatedPictures, KeepsWithinThePictureBounds)
 		picture("too-big@x", "", "image/png", big + "x"),
 	};
 	size_t count = 0;
-	std::string page = rewritten("<img src=cid:too-big@x>", pictures, &count);
+	std::string page = rewritten("<img src=cid:too-big@x>", pictures, "", &count);
 	EXPECT_EQ(count, 0u);
 	EXPECT_EQ(page, "<img src=cid:too-big@x>");
 
@@ -104,7 +137,7 @@ TEST(RelatedPictures, KeepsWithinThePictureBounds)
 	std::string references;
 	for (int i = 0; i < 5; i++)
 		references += "<img src=cid:big@x>";
-	page = rewritten(references, pictures, &count);
+	page = rewritten(references, pictures, "", &count);
 	EXPECT_EQ(count, relatedpictures::kMaxAllPictureBytes / relatedpictures::kMaxPictureBytes);
 	EXPECT_EQ(page.compare(page.size() - 19, 19, "<img src=cid:big@x>"), 0);
 	EXPECT_LE(page.size(), relatedpictures::kMaxPageBytes);
