@@ -319,7 +319,7 @@ std::string fragment(const char* text, size_t length, const Flowed& flowed)
 	std::string out = "<div style=\"white-space:pre-wrap;font-family:monospace;font-size:14px;"
 					  "text-align:left;margin:0 0 1em 0\">";
 	int open = 0;
-	bool inText = false;
+	bool inText = false, signature = false;
 	// Each run of text lines is one block, and each blank line a block of
 	// its own: an engine's line break before or after a block is not a
 	// browser's.
@@ -332,6 +332,14 @@ std::string fragment(const char* text, size_t length, const Flowed& flowed)
 		while (open > line.depth) {
 			out.append("</blockquote>");
 			open--;
+		}
+		// The signature, from its "-- " line on, in grey as readers draw it.
+		if (!signature && line.depth == 0 && line.text == "-- ") {
+			if (inText)
+				out.append("</div>");
+			inText = false;
+			out.append("<div style=\"color:#707070\">");
+			signature = true;
 		}
 		while (open < line.depth) {
 			out.append("<blockquote style=\"margin:0;padding:0 0 0 0.6em;border-left:2px solid ");
@@ -351,6 +359,8 @@ std::string fragment(const char* text, size_t length, const Flowed& flowed)
 		out.append("</div>");
 	while (open-- > 0)
 		out.append("</blockquote>");
+	if (signature)
+		out.append("</div>");
 	out.append("</div>");
 	return out;
 }

@@ -84,8 +84,10 @@ TEST(TextPage, JoinsFlowedLinesAndDrawsQuoteLevels)
 			"<div>one \ntwo</div>"},
 		{"space-stuffing undone", " >not a quote\r\n  two spaces", true, false,
 			"<div>&gt;not a quote\n two spaces</div>"},
-		{"the signature's separator stays a line", "Ann\r\n-- \r\nAnn Example", true, false,
-			"<div>Ann\n-- \nAnn Example</div>"},
+		{"the signature's separator stays a line, and the signature is grey",
+			"Ann\r\n-- \r\nAnn Example\r\n> q\r\n-- \r\n", true, false,
+			"<div>Ann</div><div style=\"color:#707070\"><div>-- \nAnn Example</div>[q]<div>q</div>"
+			"[/q]<div>-- </div></div>"},
 		{"a soft line before a deeper quote is not joined", "a \r\n> b", true, false,
 			"<div>a </div>[q]<div>b</div>[/q]"},
 		{"quote levels, flowed", "Bob wrote:\r\n> you \r\n> said\r\n>> deeper\r\n> back\r\nme",
