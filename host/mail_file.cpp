@@ -43,6 +43,8 @@ namespace {
 		// The innermost multipart/related the walk is in: its other parts are
 		// the pictures of an HTML part in it, and of no other.
 		GMimeMultipart* related = NULL;
+		// The body of the message the walk is in, attached ones included.
+		GMimeObject* message = NULL;
 		bool cut = false;
 		int warnings = 0;
 	};
@@ -242,30 +244,31 @@ namespace {
 		return text;
 	}
 
-	// The leaf parts of a multipart/related but the page itself, decoded,
-	// their locations read against the multipart's.
-	void collect_pictures(GMimeObject* object, GMimeObject* page, const std::string& base,
-		int depth, std::vector<relatedpictures::Picture>* pictures)
+	// The leaf parts under object but the page and those under skip,
+	// decoded, their locations read against base (or left out, without one).
+	// An attached message's parts are its own.
+	void collect_pictures(GMimeObject* object, GMimeObject* page, GMimeObject* skip,
+		const std::string* base, int depth, std::vector<relatedpictures::Picture>* pictures)
 	{
-		if (object == page || depth > kMaxDepth)
+		if (object == page || object == skip || depth > kMaxDepth)
 			return;
 		if (GMIME_IS_MULTIPART(object)) {
 			GMimeMultipart* multipart = GMIME_MULTIPART(object);
 			int count = g_mime_multipart_get_count(multipart);
 			for (int i = 0; i < count; i++)
-				collect_pictures(g_mime_multipart_get_part(multipart, i), page, base, depth + 1,
-					pictures);
+				collect_pictures(g_mime_multipart_get_part(multipart, i), page, skip, base,
+					depth + 1, pictures);
 			return;
 		}
 		if (!GMIME_IS_PART(object))
 			return;
 		const char* id = g_mime_object_get_content_id(object);
-		std::string location = location_of(object);
+		std::string location = base != NULL ? location_of(object) : "";
 		if ((id == NULL || id[0] == '\0') && location.empty())
 			return;
 		relatedpictures::Picture picture;
 		picture.contentId = id != NULL ? id : "";
-		picture.location = relatedpictures::resolved_location(location, base);
+		picture.location = base != NULL ? relatedpictures::resolved_location(location, *base) : "";
 		picture.type = type_of(object);
 		if (decode(GMIME_PART(object), &picture.bytes)
 			&& picture.bytes.size() <= relatedpictures::kMaxPictureBytes)
@@ -279,7 +282,13 @@ namespace {
 			return;
 		reading->pieces.push_back({mailpage::Piece::kMarkup,
 			mailpage::header_block(header_fields(message, reading->options))});
-		walk(g_mime_message_get_mime_part(message), depth + 1, reading);
+		GMimeMultipart* related = reading->related;
+		GMimeObject* outer = reading->message;
+		reading->related = NULL;
+		reading->message = g_mime_message_get_mime_part(message);
+		walk(reading->message, depth + 1, reading);
+		reading->related = related;
+		reading->message = outer;
 	}
 
 	// The leading headers of a message that is not there (a report of
@@ -345,16 +354,20 @@ namespace {
 			reading->htmlLeaf = leaf;
 			reading->htmlPictures.clear();
 			reading->htmlBase.clear();
-			if (reading->related != NULL) {
-				GMimeObject* related = GMIME_OBJECT(reading->related);
+			GMimeObject* related = reading->related != NULL ? GMIME_OBJECT(reading->related) : NULL;
+			if (related != NULL) {
 				std::string base = location_of(related);
 				reading->htmlBase = relatedpictures::resolved_location(location_of(object), base);
 				if (reading->htmlBase.empty())
 					reading->htmlBase = base;
-				collect_pictures(related, object, base, 0, &reading->htmlPictures);
-				relatedpictures::inline_pictures(&piece.text, reading->htmlPictures,
-					reading->htmlBase);
+				collect_pictures(related, object, NULL, &base, 0, &reading->htmlPictures);
 			}
+			// A cid: names a part of the same message wherever it is, as mail
+			// readers take it: some senders leave the multipart/related out.
+			if (reading->message != NULL && strcasestr(piece.text.c_str(), "cid:") != NULL)
+				collect_pictures(reading->message, object, related, NULL, 0,
+					&reading->htmlPictures);
+			relatedpictures::inline_pictures(&piece.text, reading->htmlPictures, reading->htmlBase);
 		} else {
 			textpage::Flowed flowed;
 			flowed.flowed = strcasecmp(parameter(object, "format"), "flowed") == 0;
@@ -587,6 +600,7 @@ bool read_message(const char* program, const char* name, const std::vector<char>
 		set_fallbacks(options, message);
 		take_headers(message, options, headers);
 		GMimeObject* body = g_mime_message_get_mime_part(message);
+		reading.message = body;
 		walk(body, 0, &reading);
 		if (reading.pieces.empty() && reading.calendars.empty()) {
 			reading.attachments = true;

@@ -175,21 +175,25 @@ TEST(MailFile, ShowsEveryShapeOfMessage)
 				  "--a\r\nContent-Type: text/plain\r\n\r\nfirst\r\n"
 				  "--a\r\nContent-Type: text/enriched\r\n\r\n<bold>second</bold>\r\n--a--\r\n",
 			{"first"}, {"second"}},
-		// A picture of another multipart/related is not this page's.
-		{"each related page with its own pictures",
+		{"an attached message's pictures are its own",
 			from
 				+ "Content-Type: multipart/mixed; boundary=m\r\n\r\n"
-				  "--m\r\nContent-Type: multipart/related; boundary=r1\r\n\r\n"
-				  "--r1\r\nContent-Type: text/html\r\n\r\n<img src=cid:b@x><img src=cid:a@x>\r\n"
-				  "--r1\r\nContent-Type: image/gif\r\nContent-ID: <a@x>\r\n\r\nGIF89a\r\n"
-				  "--r1--\r\n"
-				  "--m\r\nContent-Type: multipart/related; boundary=r2\r\n\r\n"
-				  "--r2\r\nContent-Type: text/html\r\n\r\n<img src=cid:a@x><img src=cid:b@x>\r\n"
-				  "--r2\r\nContent-Type: image/gif\r\nContent-ID: <b@x>\r\n\r\nGIF89a\r\n"
-				  "--r2--\r\n--m--\r\n",
-			{"<img src=cid:b@x><img src=data:image/gif;base64,R0lGODlh>",
-				"<img src=cid:a@x><img src=data:image/gif;base64,R0lGODlh>"},
-			{}},
+				  "--m\r\nContent-Type: text/html\r\n\r\n<p>outer<img src=cid:b@x>\r\n"
+				  "--m\r\nContent-Type: message/rfc822\r\n\r\n"
+				+ inner
+				+ "Content-Type: multipart/related; boundary=r\r\n\r\n"
+				  "--r\r\nContent-Type: text/html\r\n\r\n<p>inner<img src=cid:b@x>\r\n"
+				  "--r\r\nContent-Type: image/gif\r\nContent-ID: <b@x>\r\n\r\nGIF89a\r\n"
+				  "--r--\r\n--m--\r\n",
+			{"<p>outer<img src=cid:b@x>", "<p>inner<img src=data:image/gif;base64,R0lGODlh>"}, {}},
+		// Some senders leave the multipart/related out.
+		{"a cid: picture outside any multipart/related",
+			from
+				+ "Content-Type: multipart/mixed; boundary=m\r\n\r\n"
+				  "--m\r\nContent-Type: text/html\r\n\r\n<img src=\"cid:a@x\">\r\n"
+				  "--m\r\nContent-Type: image/gif\r\nContent-ID: <a@x>\r\n"
+				  "Content-Disposition: inline\r\n\r\nGIF89a\r\n--m--\r\n",
+			{"<img src=\"data:image/gif;base64,R0lGODlh\">"}, {}},
 		{"a forward: the outer text, then the message's header block and page",
 			from
 				+ "Content-Type: multipart/mixed; boundary=m\r\n\r\n"
