@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <Font.h>
@@ -266,6 +267,44 @@ TEST(TextLayout, BadTextIsSafe)
 		EXPECT_EQ(drawn, kit::layout_text(primary, kSize, text.data(), length, NULL, NULL));
 		EXPECT_GE(drawn, 0);
 	}
+}
+
+TEST(TextLayout, ThreadsLayOutTheSameScriptsAtOnce)
+{
+	kit::FontFace* primary = Primary();
+	if (primary == NULL)
+		GTEST_SKIP() << "no DejaVu Sans";
+	// At a size nothing else uses, so that the faces' caches fill while the
+	// threads meet.
+	const float size = 19;
+	std::vector<float> widths;
+	for (const auto& entry : kScripts)
+		widths.push_back(
+			kit::layout_text(primary, size, entry.text, strlen(entry.text), NULL, NULL));
+	std::vector<std::thread> threads;
+	std::vector<int> wrong(4, 0);
+	for (int t = 0; t < 4; t++) {
+		threads.emplace_back([&, t]() {
+			for (int round = 0; round < 10; round++) {
+				for (size_t i = 0; i < widths.size(); i++) {
+					size_t k = (i + t) % widths.size();
+					const char* text = kScripts[k].text;
+					// Other sizes make and drop glyphs on the way.
+					std::vector<kit::PlacedGlyph> glyphs;
+					kit::layout_text(primary, size + 1 + round % 3, text, strlen(text), NULL,
+						&glyphs);
+					if (glyphs.empty()
+						|| kit::layout_text(primary, size, text, strlen(text), NULL, NULL)
+							!= widths[k])
+						wrong[t]++;
+				}
+			}
+		});
+	}
+	for (std::thread& thread : threads)
+		thread.join();
+	for (int t = 0; t < 4; t++)
+		EXPECT_EQ(wrong[t], 0) << "thread " << t;
 }
 
 } // namespace

@@ -149,6 +149,7 @@ status_t FontCache::AddFile(const char* path)
 	}
 	fFound.clear();
 	fFallbacks.clear();
+	fGeneration.fetch_add(1, std::memory_order_release);
 	return B_OK;
 }
 

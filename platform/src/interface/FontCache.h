@@ -5,6 +5,7 @@
 #ifndef KIT_INTERFACE_FONT_CACHE_H
 #define KIT_INTERFACE_FONT_CACHE_H
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -38,6 +39,9 @@ public:
 	// before those. NULL when no face has it. Answers are kept per
 	// character.
 	FontFace* Fallback(FontFace* primary, uint32 code, bool emoji);
+	// Changes whenever an added file may change what Find and Fallback
+	// answer, for callers that keep answers of their own.
+	uint64 Generation() const { return fGeneration.load(std::memory_order_acquire); }
 	// Totals over the open faces: glyph bitmaps made, bytes of them held.
 	void GetTotals(int64* rasterised, size_t* bitmapBytes);
 
@@ -58,6 +62,7 @@ private:
 	std::map<std::string, FontFace*> fFound; // answers so far, misses too
 	std::map<std::string, FcFontSet*> fSorted; // fallback lists, never freed
 	std::unordered_map<uint64, FontFace*> fFallbacks; // per character and kind
+	std::atomic<uint64> fGeneration{0};
 };
 
 } // namespace kit

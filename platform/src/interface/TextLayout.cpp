@@ -90,7 +90,7 @@ namespace {
 		std::vector<std::shared_ptr<const GlyphBitmap>> bitmaps;
 	};
 
-	FontFace* face_for(FontFace* primary, uint32 code, bool emoji)
+	FontFace* find_face(FontFace* primary, uint32 code, bool emoji)
 	{
 		FontCache& cache = FontCache::Default();
 		if (emoji) {
@@ -102,6 +102,28 @@ namespace {
 		FontFace* face = cache.Fallback(primary, code, false);
 		// Nothing has it: the primary's missing-glyph box says so.
 		return face != NULL ? face : primary;
+	}
+
+	// The face for a character, remembered per thread without a lock: text
+	// in one script asks for the same few characters again and again.
+	FontFace* face_for(FontFace* primary, uint32 code, bool emoji)
+	{
+		struct Memo {
+			FontFace* primary = NULL;
+			uint32 code = 0;
+			bool emoji = false;
+			uint64 generation = 0;
+			FontFace* face = NULL;
+		};
+		static thread_local Memo memo[1024];
+		uint64 generation = FontCache::Default().Generation();
+		Memo& slot = memo[(code ^ ((uintptr_t)primary >> 4)) % 1024];
+		if (slot.primary == primary && slot.code == code && slot.emoji == emoji
+			&& slot.generation == generation)
+			return slot.face;
+		FontFace* face = find_face(primary, code, emoji);
+		slot = Memo{primary, code, emoji, generation, face};
+		return face;
 	}
 
 	// Levels by fribidi, the paragraph's direction from its first strong
