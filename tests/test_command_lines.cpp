@@ -1,6 +1,8 @@
 // Every program's command line as users meet it: --version, and usage
 // errors that say what was wrong on standard error with status 2.
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -98,5 +100,32 @@ TEST(CommandLines, UsageErrorsSayWhatWasWrong)
 		EXPECT_NE(result.errors.find(std::string("Try '") + c.program + " --help'."),
 			std::string::npos)
 			<< result.errors;
+	}
+}
+
+// An empty RUNPATH entry (a trailing ':') is the folder a program is started
+// in: a library planted there would be loaded in place of the kit.
+TEST(CommandLines, EveryProgramFindsItsLibrariesOnlyInNamedFolders)
+{
+	std::vector<std::string> binaries(std::begin(kPrograms), std::end(kPrograms));
+	binaries.push_back("HTMLView");
+	for (const std::string& binary : binaries) {
+		SCOPED_TRACE(binary);
+		std::string output;
+		ASSERT_EQ(testenv::RunCommand("readelf -d '" + testenv::BuildPath(binary)
+						  + "' | sed -n 's/.*R\\(UN\\)\\{0,1\\}PATH.*\\[\\(.*\\)\\]/\\2/p'",
+					  "", &output),
+			0);
+		std::string path = output.substr(0, output.find('\n'));
+		size_t start = 0;
+		for (;;) {
+			size_t end = path.find(':', start);
+			std::string entry = path.substr(start, end - start);
+			EXPECT_TRUE(!entry.empty() && (entry[0] == '/' || entry.compare(0, 7, "$ORIGIN") == 0))
+				<< "RUNPATH " << path;
+			if (end == std::string::npos)
+				break;
+			start = end + 1;
+		}
 	}
 }

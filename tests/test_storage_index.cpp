@@ -195,6 +195,19 @@ TEST_F(IndexRegistry, ToolsAnswerMistakesOnStandardErrorWithTheirStatus)
 		EXPECT_EQ(Tool(c.tool, c.arguments, &output), c.status) << output;
 		EXPECT_EQ(output.compare(0, strlen(c.says), c.says), 0) << output;
 	}
+
+	// A HOME that is a file: the settings folder the indices are kept in is
+	// the cause to name, not an input/output error.
+	std::string home = testenv::Path("home-file");
+	testenv::WriteFile(home, "");
+	std::string output;
+	EXPECT_EQ(testenv::RunCommand("env -u B_USER_SETTINGS_DIRECTORY -u XDG_CONFIG_HOME HOME='"
+					  + home + "' '" + KIT_BUILD_DIR + "/lsindex' 2>&1",
+				  "", &output),
+		1);
+	EXPECT_EQ(output,
+		"lsindex: boot volume: its indices are kept under the settings folder " + home
+			+ "/.config, which cannot be used: Not a directory\n");
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include <FindDirectory.h>
+#include <Path.h>
 #include <Volume.h>
 #include <VolumeRoster.h>
 #include <fs_index.h>
@@ -58,8 +60,19 @@ int List(const char* path)
 			return Fail(path, "not on a mounted volume");
 	}
 	DIR* indices = fs_open_index_dir(volume.Device());
-	if (indices == NULL)
-		return Fail(path != NULL ? path : "boot volume", strerror(errno));
+	if (indices == NULL) {
+		int error = errno;
+		const char* subject = path != NULL ? path : "boot volume";
+		// The indices are kept under the user's settings folder: a folder
+		// that cannot be made there is the cause to name.
+		BPath settings;
+		if (error != ENODEV && find_directory(B_USER_SETTINGS_DIRECTORY, &settings) == B_OK) {
+			std::string reason = std::string("its indices are kept under the settings folder ")
+				+ settings.Path() + ", which cannot be used: " + strerror(error);
+			return Fail(subject, reason.c_str());
+		}
+		return Fail(subject, strerror(error));
+	}
 	std::vector<std::pair<std::string, std::string>> rows;
 	int result = 0;
 	while (struct dirent* entry = fs_read_index_dir(indices)) {

@@ -241,12 +241,49 @@ int fs_stat_index(dev_t device, const char* name, index_info* info)
 	return B_OK;
 }
 
+namespace {
+
+// The errno for a status of the registry's folder, so that the caller
+// names the real cause (a settings folder under a HOME that is a file is
+// "not a folder", not an input/output error).
+int errno_of(status_t status)
+{
+	switch (status) {
+	case B_BAD_VALUE:
+		return ENODEV; // no mounted volume of that device
+	case B_NOT_A_DIRECTORY:
+		return ENOTDIR;
+	case B_ENTRY_NOT_FOUND:
+		return ENOENT;
+	case B_PERMISSION_DENIED:
+		return EACCES;
+	case B_NOT_ALLOWED:
+		return EPERM;
+	case B_READ_ONLY_DEVICE:
+		return EROFS;
+	case B_DEVICE_FULL:
+		return ENOSPC;
+	case B_NAME_TOO_LONG:
+		return ENAMETOOLONG;
+	case B_LINK_LIMIT:
+		return ELOOP;
+	case B_NO_MEMORY:
+		return ENOMEM;
+	case B_FILE_EXISTS:
+		return EEXIST;
+	default:
+		return EIO;
+	}
+}
+
+} // namespace
+
 DIR* fs_open_index_dir(dev_t device)
 {
 	std::string folder;
 	status_t status = registry_of(device, &folder);
 	if (status != B_OK) {
-		errno = status == B_BAD_VALUE ? ENODEV : EIO;
+		errno = errno_of(status);
 		return NULL;
 	}
 	IndexDir* index = new (std::nothrow) IndexDir;
