@@ -80,8 +80,16 @@ std::string compose(const std::vector<std::string>& calendars, const std::vector
 	std::string body;
 	for (const std::string& calendar : calendars)
 		body += calendar;
-	for (const Piece& piece : pieces)
+	for (const Piece& piece : pieces) {
 		body += piece.text;
+		// A page cut short (or written so) could leave a comment, a style
+		// sheet, a title or a table open, which would swallow or reorder
+		// what follows it: each is closed, and where none is open the
+		// parser drops the end tags and the hidden span keeps the "-->".
+		if (piece.kind == Piece::kHTML)
+			body += "<span style=\"display:none\">--></span></style></title></textarea></script>"
+					"</xmp></noembed></noframes></table></table></table></table>";
+	}
 	if (!attachments.empty())
 		body += attachment_list(attachments);
 	return textpage::page(body);

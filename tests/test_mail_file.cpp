@@ -2,6 +2,8 @@
 // with GMime, and the part the host hands to the add-on.
 #include <gtest/gtest.h>
 
+#include <gumbo.h>
+
 #include <string>
 #include <vector>
 
@@ -33,6 +35,47 @@ Read read(const std::string& message)
 }
 
 const char kBOM[] = "\xef\xbb\xbf";
+
+// The text a reader sees of a page, as the engine's parser reads it: no
+// comments, style sheets, titles, scripts or hidden elements.
+void visible_text(const GumboNode* node, std::string* out)
+{
+	if (node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_WHITESPACE) {
+		out->append(node->v.text.text);
+		return;
+	}
+	if (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_DOCUMENT)
+		return;
+	const GumboVector* children = &node->v.document.children;
+	if (node->type == GUMBO_NODE_ELEMENT) {
+		const GumboElement& element = node->v.element;
+		switch (element.tag) {
+		case GUMBO_TAG_STYLE:
+		case GUMBO_TAG_SCRIPT:
+		case GUMBO_TAG_TITLE:
+		case GUMBO_TAG_TEXTAREA:
+		case GUMBO_TAG_HEAD:
+			return;
+		default:
+			break;
+		}
+		const GumboAttribute* style = gumbo_get_attribute(&element.attributes, "style");
+		if (style != NULL && strstr(style->value, "display:none") != NULL)
+			return;
+		children = &element.children;
+	}
+	for (unsigned i = 0; i < children->length; i++)
+		visible_text((const GumboNode*)children->data[i], out);
+}
+
+std::string visible_text(const std::string& page)
+{
+	GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, page.data(), page.size());
+	std::string text;
+	visible_text(output->document, &text);
+	gumbo_destroy_output(&kGumboDefaultOptions, output);
+	return text;
+}
 
 } // namespace
 
@@ -418,6 +461,33 @@ TEST(MailFile, ListsThePartsOfAMessageOfNoText)
 	EXPECT_TRUE(result.read);
 	EXPECT_FALSE(result.found);
 	EXPECT_TRUE(result.asked.empty());
+}
+
+// A page of the message that leaves a comment, a style sheet, a title or a
+// table open must not swallow or move what follows it.
+TEST(MailFile, APageLeftOpenKeepsTheRestOfTheMessage)
+{
+	for (const char* open : {"<p>a <!-- open", "<p>a<style>p{}", "<p>a<title>x", "<p>a<textarea>",
+			 "<table><tr><td>a", "<p>a --> b"}) {
+		SCOPED_TRACE(open);
+		std::string message
+			= "From: a@example.org\r\nContent-Type: multipart/mixed; boundary=m\r\n\r\n"
+			  "--m\r\nContent-Type: text/html\r\n\r\n"
+			+ std::string(open)
+			+ "\r\n--m\r\nContent-Type: message/rfc822\r\n\r\n"
+			  "From: b@example.org\r\nSubject: inner\r\n\r\ninner text\r\n--m--\r\n";
+		Read result = read(message);
+		ASSERT_TRUE(result.found);
+		std::string text = visible_text(result.body());
+		size_t subject = text.find("Subject: inner");
+		EXPECT_NE(subject, std::string::npos) << text;
+		EXPECT_NE(text.find("inner text", subject), std::string::npos) << text;
+		// The page's own "-->" is text; the closing one never shows.
+		size_t arrows = 0;
+		for (size_t at = text.find("-->"); at != std::string::npos; at = text.find("-->", at + 1))
+			arrows++;
+		EXPECT_EQ(arrows, strstr(open, "-->") != NULL ? 1u : 0u) << text;
+	}
 }
 
 TEST(MailFile, ReadsWhatItCanOfBrokenMessages)
