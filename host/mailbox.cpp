@@ -117,36 +117,58 @@ namespace {
 		return true;
 	}
 
+	// The code point of the UTF-8 sequence at text[*i], which *i is moved
+	// past; a byte that starts none stands for itself.
+	unsigned next_code_point(const std::string& text, size_t* i)
+	{
+		unsigned char c = (unsigned char)text[(*i)++];
+		int more = c >= 0xf0 ? 3 : c >= 0xe0 ? 2 : c >= 0xc0 ? 1 : 0;
+		unsigned code = more == 0 ? c : c & (0x3f >> more);
+		for (; more > 0 && *i < text.size() && ((unsigned char)text[*i] & 0xc0) == 0x80; more--)
+			code = code << 6 | ((unsigned char)text[(*i)++] & 0x3f);
+		return code;
+	}
+
+	// The columns a terminal gives the character: two for the wide East
+	// Asian scripts and emoji, none for a combining mark, else one.
+	size_t width_of(unsigned code)
+	{
+		if ((code >= 0x0300 && code <= 0x036f) || code == 0x200d
+			|| (code >= 0xfe00 && code <= 0xfe0f))
+			return 0;
+		bool wide = (code >= 0x1100 && code <= 0x115f) || (code >= 0x2e80 && code <= 0xa4cf)
+			|| (code >= 0xac00 && code <= 0xd7a3) || (code >= 0xf900 && code <= 0xfaff)
+			|| (code >= 0xfe30 && code <= 0xfe4f) || (code >= 0xff00 && code <= 0xff60)
+			|| (code >= 0xffe0 && code <= 0xffe6) || (code >= 0x1f300 && code <= 0x1faff)
+			|| (code >= 0x20000 && code <= 0x3fffd);
+		return wide ? 2 : 1;
+	}
+
 	size_t columns(const std::string& text)
 	{
 		size_t count = 0;
-		for (unsigned char c : text)
-			count += (c & 0xc0) != 0x80;
+		for (size_t i = 0; i < text.size();)
+			count += width_of(next_code_point(text, &i));
 		return count;
 	}
 
-	// Cut to width columns (a character a column), with "…" where cut, and
-	// padded with spaces.
+	// Cut to width columns, with "…" where cut, and padded with spaces.
 	std::string fit(const std::string& text, size_t width)
 	{
-		std::string result;
-		size_t used = 0;
-		size_t total = columns(text);
-		for (size_t i = 0; i < text.size(); i++) {
-			unsigned char c = (unsigned char)text[i];
-			if ((c & 0xc0) != 0x80) {
-				if (total > width && used == width - 1) {
-					result += "\xe2\x80\xa6";
-					used++;
+		if (columns(text) > width) {
+			std::string cut;
+			size_t used = 0;
+			for (size_t i = 0; i < text.size();) {
+				size_t at = i;
+				size_t wide = width_of(next_code_point(text, &i));
+				if (used + wide > width - 1)
 					break;
-				}
-				used++;
+				cut.append(text, at, i - at);
+				used += wide;
 			}
-			result += (char)c;
+			return cut + "\xe2\x80\xa6" + std::string(width - 1 - used, ' ');
 		}
-		if (used < width)
-			result.append(width - used, ' ');
-		return result;
+		return text + std::string(width - columns(text), ' ');
 	}
 
 	std::string messages_text(size_t count)

@@ -119,6 +119,12 @@ TEST(Mailbox, ListLinesAreOneLineEachWhateverTheHeaderSays)
 		{"a long name is cut to its column",
 			"From: Abcdefghijklmnopqrstuvwxyz <a@example.org>\nSubject: s\n",
 			"   7  -                 Abcdefghijklmnopqrs\xe2\x80\xa6  s\n"},
+		// Chinese takes two columns a character, as the terminal draws it.
+		{"a wide name is cut by its columns",
+			"From: =?UTF-8?B?5byg5LiJ5p2O5Zub546L5LqU6LW15YWt6ZmI5LiD5YiY5YWr?= <z@example.org>\n"
+			"Subject: s\n",
+			"   7  -                 \xe5\xbc\xa0\xe4\xb8\x89\xe6\x9d\x8e\xe5\x9b\x9b\xe7\x8e"
+			"\x8b\xe4\xba\x94\xe8\xb5\xb5\xe5\x85\xad\xe9\x99\x88\xe2\x80\xa6   s\n"},
 		{"control characters are escaped",
 			"From: =?UTF-8?Q?Eve=1B=5B2J=07?= <e@example.org>\n"
 			"Subject: =?UTF-8?Q?a=0D=0A___8__forged=C2=9B?=\n",
