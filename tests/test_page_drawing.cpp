@@ -135,6 +135,31 @@ TEST(PageDrawing, RoundsCornersOfBackgroundsBordersAndClips)
 	EXPECT_EQ(page.At(0, 136), kRed);
 }
 
+TEST(PageDrawing, RoundsPicturesAndClipsThem)
+{
+	// One red pixel, drawn 80 x 80.
+	const std::string red
+		= "<img src='data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAA"
+		  "fFcSJAAAADUlEQVR4nGP4z8DwHwAFAAH/iZk9HQAAAABJRU5ErkJggg==' width=80 "
+		  "height=80 style='display:block";
+	DrawnPage page("<!doctype html><body style='margin:0'>" + red
+		+ ";border-radius:50%'><div style='margin-top:10px;width:60px;border-radius:10px;"
+		  "overflow:hidden'>"
+		+ red + "'></div>");
+	// A disc: its box's corners are the page's, its middle and sides red.
+	EXPECT_EQ(page.At(2, 2), kWhite);
+	EXPECT_EQ(page.At(77, 77), kWhite);
+	EXPECT_EQ(page.At(40, 40), kRed);
+	EXPECT_EQ(page.At(40, 1), kRed);
+	EXPECT_EQ(page.At(1, 40), kRed);
+	// In a rounded clip 60 wide: cut to it, its corners rounded.
+	EXPECT_EQ(page.At(0, 90), kWhite);
+	EXPECT_EQ(page.At(30, 90), kRed);
+	EXPECT_EQ(page.At(0, 110), kRed);
+	EXPECT_EQ(page.At(59, 110), kRed);
+	EXPECT_EQ(page.At(61, 110), kWhite);
+}
+
 TEST(PageDrawing, DrawsDashedAndDottedBordersInPieces)
 {
 	struct Case {
@@ -257,9 +282,19 @@ TEST(PageDrawing, MaxHeightHoldsABlockAndHidesWhatOverflows)
 		10);
 	EXPECT_EQ(red_bar_top("<!doctype html>", "<div style='max-height:50px'>A</div>"),
 		red_bar_top("<!doctype html>", "<div>A</div>"));
+	// Neither its text nor its pictures show.
 	DrawnPage page("<!doctype html><body style='margin:0'><div style='max-height:0;"
-				   "overflow:hidden;font-size:30px'>WWWW</div>");
+				   "overflow:hidden;font-size:30px'>WWWW<img src='data:image/png;base64,"
+				   "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR4nGP4z8DwHwAFAAH/"
+				   "iZk9HQAAAABJRU5ErkJggg==' width=50 height=50></div>");
 	EXPECT_FALSE(page.Box(kBlack, 100).IsValid());
+	EXPECT_FALSE(page.Box(kRed, 1).IsValid());
+	// A picture taller than the block is cut at its foot.
+	DrawnPage cut("<!doctype html><body style='margin:0'><div style='max-height:20px;"
+				  "overflow:hidden'><img src='data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEA"
+				  "AAABCAYAAAAfFcSJAAAADUlEQVR4nGP4z8DwHwAFAAH/iZk9HQAAAABJRU5ErkJggg==' "
+				  "width=50 height=50 style='display:block'></div>");
+	EXPECT_EQ(cut.Box(kRed, 1), BRect(0, 0, 49, 19));
 }
 
 TEST(PageDrawing, PicturesNotDrawnTakeTheRoomABrowserGives)

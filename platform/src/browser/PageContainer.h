@@ -124,6 +124,8 @@ private:
 	void DrawRoundedBorders(const litehtml::borders& borders, const litehtml::position& box);
 	void FillDisc(const litehtml::position& box, const litehtml::web_color& color, bool ring);
 	void DrawImage(const Image& image, const litehtml::background_paint& bg);
+	void DrawImagePart(const Image& image, const litehtml::position& tile,
+		const litehtml::position& area, const litehtml::background_paint& bg);
 	void DrawPlaceholder(const std::string& src, const litehtml::position& box);
 	bool Clip(litehtml::position* box) const;
 
@@ -147,6 +149,8 @@ private:
 		litehtml::border_radiuses radius; // all zero for a plain rectangle
 	};
 	std::vector<ClipBox> fClips;
+	// The innermost clip when it has rounded corners, else null.
+	const ClipBox* RoundedClip() const;
 	std::string fClickedLink;
 };
 

@@ -4,6 +4,8 @@
 
 #include <strings.h>
 
+#include <vector>
+
 #include <View.h>
 
 #include "PageContainerPrivate.h"
@@ -92,6 +94,9 @@ void PageContainer::DrawImage(const Image& image, const litehtml::background_pai
 		Fill(area, litehtml::web_color(pixel[0], pixel[1], pixel[2], pixel[3]));
 		return;
 	}
+	// A tile cut by the clip, or with rounded corners to mask, is drawn as
+	// its visible part; a whole one straight from the picture's pixels.
+	bool masked = any_radius(bg.border_radius) || RoundedClip() != NULL;
 	// Only the tiles that meet the visible area are drawn.
 	for (int y = startY; y < area.bottom(); y += height) {
 		if (y + height > area.y) {
@@ -99,11 +104,16 @@ void PageContainer::DrawImage(const Image& image, const litehtml::background_pai
 				if (x + width > area.x) {
 					litehtml::position tile(x, y, width, height);
 					litehtml::position visible = tile;
-					if (intersect(&visible, area))
-						view_draw_pixels(fView,
-							BRect(fOrigin.x + x, fOrigin.y + y, fOrigin.x + x + width - 1,
-								fOrigin.y + y + height - 1),
-							image.pixels.Pixels(), image.pixels.Width(), image.pixels.Height());
+					if (intersect(&visible, area)) {
+						bool whole = visible.width == tile.width && visible.height == tile.height;
+						if (masked || !whole)
+							DrawImagePart(image, tile, area, bg);
+						else
+							view_draw_pixels(fView,
+								BRect(fOrigin.x + x, fOrigin.y + y, fOrigin.x + x + width - 1,
+									fOrigin.y + y + height - 1),
+								image.pixels.Pixels(), image.pixels.Width(), image.pixels.Height());
+					}
 				}
 				if (!repeatX)
 					break;
@@ -112,6 +122,49 @@ void PageContainer::DrawImage(const Image& image, const litehtml::background_pai
 		if (!repeatY)
 			break;
 	}
+}
+
+void PageContainer::DrawImagePart(const Image& image, const litehtml::position& tile,
+	const litehtml::position& area, const litehtml::background_paint& bg)
+{
+	litehtml::position visible = tile;
+	if (!intersect(&visible, area))
+		return;
+	RoundedBox shape(bg.border_box, bg.border_radius);
+	const ClipBox* clipBox = RoundedClip();
+	RoundedBox clip = clipBox != NULL ? RoundedBox(clipBox->rounded, clipBox->radius)
+									  : RoundedBox(visible, litehtml::border_radiuses());
+	// The visible part at the size it is drawn (nearest source pixel), the
+	// corners' pixels faded by how much of them is inside.
+	std::vector<uint8> pixels((size_t)visible.width * visible.height * 4);
+	const uint8* source = image.pixels.Pixels();
+	int sourceWidth = image.pixels.Width(), sourceHeight = image.pixels.Height();
+	for (int y = 0; y < visible.height; y++) {
+		int pageY = visible.y + y;
+		int sy = (int)((int64)(pageY - tile.y) * sourceHeight / tile.height);
+		int shapeLeft, shapeRight, clipLeft, clipRight;
+		shape.Insets(pageY, &shapeLeft, &shapeRight);
+		clip.Insets(pageY, &clipLeft, &clipRight);
+		int safeLeft = std::max((int)shape.left + shapeLeft, (int)clip.left + clipLeft);
+		int safeRight = std::min((int)shape.right - shapeRight, (int)clip.right - clipRight);
+		for (int x = 0; x < visible.width; x++) {
+			int pageX = visible.x + x;
+			int sx = (int)((int64)(pageX - tile.x) * sourceWidth / tile.width);
+			const uint8* from = source + ((size_t)sy * sourceWidth + sx) * 4;
+			uint8* to = &pixels[((size_t)y * visible.width + x) * 4];
+			float coverage = 1;
+			if (pageX < safeLeft || pageX >= safeRight)
+				coverage = shape.Coverage(pageX, pageY) * clip.Coverage(pageX, pageY);
+			to[0] = from[0];
+			to[1] = from[1];
+			to[2] = from[2];
+			to[3] = (uint8)(from[3] * coverage + 0.5f);
+		}
+	}
+	view_draw_pixels(fView,
+		BRect(fOrigin.x + visible.x, fOrigin.y + visible.y, fOrigin.x + visible.right() - 1,
+			fOrigin.y + visible.bottom() - 1),
+		pixels.data(), visible.width, visible.height);
 }
 
 void PageContainer::DrawPlaceholder(const std::string& src, const litehtml::position& box)
