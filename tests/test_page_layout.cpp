@@ -235,6 +235,25 @@ TEST(PageLayout, CentringCentresBlocksAndLeavesTheirTextLeft)
 	EXPECT_EQ(cell[0].right, 771);
 }
 
+TEST(PageLayout, AlignRightMovesTheBlocksInsideToTheRight)
+{
+	// td align=right round a table, div align=right round a div and round
+	// a table with margin:0: each 300 px box at the right edge, the table's
+	// text at its left, the div's at its right (the cell's is 1 px in,
+	// its padding).
+	LaidOutPage page("align-right.html");
+	std::vector<BRect> boxes = page.Boxes(rgb(0x99ccff));
+	ASSERT_EQ(boxes.size(), 3u);
+	const int rights[] = {770, 771, 771};
+	for (size_t i = 0; i < boxes.size(); i++) {
+		EXPECT_EQ(boxes[i].left, rights[i] - 299) << i;
+		EXPECT_EQ(boxes[i].right, rights[i]) << i;
+	}
+	EXPECT_LE(page.TextLeft(boxes[0]) - boxes[0].left, 3);
+	EXPECT_GT(page.TextLeft(boxes[1]) - boxes[1].left, 100);
+	EXPECT_LE(page.TextLeft(boxes[2]) - boxes[2].left, 3);
+}
+
 TEST(PageLayout, BackgroundsThatDoNotParseDrawNone)
 {
 	LaidOutPage page("backgrounds-unparsed.html");
@@ -250,6 +269,12 @@ TEST(PageLayout, BackgroundsThatDoNotParseDrawNone)
 	EXPECT_GT(gradient.green, 200);
 	EXPECT_GT(gradient.blue, 200);
 	EXPECT_EQ(page.Count(rgb(0x000000)) < 3000, true); // text only, no black fill
+
+	// Colours of eight hex digits: an opaque white card with navy text.
+	LaidOutPage alpha("alpha-hex-colors.html");
+	EXPECT_EQ(alpha.Count(rgb(0x000000)), 0);
+	EXPECT_GT(alpha.Count(rgb(0xffffff)), 700 * 50);
+	EXPECT_GT(alpha.Count(rgb(0x00233c)), 50);
 }
 
 TEST(PageHints, ReadsLegacyColoursAndIntegers)

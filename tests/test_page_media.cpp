@@ -56,6 +56,8 @@ TEST(PageMedia, DecidesQueriesAsABrowserDoes)
 		{"tv", false, false},
 		{"screen and (max-width: 600px", false, false},
 		{"@{}", false, false},
+		{"(-.;", false, false},
+		{"(width > -.5px)", true, true},
 	};
 	for (const Case& c : cases) {
 		EXPECT_EQ(PageMedia::Matches(c.list, 772, 600), c.at772) << c.list;

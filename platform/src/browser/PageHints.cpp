@@ -26,38 +26,47 @@ namespace {
 		return NULL;
 	}
 
-	// Whether the element's align attribute centres its descendants: on
-	// <center> always, on the block containers that take the attribute
-	// when it says so.
-	bool aligns_to_centre(const litehtml::element* element)
+	// How the element's align attribute aligns its descendants: on
+	// <center> to the centre always, on the block containers that take the
+	// attribute as it says ("center", "middle", "left", "right").
+	PageHints::Align alignment_of(const litehtml::element* element)
 	{
 		if (is_tag(element, "center"))
-			return true;
+			return PageHints::kCentre;
 		static const char* const kAligning[] = {"div", "td", "th", "tr", "tbody", "thead", "tfoot",
 			"caption"};
 		bool takes = false;
 		for (const char* name : kAligning)
 			takes = takes || is_tag(element, name);
 		const char* align = element->get_attr("align");
-		return takes && align != NULL
-			&& (strcasecmp(align, "center") == 0 || strcasecmp(align, "middle") == 0);
+		if (!takes || align == NULL)
+			return PageHints::kNone;
+		if (strcasecmp(align, "center") == 0 || strcasecmp(align, "middle") == 0)
+			return PageHints::kCentre;
+		if (strcasecmp(align, "right") == 0)
+			return PageHints::kRight;
+		if (strcasecmp(align, "left") == 0)
+			return PageHints::kLeft;
+		return PageHints::kNone;
 	}
 
-	// Whether the block's container centres it: the nearest ancestor that
-	// sets text-align is a centring one whose text-align the page left
-	// centred. Tables stop it: what is inside them starts afresh.
-	bool centred_by_ancestor(const litehtml::element* block)
+	// How the block's container aligns it: the nearest ancestor that sets
+	// text-align is an aligning one whose text-align the page left as the
+	// attribute says. Tables stop it: what is inside them starts afresh.
+	PageHints::Align alignment_from_ancestor(const litehtml::element* block)
 	{
+		static const char* const kValues[] = {NULL, "center", "left", "right"};
 		for (litehtml::element::ptr at = block->parent(); at != NULL; at = at->parent()) {
 			const char* own = at->get_style_property("text-align", false, NULL);
 			if (own != NULL && strcasecmp(own, "inherit") == 0)
 				own = NULL;
-			if (aligns_to_centre(at.get()) && own != NULL && strcasecmp(own, "center") == 0)
-				return true;
+			PageHints::Align align = alignment_of(at.get());
+			if (align != PageHints::kNone && own != NULL && strcasecmp(own, kValues[align]) == 0)
+				return align;
 			if (own != NULL || is_tag(at.get(), "table"))
-				return false;
+				return PageHints::kNone;
 		}
-		return false;
+		return PageHints::kNone;
 	}
 
 } // namespace
@@ -71,8 +80,7 @@ void PageHints::AddAttributeHints(litehtml::element* element, litehtml::style* s
 		std::string color = LegacyColor(bgcolor);
 		hint("background-color", color.empty() ? "transparent" : color.c_str());
 	}
-	const char* align = element->get_attr("align");
-	if (align != NULL && aligns_to_centre(element))
+	if (alignment_of(element) == kCentre)
 		hint("text-align", "center");
 	if (is_tag(element, "table")) {
 		// The engine gave the attribute's text as the border's width.
@@ -107,25 +115,27 @@ void PageHints::AddAttributeHints(litehtml::element* element, litehtml::style* s
 	}
 }
 
-bool PageHints::CentredBeforeStyles(litehtml::element* element, litehtml::style* style)
+PageHints::Align PageHints::AlignedBeforeStyles(litehtml::element* element, litehtml::style* style)
 {
 	bool table = is_tag(element, "table");
 	if (!table && !is_tag(element, "div"))
-		return false;
-	if (!centred_by_ancestor(element))
-		return false;
-	// What is inside a centred table starts at the left again.
-	if (table && element->get_style_property("text-align", false, NULL) == NULL)
+		return kNone;
+	Align align = alignment_from_ancestor(element);
+	// What is inside an aligned table starts at the left again.
+	if (align != kNone && table && element->get_style_property("text-align", false, NULL) == NULL)
 		style->add_property("text-align", "left", NULL, false, element);
-	return true;
+	return align;
 }
 
-void PageHints::Centre(litehtml::css_margins* margins)
+void PageHints::AlignMargins(Align align, litehtml::css_margins* margins)
 {
+	// Margins of the block's own that are auto win.
 	if (margins->left.is_predefined() || margins->right.is_predefined())
 		return;
-	margins->left.predef(0);
-	margins->right.predef(0);
+	if (align == kCentre || align == kRight)
+		margins->left.predef(0);
+	if (align == kCentre)
+		margins->right.predef(0);
 }
 
 int PageHints::TableCap(const litehtml::element& element, const litehtml::css_length& maxWidth,

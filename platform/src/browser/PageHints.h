@@ -11,7 +11,7 @@
 //   groups and caption centre their text and their descendant blocks, as
 //   browsers' "-webkit-center" does: a table or div inside is centred
 //   unless it aligns itself, and a table so centred starts its own text at
-//   the left again;
+//   the left again; align=right moves them to the right the same way;
 // - a table's max-width caps its width (the engine ignores it on tables).
 // Hints sit below the page's own style sheets, as in a browser.
 #ifndef KIT_BROWSER_PAGE_HINTS_H
@@ -25,6 +25,8 @@ namespace kit {
 
 class PageHints {
 public:
+	enum Align { kNone, kCentre, kLeft, kRight };
+
 	// A legacy colour value as "#rrggbb"; empty when it gives none.
 	static std::string LegacyColor(const std::string& value);
 	// The rules for parsing non-negative integers: -1 on an error.
@@ -32,12 +34,13 @@ public:
 
 	// The hints of the element's attributes, into its style.
 	static void AddAttributeHints(litehtml::element* element, litehtml::style* style);
-	// Whether the element is a block that its container centres (as
-	// "-webkit-center" does), before its styles are read; a table so
-	// centred gets its text-align reset.
-	static bool CentredBeforeStyles(litehtml::element* element, litehtml::style* style);
-	// Auto margins for a centred block, unless one of its own is auto.
-	static void Centre(litehtml::css_margins* margins);
+	// How the element's container aligns it, if it is a block that its
+	// container's align attribute (or <center>) moves, as "-webkit-center"
+	// and "-webkit-right" do; read before its styles, when a table so
+	// aligned gets its text-align reset.
+	static Align AlignedBeforeStyles(litehtml::element* element, litehtml::style* style);
+	// The margins that align a block, unless one of its own is auto.
+	static void AlignMargins(Align align, litehtml::css_margins* margins);
 	// The width a table is capped at, or -1.
 	static int TableCap(const litehtml::element& element, const litehtml::css_length& maxWidth,
 		int fontSize, int containerWidth);
@@ -56,10 +59,10 @@ public:
 
 	void parse_styles(bool isReparse) override
 	{
-		bool centred = PageHints::CentredBeforeStyles(this, &this->m_style);
+		PageHints::Align align = PageHints::AlignedBeforeStyles(this, &this->m_style);
 		Base::parse_styles(isReparse);
-		if (centred)
-			PageHints::Centre(&this->m_css_margins);
+		if (align != PageHints::kNone)
+			PageHints::AlignMargins(align, &this->m_css_margins);
 	}
 
 	int render(int x, int y, int maxWidth, bool secondPass) override

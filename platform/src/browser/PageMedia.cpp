@@ -59,13 +59,16 @@ namespace {
 			}
 			Token token;
 			bool sign = (c == '-' || c == '+') && i + 1 < n
-				&& (isdigit((unsigned char)text[i + 1]) || text[i + 1] == '.');
+				&& (isdigit((unsigned char)text[i + 1])
+					|| (text[i + 1] == '.' && i + 2 < n && isdigit((unsigned char)text[i + 2])));
 			if (isdigit(c) || sign
 				|| (c == '.' && i + 1 < n && isdigit((unsigned char)text[i + 1]))) {
 				char* end;
 				std::string rest = text.substr(i, 32);
 				token.kind = Token::kNumber;
 				token.number = strtod(rest.c_str(), &end);
+				if (end == rest.c_str())
+					return false;
 				i += end - rest.c_str();
 				while (i < n && (isalpha((unsigned char)text[i]) || text[i] == '%'))
 					token.text += tolower((unsigned char)text[i++]);
