@@ -156,7 +156,65 @@ namespace {
 		return true;
 	}
 
+	// ISO-2022-JP (RFC 1468, with code page 50221's katakana shifts) as
+	// EUC-JP: the same JIS X 0208 and 0212 rows with their high bits set.
+	std::string jis_as_euc(const std::string& bytes)
+	{
+		enum { kASCII, kKanji, kSupplement, kKatakana } mode = kASCII;
+		std::string out;
+		out.reserve(bytes.size());
+		for (size_t i = 0; i < bytes.size(); i++) {
+			unsigned char c = bytes[i];
+			if (c == 0x1b) {
+				std::string escape = bytes.substr(i + 1, 3);
+				if (escape.compare(0, 2, "(B") == 0 || escape.compare(0, 2, "(J") == 0) {
+					mode = kASCII;
+					i += 2;
+				} else if (escape.compare(0, 2, "(I") == 0) {
+					mode = kKatakana;
+					i += 2;
+				} else if (escape.compare(0, 2, "$@") == 0 || escape.compare(0, 2, "$B") == 0) {
+					mode = kKanji;
+					i += 2;
+				} else if (escape == "$(D") {
+					mode = kSupplement;
+					i += 3;
+				} else
+					out += (char)c;
+				continue;
+			}
+			if (c == 0x0e || c == 0x0f) {
+				mode = c == 0x0e ? kKatakana : kASCII;
+				continue;
+			}
+			bool graphic = c >= 0x21 && c <= 0x7e;
+			if (mode == kKatakana && c >= 0x21 && c <= 0x5f) {
+				out += '\x8e';
+				out += (char)(c | 0x80);
+			} else if ((mode == kKanji || mode == kSupplement) && graphic && i + 1 < bytes.size()
+				&& (unsigned char)bytes[i + 1] >= 0x21 && (unsigned char)bytes[i + 1] <= 0x7e) {
+				if (mode == kSupplement)
+					out += '\x8f';
+				out += (char)(c | 0x80);
+				out += (char)(bytes[++i] | 0x80);
+			} else
+				out += (char)c;
+		}
+		return out;
+	}
+
 } // namespace
+
+std::string prepare(const std::string& label, std::string* bytes)
+{
+	std::string name = iconv_name(label);
+	if (strcasecmp(name.c_str(), "ISO-2022-JP") == 0 || strcasecmp(name.c_str(), "CSISO2022JP") == 0
+		|| strcasecmp(name.c_str(), "ISO2022JP") == 0) {
+		*bytes = jis_as_euc(*bytes);
+		return "EUC-JP-MS";
+	}
+	return name;
+}
 
 std::string iconv_name(const std::string& label)
 {
@@ -207,13 +265,14 @@ std::string valid_utf8(const char* bytes, size_t length)
 
 std::string to_utf8(const char* bytes, size_t length, const std::string& label)
 {
-	std::string name = iconv_name(label);
+	std::string text(bytes, length);
+	std::string name = prepare(label, &text);
 	if (name.empty())
 		name = is_utf8(bytes, length) ? "UTF-8" : "WINDOWS-1252";
 	std::string out;
 	if (strcasecmp(name.c_str(), "UTF-8") == 0)
 		out = valid_utf8(bytes, length);
-	else if (!convert(bytes, length, name, &out) || !is_utf8(out.data(), out.size()))
+	else if (!convert(text.data(), text.size(), name, &out) || !is_utf8(out.data(), out.size()))
 		out = valid_utf8(bytes, length);
 	if (out.compare(0, 3, "\xef\xbb\xbf") == 0)
 		out.erase(0, 3);

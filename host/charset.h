@@ -17,6 +17,13 @@ namespace charset {
 // label is empty or names no charset iconv converts from.
 std::string iconv_name(const std::string& label);
 
+// Prepares bytes of the labelled charset for iconv and returns the name
+// to convert them from: ISO-2022-JP is rewritten as EUC-JP-MS, since
+// iconv's ISO-2022-JP lacks the NEC and IBM characters (circled digits,
+// "㈱") that Japanese mail is full of and that readers decode. Empty as
+// iconv_name is.
+std::string prepare(const std::string& label, std::string* bytes);
+
 // The bytes as UTF-8: converted from the labelled charset, each byte that
 // is no character of it replaced by U+FFFD; a leading byte-order mark is
 // dropped. The result is always valid UTF-8.

@@ -122,7 +122,7 @@ std::string mended(const std::string& raw)
 		// A sender's raw UTF-8 in the word, whatever its label says.
 		std::string name = raw8bit && charset::is_utf8(bytes.data(), bytes.size())
 			? std::string("UTF-8")
-			: charset::iconv_name(label);
+			: charset::prepare(label, &bytes);
 		if (name.empty())
 			name = label;
 		out += "=?" + name + "?Q?";

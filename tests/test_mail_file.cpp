@@ -408,6 +408,7 @@ TEST(MailFile, DecodesHeadersAsAReaderExpects)
 		{"=?iso-8859-1?Q?caf\xe9?=", "", "caf\xc3\xa9"},
 		{"=?iso-8859-1?q?=93quoted=94?=", "", "\xe2\x80\x9cquoted\xe2\x80\x9d"},
 		{"=?shift_jis?B?h0A=?=", "", "\xe2\x91\xa0"},
+		{"=?ISO-2022-JP?B?GyRCLSEtahsoQg==?=", "", "\xe2\x91\xa0\xe3\x88\xb1"},
 		// Raw 8-bit text: UTF-8, else the body's charset, else windows-1252.
 		{"caf\xc3\xa9", "", "caf\xc3\xa9"},
 		{"\x93quoted\x94", "", "\xe2\x80\x9cquoted\xe2\x80\x9d"},
