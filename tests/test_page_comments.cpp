@@ -137,10 +137,15 @@ TEST(PageFile, ReadsAFileAsTheWholePageWouldBeRead)
 		std::string bytes;
 	} cases[] = {
 		{"empty", ""},
-		{"UTF-8", "<p>" + mixed + comment + mixed + "</p>"},
+		{"UTF-8", "<meta charset=utf-8><p>" + mixed + comment + mixed + "</p>"},
+		{"no declaration, ill-formed", "<p>" + mixed + comment + mixed + "</p>"},
+		// Windows-1252 shows only past the first windows: read again.
+		{"no declaration, Latin-1 late",
+			"<p>" + valid + "<!-- x -->caf\xe9" + std::string(300 << 10, 'z')},
 		{"valid UTF-8", "<p>" + valid + "<!--" + std::string(300 << 10, 'x') + "-->" + valid},
 		{"UTF-8 with a mark", "\xef\xbb\xbf<p>" + comment + "\xe2\x82\xac</p>"},
-		{"cut in a sequence", mixed + "\xf0\x9f\x98"},
+		{"cut in a sequence", "<meta charset=utf-8>" + mixed + "\xf0\x9f\x98"},
+		{"no declaration, cut in a sequence", valid + "\xf0\x9f\x98"},
 		{"Windows-1252",
 			"<meta charset=windows-1252><p>caf\xe9<!-- \x80 -->\x80" + std::string(300 << 10, 'z')},
 		{"UTF-16", std::string("\xff\xfe<\0p\0>\0<\0!\0-\0-\0 \0-\0-\0>\0a\0", 22)},

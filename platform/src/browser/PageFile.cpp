@@ -61,12 +61,36 @@ namespace {
 		return length;
 	}
 
+	// The page read whole from offset start (pread, so that a page found not
+	// to be UTF-8 halfway through is read again from its start), converted.
+	status_t read_whole(int fd, off_t start, size_t size, std::string* text, size_t* bytesRead)
+	{
+		std::string whole;
+		whole.resize(size);
+		size_t done = 0;
+		while (done < size) {
+			ssize_t got = pread(fd, &whole[done], size - done, start + (off_t)done);
+			if (got < 0 && errno == EINTR)
+				continue;
+			if (got < 0)
+				return kit_status_from_errno(errno);
+			if (got == 0)
+				break;
+			done += (size_t)got;
+		}
+		whole.resize(done);
+		*bytesRead = done;
+		text->assign(PageComments::Drop(PageText::ToUTF8(whole.data(), whole.size())));
+		return B_OK;
+	}
+
 } // namespace
 
 status_t PageFile::Read(int fd, size_t size, std::string* text, size_t* bytesRead)
 {
 	text->clear();
 	*bytesRead = 0;
+	off_t origin = lseek(fd, 0, SEEK_CUR);
 	std::vector<char> window(size < kWindowBytes ? size : kWindowBytes);
 	size_t filled = 0;
 	bool ended = false;
@@ -74,7 +98,11 @@ status_t PageFile::Read(int fd, size_t size, std::string* text, size_t* bytesRea
 	if (status != B_OK)
 		return status;
 	size_t bom;
-	if (PageText::Sniff(window.data(), filled, &bom) != "UTF-8") {
+	std::string declared = PageText::Sniff(window.data(), filled, &bom);
+	// A page that declares nothing is read as UTF-8 until a byte says it is
+	// not; then it is read again, whole. A pipe cannot be: it is read whole.
+	bool undeclared = declared.empty();
+	if (declared != "UTF-8" && !(undeclared && origin >= 0)) {
 		std::string whole(window.data(), filled);
 		window = std::vector<char>();
 		whole.resize(size);
@@ -96,6 +124,10 @@ status_t PageFile::Read(int fd, size_t size, std::string* text, size_t* bytesRea
 		const char* bytes = window.data() + start;
 		size_t length = cut - start;
 		if (PageText::ValidLength(bytes, length) != length) {
+			if (undeclared && !PageText::IsUTF8(bytes, length)) {
+				text->clear();
+				return read_whole(fd, origin, size, text, bytesRead);
+			}
 			checked.clear();
 			PageText::AppendValidUTF8(bytes, length, &checked);
 			bytes = checked.data();

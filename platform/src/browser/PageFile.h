@@ -1,8 +1,9 @@
 // A page's file read as the engine's text. A page in UTF-8 (most mail) is
 // read a window at a time, checked and its comments dropped as it goes, so
-// that its size costs memory only for what the engine is given; a page in
-// another encoding is read whole (one allocation of its size) and
-// converted.
+// that its size costs memory only for what the engine is given; so is a
+// page that declares no encoding, until a byte that is not UTF-8 shows it
+// to be Windows-1252. A page in another encoding is read whole (one
+// allocation of its size) and converted.
 #ifndef KIT_BROWSER_PAGE_FILE_H
 #define KIT_BROWSER_PAGE_FILE_H
 

@@ -31,9 +31,10 @@ namespace {
 		return text;
 	}
 
-	// A label as a page writes it, to the name iconv knows. Labels that
-	// browsers read as another encoding (Latin-1 as Windows-1252, UTF-16 in
-	// a <meta>, which a byte-order mark would have told) are read so here.
+	// A label as a page writes it, to the name iconv knows, or empty for one
+	// it does not know. Labels that browsers read as another encoding
+	// (Latin-1 as Windows-1252, UTF-16 in a <meta>, which a byte-order mark
+	// would have told) are read so here.
 	std::string encoding_for_label(std::string label)
 	{
 		size_t start = 0;
@@ -59,16 +60,16 @@ namespace {
 		if (label == "gb2312" || label == "x-gbk")
 			return "GBK";
 		if (label.empty() || label.size() > 40)
-			return "UTF-8";
+			return "";
 		for (char c : label) {
 			bool ok = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_'
 				|| c == '.' || c == ':';
 			if (!ok)
-				return "UTF-8";
+				return "";
 		}
 		iconv_t probe = iconv_open("UTF-8", label.c_str());
 		if (probe == (iconv_t)-1)
-			return "UTF-8";
+			return "";
 		iconv_close(probe);
 		for (char& c : label)
 			c = (c >= 'a' && c <= 'z') ? c - ('a' - 'A') : c;
@@ -332,17 +333,34 @@ std::string PageText::Sniff(const char* bytes, size_t length, size_t* bomLength)
 	}
 	std::string label = meta_label(bytes,
 		bytes + (length < kPrescanBytes ? length : kPrescanBytes));
-	return label.empty() ? std::string("UTF-8") : encoding_for_label(label);
+	return label.empty() ? label : encoding_for_label(label);
+}
+
+bool PageText::IsUTF8(const char* bytes, size_t length)
+{
+	const unsigned char* p = (const unsigned char*)bytes;
+	const unsigned char* end = p + length;
+	while (p < end) {
+		p += ValidLength((const char*)p, end - p);
+		if (p >= end)
+			break;
+		if (*p != 0)
+			return false;
+		p++;
+	}
+	return true;
 }
 
 std::string PageText::ToUTF8(const char* bytes, size_t length, std::string* encoding)
 {
 	size_t bom;
 	std::string found = Sniff(bytes, length, &bom);
-	if (encoding != NULL)
-		*encoding = found;
 	bytes += bom;
 	length -= bom;
+	if (found.empty())
+		found = IsUTF8(bytes, length) ? "UTF-8" : "WINDOWS-1252";
+	if (encoding != NULL)
+		*encoding = found;
 	if (found == "UTF-8") {
 		std::string text;
 		PageText::AppendValidUTF8((const char*)bytes, length, &text);
