@@ -13,7 +13,9 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
+#include <AppDefs.h>
 #include <InterfaceDefs.h>
 #include <Message.h>
 #include <Messenger.h>
@@ -21,6 +23,7 @@
 #include <kit/BrowserReplicant.h>
 #include <kit/Observe.h>
 
+#include "browser/PageView.h"
 #include "test_env.h"
 
 namespace {
@@ -115,6 +118,37 @@ public:
 		BMessage scroll(KIT_PAGE_SCROLL);
 		scroll.AddFloat("y", offset);
 		EXPECT_EQ(BMessenger(Page()).SendMessage(&scroll, (BHandler*)NULL, B_INFINITE_TIMEOUT),
+			B_OK);
+		Sync();
+	}
+
+	// Every pixel of the window.
+	std::string Picture() const
+	{
+		int32 width, height, bytesPerRow;
+		const uint8* bits = kit_window_frame_buffer(fWindow, &width, &height, &bytesPerRow);
+		return bits != NULL ? std::string((const char*)bits, (size_t)bytesPerRow * height) : "";
+	}
+
+	void ScrollSideways(float offset)
+	{
+		BMessage scroll(KIT_PAGE_SCROLL);
+		scroll.AddFloat("x", offset);
+		Send(&scroll);
+	}
+
+	void Wheel(float x, float y, int32 modifiers)
+	{
+		BMessage wheel(B_MOUSE_WHEEL_CHANGED);
+		wheel.AddFloat("be:wheel_delta_x", x);
+		wheel.AddFloat("be:wheel_delta_y", y);
+		wheel.AddInt32("modifiers", modifiers);
+		Send(&wheel);
+	}
+
+	void Send(BMessage* message)
+	{
+		EXPECT_EQ(BMessenger(Page()).SendMessage(message, (BHandler*)NULL, B_INFINITE_TIMEOUT),
 			B_OK);
 		Sync();
 	}
@@ -279,6 +313,230 @@ TEST(Page, ScrollsByMessageAndKeys)
 	}
 	page.Key(B_END);
 	EXPECT_EQ(page.At(10, 271), kGreen);
+}
+
+TEST(Page, ScrollsAPageWiderThanTheViewSideways)
+{
+	// 1200 pixels wide, 600 high, in a view of 400 x 272.
+	ShownPage page("<body style='margin:0'><div style='width:1200px'>"
+				   "<div style='float:left;width:400px;height:600px;background:#ff0000'></div>"
+				   "<div style='float:left;width:400px;height:600px;background:#0000ff'></div>"
+				   "<div style='float:left;width:400px;height:600px;background:#00ff00'></div>"
+				   "</div>");
+	BrowserReplicant* replicant = page.Replicant();
+	EXPECT_EQ(replicant->PageWidth(), 1200);
+	EXPECT_EQ(page.At(399, 0), kRed);
+
+	page.ScrollSideways(400);
+	EXPECT_EQ(replicant->HorizontalScrollOffset(), 400);
+	EXPECT_EQ(page.At(0, 0), kBlue);
+	EXPECT_EQ(page.At(399, 100), kBlue);
+	page.ScrollSideways(395);
+	EXPECT_EQ(page.At(4, 0), kRed);
+	EXPECT_EQ(page.At(5, 0), kBlue);
+	// Clamped: the right edge at the view's, the left at 0.
+	page.ScrollSideways(1e9);
+	EXPECT_EQ(replicant->HorizontalScrollOffset(), 1200 - 400);
+	EXPECT_EQ(page.At(399, 271), kGreen);
+	page.ScrollSideways(-50);
+	EXPECT_EQ(replicant->HorizontalScrollOffset(), 0);
+	// A vertical scroll leaves the horizontal offset alone, and the
+	// message can set both.
+	page.ScrollSideways(200);
+	page.Scroll(100);
+	EXPECT_EQ(replicant->HorizontalScrollOffset(), 200);
+	BMessage both(KIT_PAGE_SCROLL);
+	both.AddFloat("x", 440);
+	both.AddFloat("y", 20);
+	page.Send(&both);
+	EXPECT_EQ(replicant->HorizontalScrollOffset(), 440);
+	EXPECT_EQ(replicant->ScrollOffset(), 20);
+	page.ScrollSideways(0);
+	page.Scroll(0);
+
+	const struct {
+		char key;
+		float left;
+	} keys[] = {{B_RIGHT_ARROW, 40}, {B_RIGHT_ARROW, 80}, {B_LEFT_ARROW, 40}, {B_LEFT_ARROW, 0},
+		{B_LEFT_ARROW, 0}, {B_DOWN_ARROW, 0}};
+	for (const auto& k : keys) {
+		page.Key(k.key);
+		EXPECT_EQ(replicant->HorizontalScrollOffset(), k.left) << (int)k.key;
+	}
+	EXPECT_EQ(replicant->ScrollOffset(), 40);
+
+	// The wheel: down the page, sideways with Shift, and a sideways wheel.
+	const struct {
+		float x, y;
+		int32 modifiers;
+		float left, top;
+	} wheels[] = {{0, 1, 0, 0, 80}, {0, 2, B_SHIFT_KEY, 80, 80}, {0, -1, B_SHIFT_KEY, 40, 80},
+		{1, 0, 0, 80, 80}, {-3, 0, 0, 0, 80}, {0, 100, B_SHIFT_KEY, 800, 80}};
+	for (const auto& w : wheels) {
+		page.Wheel(w.x, w.y, w.modifiers);
+		EXPECT_EQ(replicant->HorizontalScrollOffset(), w.left) << w.x << " " << w.y;
+		EXPECT_EQ(replicant->ScrollOffset(), w.top) << w.x << " " << w.y;
+	}
+
+	// A narrower page no longer scrolls as far.
+	page.Window()->Lock();
+	replicant->ResizeTo(999, 299);
+	page.Window()->Unlock();
+	page.Sync();
+	EXPECT_EQ(replicant->HorizontalScrollOffset(), 200);
+}
+
+// Tables in tables as mail nests them, the text of the innermost cell
+// between a heading and a last line.
+std::string nested_tables(int depth, const std::string& cell, const std::string& text)
+{
+	std::string page = "<body style='margin:0'><p>first</p>";
+	for (int i = 0; i < depth; i++)
+		page += "<table width='100%' cellpadding=2 border=1><tr><td " + cell + ">";
+	page += text;
+	for (int i = 0; i < depth; i++)
+		page += "</td></tr></table>";
+	return page + "<p style='color:#ff0000'>LAST LINE</p>";
+}
+
+// Random tables in tables, as mail nests them: cells of every alignment,
+// span and width, padded, coloured, with floats, pictures and text.
+class TablePage {
+public:
+	explicit TablePage(uint32 seed) : fState(seed) {}
+
+	std::string Make(int depth) { return "<body>" + Table(depth) + "<p>END</p>"; }
+
+private:
+	uint32 Next(uint32 below)
+	{
+		fState = fState * 1103515245 + 12345;
+		return (fState >> 8) % below;
+	}
+	bool Chance(uint32 percent) { return Next(100) < percent; }
+	std::string Pick(std::initializer_list<const char*> items)
+	{
+		return *(items.begin() + Next((uint32)items.size()));
+	}
+	std::string Text(int words)
+	{
+		std::string text;
+		for (int i = 0; i < words; i++)
+			text += Pick({"alpha ", "beta ", "gamma ", "supercalifragilistic ", "mu ", "xi "});
+		return text;
+	}
+	std::string Cell(int depth)
+	{
+		std::string attributes;
+		if (Chance(30))
+			attributes += " valign=" + Pick({"top", "middle", "bottom"});
+		if (Chance(30))
+			attributes += " width=" + Pick({"50%", "120", "33%", "200", "10"});
+		if (Chance(20))
+			attributes += " style='padding:" + std::to_string(Next(12)) + "px;background:#"
+				+ Pick({"c08040", "4080c0", "80c040"}) + "'";
+		if (Chance(10))
+			attributes += " nowrap";
+		if (Chance(15))
+			attributes += " align=" + Pick({"center", "right"});
+		if (Chance(10))
+			attributes += " colspan=2";
+		if (Chance(8))
+			attributes += " rowspan=2";
+		std::string inner;
+		uint32 kind = Next(100);
+		if (depth > 0 && kind < 60) {
+			inner = (Chance(40) ? "<p>" + Text(1 + Next(8)) + "</p>" : "") + Table(depth - 1)
+				+ (Chance(30) ? "<div>" + Text(1 + Next(20)) + "</div>" : "");
+		} else if (kind < 75) {
+			inner = "<div style='float:" + Pick({"left", "right"})
+				+ ";width:" + std::to_string(20 + Next(100)) + "px;background:#ccc'>" + Text(3)
+				+ "</div>" + Text(1 + Next(30));
+		} else if (kind < 85) {
+			inner = "<img src='x.png' width=" + std::to_string(10 + Next(290))
+				+ " height=" + std::to_string(10 + Next(70)) + " alt=pic>" + Text(2);
+		} else {
+			inner = Text(1 + Next(40));
+		}
+		return "<td" + attributes + ">" + inner + "</td>";
+	}
+	std::string Table(int depth)
+	{
+		std::string table = "<table";
+		if (Chance(50))
+			table += " width=" + Pick({"100%", "600", "80%", "300"});
+		if (Chance(30))
+			table += " cellpadding=" + std::to_string(Next(10));
+		if (Chance(30))
+			table += " border=" + std::to_string(Next(3));
+		if (Chance(20))
+			table += " style='height:" + std::to_string(50 + Next(250)) + "px'";
+		table += ">";
+		uint32 rows = 1 + Next(3), columns = 1 + Next(3);
+		for (uint32 row = 0; row < rows; row++) {
+			table += "<tr>";
+			for (uint32 column = 0; column < columns; column++)
+				table += Cell(depth);
+			table += "</tr>";
+		}
+		return table + "</table>";
+	}
+
+	uint32 fState;
+};
+
+// The page's every screen, scrolled down and sideways.
+std::string whole_page(const std::string& html, int32* height)
+{
+	ShownPage page(html);
+	*height = page.Replicant()->PageHeight();
+	std::string pixels;
+	for (int32 left = 0; left < std::max(page.Replicant()->PageWidth(), (int32)1); left += 400) {
+		for (int32 top = 0; top < *height; top += 272) {
+			page.ScrollSideways(left);
+			page.Scroll(top);
+			pixels += page.Picture();
+		}
+	}
+	return pixels;
+}
+
+std::string nested_tables(int depth, const std::string& text)
+{
+	std::string page = "<body>";
+	for (int i = 0; i < depth; i++)
+		page += "<table width='100%' cellpadding=2 border=1><tr><td>";
+	page += text;
+	for (int i = 0; i < depth; i++)
+		page += "</td></tr></table>";
+	return page + "<p style='color:#ff0000'>LAST LINE</p>";
+}
+
+TEST(Page, LaysNestedTablesOutOnceAWidthAndAsTheEngineWould)
+{
+	for (uint32 seed = 1; seed <= 6; seed++) {
+		SCOPED_TRACE(seed);
+		std::string html = TablePage(seed).Make(1 + seed % 3);
+		int32 remembered, engine;
+		std::string withMemory = whole_page(html, &remembered);
+		kit::PageView::SetRememberingCells(false);
+		std::string alone = whole_page(html, &engine);
+		kit::PageView::SetRememberingCells(true);
+		EXPECT_EQ(remembered, engine);
+		EXPECT_TRUE(withMemory == alone);
+	}
+
+	// Sixteen levels, each laid out a few times: the engine alone would lay
+	// the innermost cell out tens of thousands of times.
+	std::string words;
+	for (int i = 0; i < 60; i++)
+		words += "word ";
+	std::string deep = nested_tables(16, words);
+	kit::PageView view(BRect(0, 0, 799, 599), "HTMLAreaView");
+	uint64 before = kit::PageView::CellLayouts();
+	view.SetPage(deep.data(), deep.size(), ~(uint64)0);
+	EXPECT_LT(kit::PageView::CellLayouts() - before, 16u * 16);
+	EXPECT_GT(view.PageHeight(), 200);
 }
 
 TEST(Page, LaysOutAgainWhenItsWidthChanges)

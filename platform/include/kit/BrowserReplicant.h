@@ -9,8 +9,8 @@
 
 #define KIT_BROWSER_REPLICANT_CLASS "BrowserReplicant"
 #define KIT_OPEN_URL 0x4E504F50 // 'NPOP'
-// To the page view: the float "y" is the page's new vertical offset, clamped
-// to the page.
+// To the page view: the float "y" is the page's new vertical offset, "x" its
+// horizontal one (either or both), clamped to the page.
 #define KIT_PAGE_SCROLL 0x50534352 // 'PSCR'
 // From the page view to its window: the user clicked a link; the string
 // "be:url" is its target as the page gives it. The page follows nothing.
@@ -46,12 +46,15 @@ public:
 	int32 OpenCount() const;
 	size_t LoadedSize() const; // bytes read from the last file
 
-	// The page as laid out: its height in pixels, how many layouts it had
-	// (one per width), where the view scrolled to, and whether it was cut
-	// to the bounds of bounded work. Safe to call from any thread.
+	// The page as laid out: its height and width in pixels, how many
+	// layouts it had (one per width), where the view scrolled to (down and
+	// sideways), and whether it was cut to the bounds of bounded work. Safe
+	// to call from any thread.
 	int32 PageHeight() const;
+	int32 PageWidth() const;
 	int32 LayoutCount() const;
 	float ScrollOffset() const;
+	float HorizontalScrollOffset() const;
 	bool PageCut() const;
 
 private:

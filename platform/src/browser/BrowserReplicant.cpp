@@ -239,6 +239,16 @@ float BrowserReplicant::ScrollOffset() const
 	return fPage->ScrollOffset();
 }
 
+int32 BrowserReplicant::PageWidth() const
+{
+	return fPage->PageWidth();
+}
+
+float BrowserReplicant::HorizontalScrollOffset() const
+{
+	return fPage->HorizontalScrollOffset();
+}
+
 bool BrowserReplicant::PageCut() const
 {
 	return fPage->Limit() != kit::PageBudget::kWhole;

@@ -17,6 +17,7 @@
 #include <litehtml/el_td.h>
 #include <litehtml/el_tr.h>
 
+#include "PageCell.h"
 #include "PageContainer.h"
 #include "PageHints.h"
 
@@ -342,7 +343,7 @@ std::shared_ptr<litehtml::element> page_element(const char* tag,
 	if (strcmp(tag, "div") == 0)
 		return make<PageTag<PageHinted<litehtml::el_div>>>(doc, container);
 	if (strcmp(tag, "td") == 0 || strcmp(tag, "th") == 0)
-		return make<PageTag<PageHinted<litehtml::el_td>>>(doc, container);
+		return make<PageCell<PageTag<PageHinted<litehtml::el_td>>>>(doc, container);
 	if (strcmp(tag, "a") == 0)
 		return make<PageTag<litehtml::el_anchor>>(doc, container);
 	if (strcmp(tag, "font") == 0)

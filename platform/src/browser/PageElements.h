@@ -4,7 +4,8 @@
 // that starts an empty line, and pictures that are not drawn (alternative
 // text inline, or a box only where the page gives both sizes), with the
 // presentational hints of PageHints below them. Each is the engine's class
-// with the difference on top; every other tag stays the engine's.
+// with the difference on top; every other tag stays the engine's. Table
+// cells also remember their layouts (PageCell).
 #ifndef KIT_BROWSER_PAGE_ELEMENTS_H
 #define KIT_BROWSER_PAGE_ELEMENTS_H
 

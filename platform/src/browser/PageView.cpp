@@ -2,6 +2,9 @@
 
 #include <litehtml.h>
 
+#include <string.h>
+#include <strings.h>
+
 #include <mutex>
 
 #include <AppDefs.h>
@@ -11,6 +14,7 @@
 
 #include "DefaultStyleSheet.h"
 #include "PageBackgrounds.h"
+#include "PageCell.h"
 #include "PageComments.h"
 #include "PageContainer.h"
 #include "PageDirection.h"
@@ -65,6 +69,16 @@ PageView::~PageView()
 	fDocument.reset();
 }
 
+void PageView::SetRememberingCells(bool remember)
+{
+	page_cells_set_remembering(remember);
+}
+
+uint64 PageView::CellLayouts()
+{
+	return page_cells_layouts();
+}
+
 void PageView::SetPage(const char* bytes, size_t length, uint64 maxWork)
 {
 	std::string text;
@@ -83,6 +97,7 @@ void PageView::SetText(std::string* text, uint64 maxWork)
 	fPageHeight = 0;
 	fPageWidth = 0;
 	fScroll = 0;
+	fScrollX = 0;
 	fLimit = PageBudget::kWhole;
 	if (!text->empty()) {
 		PageBudget::Limit limit;
@@ -134,6 +149,7 @@ void PageView::Layout()
 	if (fDocument == NULL)
 		return;
 	fContainer->SetViewport(width, height, BPoint(0, 0));
+	page_cells_new_pass();
 	try {
 		fDocument->render(width > 0 ? width : 1);
 		page_set_directions(fDocument->root());
@@ -149,6 +165,8 @@ void PageView::Layout()
 	fLayoutCount++;
 	if (fScroll > MaxScroll())
 		fScroll = MaxScroll();
+	if (fScrollX > MaxScrollX())
+		fScrollX = MaxScrollX();
 }
 
 float PageView::NoticeHeight() const
@@ -162,15 +180,22 @@ float PageView::MaxScroll() const
 	return max > 0 ? max : 0;
 }
 
+float PageView::MaxScrollX() const
+{
+	float max = fPageWidth - (Bounds().Width() + 1);
+	return max > 0 ? max : 0;
+}
+
 void PageView::Draw(BRect updateRect)
 {
 	if (fDocument == NULL)
 		return;
 	BRect bounds = Bounds();
 	float scroll = fScroll;
+	float left = -(float)fScrollX;
 	float top = NoticeHeight() - scroll;
-	fContainer->SetViewport((int)bounds.Width() + 1, (int)bounds.Height() + 1, BPoint(0, top));
-	litehtml::position clip((int)updateRect.left, (int)(updateRect.top - top),
+	fContainer->SetViewport((int)bounds.Width() + 1, (int)bounds.Height() + 1, BPoint(left, top));
+	litehtml::position clip((int)(updateRect.left - left), (int)(updateRect.top - top),
 		(int)updateRect.Width() + 1, (int)updateRect.Height() + 1);
 	try {
 		fDocument->draw(0, 0, 0, &clip);
@@ -201,6 +226,8 @@ void PageView::FrameResized(float newWidth, float newHeight)
 		Layout();
 	else if (fScroll > MaxScroll())
 		fScroll = MaxScroll();
+	if (fScrollX > MaxScrollX())
+		fScrollX = MaxScrollX();
 	Invalidate();
 }
 
@@ -211,6 +238,16 @@ void PageView::ScrollToOffset(float offset)
 	if (offset == fScroll)
 		return;
 	fScroll = offset;
+	Invalidate();
+}
+
+void PageView::ScrollToLeft(float left)
+{
+	float max = MaxScrollX();
+	left = left < 0 ? 0 : (left > max ? max : left);
+	if (left == fScrollX)
+		return;
+	fScrollX = left;
 	Invalidate();
 }
 
@@ -229,6 +266,12 @@ void PageView::KeyDown(const char* bytes, int32 numBytes)
 		break;
 	case B_DOWN_ARROW:
 		ScrollToOffset(fScroll + kLineStep);
+		break;
+	case B_LEFT_ARROW:
+		ScrollToLeft(fScrollX - kLineStep);
+		break;
+	case B_RIGHT_ARROW:
+		ScrollToLeft(fScrollX + kLineStep);
 		break;
 	case B_PAGE_UP:
 		ScrollToOffset(fScroll - page);
@@ -253,7 +296,7 @@ void PageView::MouseDown(BPoint where)
 {
 	if (fDocument == NULL)
 		return;
-	int x = (int)where.x;
+	int x = (int)(where.x + fScrollX);
 	int y = (int)(where.y + fScroll - NoticeHeight());
 	litehtml::position::vector redraw;
 	if (fDocument->on_lbutton_down(x, y, (int)where.x, (int)where.y, redraw))
@@ -264,7 +307,7 @@ void PageView::MouseUp(BPoint where)
 {
 	if (fDocument == NULL)
 		return;
-	int x = (int)where.x;
+	int x = (int)(where.x + fScrollX);
 	int y = (int)(where.y + fScroll - NoticeHeight());
 	litehtml::position::vector redraw;
 	// The release counts for the element under the pointer now.
@@ -282,15 +325,29 @@ void PageView::MouseUp(BPoint where)
 
 void PageView::MessageReceived(BMessage* message)
 {
-	float offset;
-	if (message->what == KIT_PAGE_SCROLL && message->FindFloat("y", &offset) == B_OK) {
-		ScrollToOffset(offset);
+	if (message->what == KIT_PAGE_SCROLL) {
+		float offset;
+		if (message->FindFloat("x", &offset) == B_OK)
+			ScrollToLeft(offset);
+		if (message->FindFloat("y", &offset) == B_OK)
+			ScrollToOffset(offset);
 		return;
 	}
-	float notches;
-	if (message->what == B_MOUSE_WHEEL_CHANGED
-		&& message->FindFloat("be:wheel_delta_y", &notches) == B_OK) {
-		ScrollToOffset(fScroll + notches * kLineStep);
+	if (message->what == B_MOUSE_WHEEL_CHANGED) {
+		float x = 0, y = 0;
+		int32 modifiers = 0;
+		message->FindFloat("be:wheel_delta_x", &x);
+		message->FindFloat("be:wheel_delta_y", &y);
+		message->FindInt32("modifiers", &modifiers);
+		// Shift turns the wheel sideways, as in browsers.
+		if ((modifiers & B_SHIFT_KEY) != 0 && x == 0) {
+			x = y;
+			y = 0;
+		}
+		if (x != 0)
+			ScrollToLeft(fScrollX + x * kLineStep);
+		if (y != 0)
+			ScrollToOffset(fScroll + y * kLineStep);
 		return;
 	}
 	BView::MessageReceived(message);

@@ -1,8 +1,9 @@
 // The browser stand-in's page area, the view named "HTMLAreaView": it lays
 // the page out with litehtml at its own width, again after every resize,
-// and paints the part it shows in its window's thread. It scrolls: a
-// KIT_PAGE_SCROLL message sets the offset, and the arrow keys, Page Up and
-// Down, Home, End, the space bar and the mouse wheel move it. A click on a
+// and paints the part it shows in its window's thread. It scrolls both
+// ways, a page wider than the view sideways: a KIT_PAGE_SCROLL message sets
+// the offsets, and the arrow keys, Page Up and Down, Home, End, the space
+// bar and the mouse wheel (sideways with Shift) move them. A click on a
 // link follows nothing: the window gets a KIT_LINK_CLICKED message. A page past the bounds of
 // PageBudget is laid out up to them and says so in a bar at its top.
 #ifndef KIT_BROWSER_PAGE_VIEW_H
@@ -39,6 +40,12 @@ public:
 	// comments dropped. The text is used up.
 	void SetText(std::string* text, uint64 maxWork = PageBudget::kMaxWork);
 
+	// Table cells remember their layouts (PageCell); off, the engine lays
+	// every cell out each time it asks (tests and benchmarks compare). For
+	// the whole process; CellLayouts counts the layouts done.
+	static void SetRememberingCells(bool remember);
+	static uint64 CellLayouts();
+
 	virtual void Draw(BRect updateRect);
 	virtual void FrameResized(float newWidth, float newHeight);
 	virtual void KeyDown(const char* bytes, int32 numBytes);
@@ -46,12 +53,15 @@ public:
 	virtual void MouseUp(BPoint where);
 	virtual void MessageReceived(BMessage* message);
 
+	// Clamped to the page: the top and the left edge of what is shown.
 	void ScrollToOffset(float offset);
+	void ScrollToLeft(float left);
 
 	// Safe from any thread.
 	int32 PageHeight() const { return fPageHeight; }
 	int32 PageWidth() const { return fPageWidth; }
 	float ScrollOffset() const { return fScroll; }
+	float HorizontalScrollOffset() const { return fScrollX; }
 	int32 LayoutCount() const { return fLayoutCount; }
 	PageBudget::Limit Limit() const { return fLimit; }
 
@@ -62,6 +72,7 @@ private:
 	void Build(int32 width, int32 height);
 	float NoticeHeight() const;
 	float MaxScroll() const;
+	float MaxScrollX() const;
 
 	std::unique_ptr<PageContainer> fContainer;
 	std::shared_ptr<litehtml::document> fDocument;
@@ -74,6 +85,7 @@ private:
 	std::atomic<int32> fPageHeight{0};
 	std::atomic<int32> fPageWidth{0};
 	std::atomic<float> fScroll{0};
+	std::atomic<float> fScrollX{0};
 	std::atomic<int32> fLayoutCount{0};
 	std::atomic<PageBudget::Limit> fLimit{PageBudget::kWhole};
 };

@@ -144,6 +144,7 @@ BMessage input_wheel_message(const SDL_MouseWheelEvent& wheel)
 	message.AddPoint("where", BPoint(wheel.mouseX, wheel.mouseY));
 	message.AddFloat("be:wheel_delta_x", flip * wheel.preciseX);
 	message.AddFloat("be:wheel_delta_y", -flip * wheel.preciseY);
+	message.AddInt32("modifiers", (int32)input_modifiers((uint16)sdl().SDL_GetModState()));
 	return message;
 }
 

@@ -36,7 +36,7 @@ BMessage input_mouse_message(uint32 what, int32 x, int32 y, uint32 buttons, int3
 
 // B_MOUSE_WHEEL_CHANGED: "when", "where", "be:wheel_delta_x" and
 // "be:wheel_delta_y", positive to the right and towards the user (down the
-// page).
+// page), "modifiers" (Shift turns a wheel sideways).
 BMessage input_wheel_message(const SDL_MouseWheelEvent& wheel);
 
 } // namespace kit
