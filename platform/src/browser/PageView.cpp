@@ -20,6 +20,7 @@
 #include "PageDirection.h"
 #include "PageElements.h"
 #include "PageMedia.h"
+#include "PageStyles.h"
 #include "PageText.h"
 
 namespace kit {
@@ -37,7 +38,9 @@ namespace {
 		static std::once_flag once;
 		std::call_once(once, []() {
 			litehtml::context* made = new litehtml::context;
-			made->load_master_stylesheet(kDefaultStyleSheet);
+			// The default sheet goes through the page's rewriting too, so
+			// that its rules are matched as a browser matches them.
+			made->load_master_stylesheet(PageStyles::Sheet(kDefaultStyleSheet).c_str());
 			context = made;
 		});
 		return context;
@@ -103,6 +106,7 @@ void PageView::SetText(std::string* text, uint64 maxWork)
 		PageBudget::Limit limit;
 		text->resize(PageBudget::Fit(text->data(), text->size(), &limit, maxWork));
 		fLimit = limit;
+		*text = PageStyles::Page(*text);
 		fContainer.reset(new PageContainer(this));
 		fContainer->SetQuirksMode(page_is_quirks(*text));
 		fText.swap(*text);
