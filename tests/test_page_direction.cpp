@@ -151,6 +151,24 @@ TEST(PageDirection, AlignmentAndLinesOfAParagraph)
 		EXPECT_EQ(page.At(kMoon).x, 8);
 		EXPECT_GT(page.At(kSun).x, page.At(kMoon).x);
 	}
+	// A table narrower than a right-to-left block starts at its right; the
+	// text of a table that a centring cell holds starts at the start, the
+	// right, as the page's own text-align does not say otherwise.
+	{
+		DrawnPage page("<div dir=\"rtl\"><table cellspacing=\"0\" cellpadding=\"0\"><tr><td>"
+			+ std::string(kSun) + "</td></tr></table></div>");
+		EXPECT_NEAR(page.At(kSun).x + Width(kSun), page.PageWidth() - 8, 2);
+	}
+	{
+		DrawnPage page("<table dir=\"rtl\" width=\"100%\" cellspacing=\"0\" cellpadding=\"0\">"
+					   "<tr><td align=\"center\"><table width=\"300\" cellspacing=\"0\" "
+					   "cellpadding=\"0\"><tr><td>"
+			+ Words({kSun, kMoon}) + "</td></tr></table></td></tr></table>");
+		// The inner table is centred in the page, its text at its right.
+		float innerRight = 8 + (page.PageWidth() - 16 + 300) / 2;
+		EXPECT_NEAR(page.At(kSun).x + Width(kSun), innerRight, 2);
+		EXPECT_GT(page.At(kSun).x, page.At(kMoon).x);
+	}
 	// A paragraph over several lines: each line from the right, the first
 	// words on the first line.
 	{

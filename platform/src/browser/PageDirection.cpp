@@ -192,12 +192,40 @@ namespace {
 		}
 	}
 
+	// A block narrower than a right-to-left container starts at its right:
+	// one the engine put against the left edge (its start in left-to-right
+	// text) moves across; a centred one stays.
+	void place_blocks(const litehtml::element::ptr& block)
+	{
+		litehtml::style_display display = block->get_display();
+		if (display != litehtml::display_block && display != litehtml::display_list_item
+			&& display != litehtml::display_table_cell && display != litehtml::display_inline_block)
+			return;
+		int width = block->get_position().width;
+		for (size_t i = 0; i < block->get_children_count(); i++) {
+			litehtml::element::ptr child = block->get_child((int)i);
+			if (child == NULL || !child->is_visible() || !child->in_normal_flow()
+				|| child->get_float() != litehtml::float_none)
+				continue;
+			litehtml::style_display kind = child->get_display();
+			if (kind != litehtml::display_block && kind != litehtml::display_table
+				&& kind != litehtml::display_list_item)
+				continue;
+			int left = child->left();
+			int right = left + child->width();
+			if (left <= 0 && right < width)
+				child->get_position().x += width - right;
+		}
+	}
+
 	void lay_block(const litehtml::element::ptr& block, Direction inherited)
 	{
 		Direction direction = direction_of(block, inherited);
 		std::vector<Item> items;
 		// Blocks inside a dir="auto" one judge their own text.
 		collect(block, direction, &items);
+		if (direction == kRightToLeft)
+			place_blocks(block);
 		if (items.empty())
 			return;
 		std::string text;
@@ -223,7 +251,8 @@ namespace {
 
 		litehtml::position box = block->get_placement();
 		int blockRight = box.x + block->get_position().width;
-		bool aligned = block->get_style_property("text-align", true, NULL) != NULL;
+		const char* align = block->get_style_property("text-align", true, NULL);
+		bool aligned = align != NULL && strcasecmp(align, "start") != 0;
 		std::vector<Item*> line;
 		auto finish = [&]() {
 			if (!line.empty())

@@ -121,9 +121,10 @@ PageHints::Align PageHints::AlignedBeforeStyles(litehtml::element* element, lite
 	if (!table && !is_tag(element, "div"))
 		return kNone;
 	Align align = alignment_from_ancestor(element);
-	// What is inside an aligned table starts at the left again.
+	// What is inside an aligned table starts at the start again (the engine
+	// reads "start" as left; right-to-left lines go to the right).
 	if (align != kNone && table && element->get_style_property("text-align", false, NULL) == NULL)
-		style->add_property("text-align", "left", NULL, false, element);
+		style->add_property("text-align", "start", NULL, false, element);
 	return align;
 }
 
