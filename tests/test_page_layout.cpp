@@ -216,6 +216,23 @@ TEST(PageLayout, TablesTakeTheirAttributesAsABrowserDoes)
 	}
 }
 
+TEST(PageLayout, HeightsOfTablesRowsAndCellsHold)
+{
+	// A spacer cell of height=40 with 1 px text, a table of height=100 and
+	// a row of height=50.
+	LaidOutPage page("table-heights.html");
+	const struct {
+		uint32 fill;
+		int height;
+	} cases[] = {{0xeeeeee, 40}, {0xffcc99, 100}, {0xccffcc, 50}};
+	for (const auto& c : cases) {
+		std::vector<BRect> boxes = page.Boxes(rgb(c.fill));
+		ASSERT_EQ(boxes.size(), 1u) << c.height;
+		EXPECT_EQ(boxes[0].Height() + 1, c.height);
+		EXPECT_EQ(boxes[0].Width() + 1, 300);
+	}
+}
+
 TEST(PageLayout, CentringCentresBlocksAndLeavesTheirTextLeft)
 {
 	// td align=center, table align=center, <center>, a div and a table
@@ -277,7 +294,7 @@ TEST(PageLayout, BackgroundsThatDoNotParseDrawNone)
 	EXPECT_GT(alpha.Count(rgb(0x00233c)), 50);
 }
 
-TEST(PageHints, ReadsLegacyColoursAndIntegers)
+TEST(PageHints, ReadsAttributeValuesAsTheStandardSays)
 {
 	struct Color {
 		const char* value;
@@ -296,4 +313,10 @@ TEST(PageHints, ReadsLegacyColoursAndIntegers)
 	EXPECT_EQ(kit::PageHints::NonNegativeInteger("-1"), -1);
 	EXPECT_EQ(kit::PageHints::NonNegativeInteger("abc"), -1);
 	EXPECT_GT(kit::PageHints::NonNegativeInteger("99999999999999999999"), 0);
+	EXPECT_EQ(kit::PageHints::Dimension("15"), "15px");
+	EXPECT_EQ(kit::PageHints::Dimension(" 50%"), "50%");
+	EXPECT_EQ(kit::PageHints::Dimension("12.5px"), "12.5px");
+	EXPECT_EQ(kit::PageHints::Dimension("0"), "");
+	EXPECT_EQ(kit::PageHints::Dimension("auto"), "");
+	EXPECT_EQ(kit::PageHints::Dimension("-3"), "");
 }

@@ -82,6 +82,16 @@ void PageHints::AddAttributeHints(litehtml::element* element, litehtml::style* s
 	}
 	if (alignment_of(element) == kCentre)
 		hint("text-align", "center");
+	// A height on a table, its rows and cells is a dimension: pixels or a
+	// percentage; zero gives none.
+	if (is_tag(element, "table") || is_tag(element, "tr") || is_tag(element, "td")
+		|| is_tag(element, "th")) {
+		if (const char* height = element->get_attr("height")) {
+			std::string dimension = Dimension(height);
+			if (!dimension.empty())
+				hint("height", dimension.c_str());
+		}
+	}
 	if (is_tag(element, "table")) {
 		// The engine gave the attribute's text as the border's width.
 		if (const char* border = element->get_attr("border")) {
@@ -213,6 +223,30 @@ std::string PageHints::LegacyColor(const std::string& given)
 	snprintf(out, sizeof(out), "#%s%s%s", parts[0].c_str(), parts[1].c_str(), parts[2].c_str());
 	for (char* c = out; *c != '\0'; c++)
 		*c = tolower((unsigned char)*c);
+	return out;
+}
+
+std::string PageHints::Dimension(const char* value)
+{
+	const char* c = value;
+	while (*c != '\0' && strchr(" \t\n\f\r", *c) != NULL)
+		c++;
+	if (!isdigit((unsigned char)*c))
+		return "";
+	double number = 0;
+	for (; isdigit((unsigned char)*c); c++) {
+		if (number < 1e6)
+			number = number * 10 + (*c - '0');
+	}
+	if (*c == '.') {
+		double scale = 0.1;
+		for (c++; isdigit((unsigned char)*c); c++, scale /= 10)
+			number += (*c - '0') * scale;
+	}
+	if (number <= 0)
+		return "";
+	char out[32];
+	snprintf(out, sizeof(out), "%g%s", number > 100000 ? 100000 : number, *c == '%' ? "%" : "px");
 	return out;
 }
 

@@ -5,6 +5,7 @@
 // - a table's border draws lines only when it parses to more than zero,
 //   outset round the table and 1px inset round its cells;
 // - a table's cellpadding is its cells' padding;
+// - height on a table, a row or a cell is its height (spacer cells);
 // - bgcolor is read as a legacy colour (an empty or "transparent" one is
 //   none; "#fff" and names as in CSS; anything else by the legacy rules);
 // - <center> and align=center (or middle) on div, td, th, tr, the row
@@ -29,6 +30,9 @@ public:
 
 	// A legacy colour value as "#rrggbb"; empty when it gives none.
 	static std::string LegacyColor(const std::string& value);
+	// The rules for parsing dimension values: "20px", "50%", or empty on
+	// an error or zero.
+	static std::string Dimension(const char* value);
 	// The rules for parsing non-negative integers: -1 on an error.
 	static long NonNegativeInteger(const char* value);
 
