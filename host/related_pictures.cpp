@@ -81,7 +81,7 @@ namespace {
 	// Where the value of a src or background attribute, or of a CSS
 	// url(...), starting at the word at `at`, lies: [*start, *end).
 	bool value_at(const char* bytes, size_t length, size_t at, size_t* start, size_t* end,
-		bool* attribute)
+		bool* attribute, bool* quoted)
 	{
 		if (at > 0 && is_name_char(bytes[at - 1]))
 			return false;
@@ -113,6 +113,7 @@ namespace {
 				return false;
 			*start = i + 1;
 			*end = (size_t)(close - bytes);
+			*quoted = true;
 			return true;
 		}
 		size_t j = i;
@@ -121,6 +122,7 @@ namespace {
 			j++;
 		*start = i;
 		*end = j;
+		*quoted = false;
 		return j > i;
 	}
 
@@ -248,13 +250,33 @@ namespace {
 		size_t copied = 0;
 		size_t inlined = 0;
 		size_t pictureBytes = 0;
+		// Where the scan is: in a tag, and in which quotes there. An attribute
+		// is looked for in a tag only, url(...) anywhere (style sheets too).
+		bool inTag = false;
+		char quote = 0;
 		for (size_t i = 0; i < length; i++) {
 			char c = lower(bytes[i]);
+			if (inTag) {
+				if (quote != 0) {
+					if (c == quote)
+						quote = 0;
+				} else if (c == '"' || c == '\'')
+					quote = c;
+				else if (c == '>')
+					inTag = false;
+			} else if (c == '<' && i + 1 < length
+				&& ((lower(bytes[i + 1]) >= 'a' && lower(bytes[i + 1]) <= 'z')
+					|| bytes[i + 1] == '/'))
+				inTag = true;
 			size_t start, end;
-			bool attribute;
+			bool attribute, quoted;
 			if ((c != 's' && c != 'b' && c != 'u')
-				|| !value_at(bytes, length, i, &start, &end, &attribute))
+				|| !value_at(bytes, length, i, &start, &end, &attribute, &quoted)
+				|| (attribute && (!inTag || quote != 0)))
 				continue;
+			// On past the value and its closing quote, which leaves the
+			// quoting of the tag as it was.
+			i = quoted ? end : end - 1;
 			std::string reference = trimmed(bytes + start, end - start);
 			if (attribute) {
 				// The one character reference a URL commonly holds.
@@ -263,7 +285,6 @@ namespace {
 					reference.erase(at + 1, 4);
 			}
 			int found = find(reference, pictures, base);
-			i = end > i ? end - 1 : i;
 			if (found < 0 || !drawable(pictures[found]))
 				continue;
 			const Picture& picture = pictures[found];
@@ -272,13 +293,20 @@ namespace {
 			if (urls[found].empty())
 				urls[found] = data_url(picture);
 			const std::string& url = urls[found];
-			if (out->size() + (start - copied) + url.size() + (length - end) > kMaxPageBytes)
+			// A data: URL holds a ";", which ends a declaration and an unquoted
+			// url(...) with it: it is quoted, with the quote the tag does not
+			// use around it.
+			const char* around = quoted ? "" : quote == '"' ? "'" : "\"";
+			size_t grown = out->size() + (start - copied) + url.size() + 2 + (length - end);
+			if (grown > kMaxPageBytes)
 				continue;
 			pictureBytes += picture.bytes.size();
 			if (out->empty())
-				out->reserve(length + url.size());
+				out->reserve(length + url.size() + 2);
 			out->append(bytes + copied, start - copied);
+			out->append(around);
 			out->append(url);
+			out->append(around);
 			copied = end;
 			inlined++;
 		}

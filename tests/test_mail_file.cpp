@@ -228,7 +228,8 @@ TEST(MailFile, ShowsEveryShapeOfMessage)
 				  "--r\r\nContent-Type: text/html\r\n\r\n<p>inner<img src=cid:b@x>\r\n"
 				  "--r\r\nContent-Type: image/gif\r\nContent-ID: <b@x>\r\n\r\nGIF89a\r\n"
 				  "--r--\r\n--m--\r\n",
-			{"<p>outer<img src=cid:b@x>", "<p>inner<img src=data:image/gif;base64,R0lGODlh>"}, {}},
+			{"<p>outer<img src=cid:b@x>", "<p>inner<img src=\"data:image/gif;base64,R0lGODlh\">"},
+			{}},
 		// Some senders leave the multipart/related out.
 		{"a cid: picture outside any multipart/related",
 			from

@@ -55,7 +55,7 @@ TEST(RelatedPictures, RewritesTheReferencesToTheMessagesOwnPictures)
 		{"the scheme in any case, the id percent-encoded", "<IMG SRC='CID:logo%40example.org'>",
 			"<IMG SRC='" + png + "'>"},
 		{"unquoted, spaces around =", "<img src = cid:logo@example.org alt=x>",
-			"<img src = " + png + " alt=x>"},
+			"<img src = \"" + png + "\" alt=x>"},
 		{"an exact id before one of another case",
 			"<img src=\"cid:case@x\"><img src=\"cid:CASE@x\">",
 			"<img src=\"" + png + "\"><img src=\"" + gif + "\">"},
@@ -65,16 +65,22 @@ TEST(RelatedPictures, RewritesTheReferencesToTheMessagesOwnPictures)
 			"<style>p{background-image:url(cid:logo@example.org)}</style>",
 			"<td background=\"" + png + "\" style=\"background:url( '" + png
 				+ "' )\">"
-				  "<style>p{background-image:url("
-				+ png + ")}</style>"},
+				  "<style>p{background-image:url(\""
+				+ png + "\")}</style>"},
 		{"by Content-Location, with a character reference",
 			"<img src=\"images/banner.gif?v=1&amp;w=2\">", "<img src=\"" + gif + "\">"},
-		{"a picture's type told by its bytes", "<img src=cid:misnamed@x>", "<img src=" + gif + ">"},
+		{"a picture's type told by its bytes", "<img src=cid:misnamed@x>",
+			"<img src=\"" + gif + "\">"},
+		// A data: URL's ";" would end an unquoted url(...) and its declaration.
+		{"an unquoted url() gets the quotes its tag leaves free",
+			"<p style=\"background:url(cid:case@x)\"><p style='background:url(cid:case@x)'>",
+			"<p style=\"background:url('" + png + "')\"><p style='background:url(\"" + png
+				+ "\")'>"},
 		// What stays: other attributes, text, ids the message lacks, parts that
 		// are no picture the stand-in draws, and a value that never ends.
 		{"no other attribute or text",
-			"<a href=\"cid:logo@example.org\">cid:logo@example.org</a>"
-			"<img data-src=\"cid:logo@example.org\">",
+			"<a href=\"cid:logo@example.org\">cid:logo@example.org src=cid:logo@example.org</a>"
+			"<img alt=\"src=cid:logo@example.org\"><img data-src=\"cid:logo@example.org\">",
 			""},
 		{"no unknown id, no empty one",
 			"<img src=\"cid:other@x\"><img src=\"cid:\"><img src=cid:<>>", ""},
