@@ -221,9 +221,15 @@ namespace {
 						break;
 					valueEnd++;
 				}
-				std::string raw = page.substr(valueStart, valueEnd - valueStart);
-				std::string value = PageBackgrounds::AlphaColors(raw);
 				bool background = name == "background" || name == "background-color";
+				// Most declarations hold no "#" and need nothing.
+				bool hash = memchr(page.data() + valueStart, '#', valueEnd - valueStart) != NULL;
+				if (!background && !hash) {
+					i = valueEnd;
+					continue;
+				}
+				std::string raw = page.substr(valueStart, valueEnd - valueStart);
+				std::string value = hash ? PageBackgrounds::AlphaColors(raw) : raw;
 				if (!background) {
 					if (value != raw)
 						edits->push_back({valueStart, valueEnd - valueStart, value});
