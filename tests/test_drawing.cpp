@@ -484,7 +484,8 @@ TEST(Drawing, PngGoesWhereTheNameLeadsAndNowhereElse)
 				ASSERT_EQ(stat(victim.c_str(), &st), 0);
 				EXPECT_EQ(st.st_mode & 0777, 0640u);
 			}},
-		{"a FIFO nobody reads: refused at once, never a wait", testenv::Path("lonely-fifo"),
+		{"a FIFO nobody reads: refused after a moment, never a wait without end",
+			testenv::Path("lonely-fifo"),
 			[&](const std::string& path) {
 				ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
 				alarm(20); // a blocking open ends the test program instead of hanging it

@@ -15,17 +15,22 @@
 #include <gtest/gtest.h>
 
 #include <Errors.h>
+#include <Looper.h>
+#include <Message.h>
 #include <kit/PrivateFiles.h>
 
 #include "test_env.h"
 
 namespace {
 
-bool default_disposition(int signal)
+// Neither ignored nor a sanitizer's (which take the signal's details): the
+// default, or the kit's own handler that an earlier test of this program
+// installed.
+bool left_to_the_kit(int signal)
 {
 	struct sigaction current;
 	return sigaction(signal, NULL, &current) == 0 && (current.sa_flags & SA_SIGINFO) == 0
-		&& current.sa_handler == SIG_DFL;
+		&& current.sa_handler != SIG_IGN;
 }
 
 // A child that holds a file of its own, says so on the pipe, runs the
@@ -78,7 +83,7 @@ TEST(PrivateFiles, EachEndingSignalRemovesTheFileAndEndsTheProcessAsItsDefault)
 	for (int signal : signals) {
 		SCOPED_TRACE(strsignal(signal));
 		// A sanitizer's own handler (for the faults) is left to it.
-		if (!default_disposition(signal))
+		if (!left_to_the_kit(signal))
 			continue;
 		std::string path = testenv::Path("held-" + std::to_string(signal));
 		Child child = start_child(path, NULL);
@@ -150,4 +155,46 @@ TEST(PrivateFiles, TheOwnersRemovalIsReportedWhateverTakesTheNameSince)
 	EXPECT_EQ(kit_private_file_add(""), B_BAD_VALUE);
 	EXPECT_EQ(kit_private_file_add(std::string(KIT_PRIVATE_FILE_PATH_MAX, 'x').c_str()),
 		B_BAD_VALUE);
+}
+
+namespace {
+
+// Deeper than any thread's stack.
+int descend(long depth)
+{
+	volatile char frame[512];
+	frame[0] = (char)depth;
+	return depth <= 0 ? 0 : descend(depth - 1) + frame[0];
+}
+
+class DeepLooper : public BLooper {
+public:
+	void MessageReceived(BMessage*) override
+	{
+		volatile long depth = 1L << 40;
+		descend(depth);
+	}
+};
+
+} // namespace
+
+// A page engine that recurses past its thread's stack: the fault's handler
+// runs on a stack of its own, so the file goes and the process still ends
+// by the fault.
+TEST(PrivateFiles, AStackOverflowInALooperRemovesTheFile)
+{
+	if (!left_to_the_kit(SIGSEGV))
+		GTEST_SKIP() << "a sanitizer handles the faults here";
+	std::string path = testenv::Path("held-overflow");
+	Child child = start_child(path, [](const std::string&) {
+		BLooper* looper = new DeepLooper;
+		looper->Run();
+		looper->PostMessage('DEEP');
+	});
+	ASSERT_GT(child.pid, 0);
+	int status = 0;
+	ASSERT_EQ(waitpid(child.pid, &status, 0), child.pid);
+	ASSERT_TRUE(WIFSIGNALED(status)) << status;
+	EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+	EXPECT_FALSE(testenv::Exists(path));
 }

@@ -17,8 +17,8 @@
 // that anyone may write to (/tmp), a link owned by neither this user nor the
 // folder's owner is refused with B_PERMISSION_DENIED (errno EACCES).
 // Anything else (a device, a FIFO, a terminal) is written directly and never
-// removed; a FIFO with no reader is B_BUSTED_PIPE (errno ENXIO) at once,
-// never a wait. B_BAD_VALUE for an empty path, B_IS_A_DIRECTORY for a
+// removed; a FIFO that no reader opens within 2 s is B_BUSTED_PIPE (errno
+// ENXIO), never a wait without end. B_BAD_VALUE for an empty path, B_IS_A_DIRECTORY for a
 // folder; on any failure errno holds the reason too, and no temporary file
 // is left.
 status_t kit_write_file(const char* path, const void* bytes, size_t size);

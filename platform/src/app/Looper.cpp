@@ -1,5 +1,6 @@
 #include "app/LooperPrivate.h"
 #include "app/MessagePrivate.h"
+#include "support/PrivateFiles.h"
 
 #include <AppDefs.h>
 #include <Looper.h>
@@ -134,6 +135,7 @@ BLooperData::LoopEnd BLooperData::RunLoop()
 
 void BLooperData::ThreadMain(KitCoreRef core, std::promise<thread_id>* started)
 {
+	KitSignalStack signalStack;
 	thread_id me = kit_current_thread();
 	{
 		std::lock_guard<std::mutex> guard(core->mutex);

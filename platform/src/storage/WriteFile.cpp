@@ -35,16 +35,24 @@ bool write_full(int fd, const char* bytes, size_t size)
 	return true;
 }
 
-// A FIFO is opened without waiting: with no reader at the other end the
-// open fails at once (ENXIO) instead of waiting for one for ever. Once open,
+// A FIFO is opened without blocking: a reader started beside the writer
+// (cat fifo & ...) is given a moment to open its end, but with no reader
+// the write fails (ENXIO) instead of waiting for one for ever. Once open,
 // the writes wait for the reader as any pipe's do.
+const int kReaderTries = 200;
+const useconds_t kReaderPause = 10000; // 2 s in all
+
 status_t write_directly(const char* path, const char* bytes, size_t size)
 {
-	int fd = open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-	if (fd < 0 && errno == ENXIO) {
-		errno = ENXIO;
-		return B_BUSTED_PIPE;
+	int fd = -1;
+	for (int i = 0; i < kReaderTries; i++) {
+		fd = open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+		if (fd >= 0 || errno != ENXIO)
+			break;
+		usleep(kReaderPause);
 	}
+	if (fd < 0 && errno == ENXIO)
+		return B_BUSTED_PIPE;
 	if (fd < 0)
 		return failed(errno);
 	int flags = fcntl(fd, F_GETFL);

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -38,6 +39,7 @@ Slot sSlots[KIT_PRIVATE_FILES_MAX];
 std::mutex sLock; // for the owner's calls; the handler takes no lock
 uint64 sFinished = 0;
 bool sInstalled = false;
+const size_t kSignalStackSize = 64 * 1024;
 
 // Every signal whose default action ends the process, but those that cannot
 // be caught.
@@ -69,11 +71,29 @@ void remove_at_exit()
 	remove_held();
 }
 
+// The main thread runs to the end of the process: its alternate stack is
+// never given back.
+void use_main_signal_stack()
+{
+	alignas(16) static char stack[kSignalStackSize];
+	stack_t current;
+	if (sigaltstack(NULL, &current) != 0 || (current.ss_flags & SS_DISABLE) == 0)
+		return;
+	stack_t wanted;
+	wanted.ss_sp = stack;
+	wanted.ss_size = sizeof(stack);
+	wanted.ss_flags = 0;
+	sigaltstack(&wanted, NULL);
+}
+
 void install_once()
 {
 	if (sInstalled)
 		return;
 	sInstalled = true;
+	// The main thread's, for the life of the process.
+	if (gettid() == getpid())
+		use_main_signal_stack();
 	atexit(remove_at_exit);
 	struct sigaction handler;
 	memset(&handler, 0, sizeof(handler));
@@ -103,6 +123,38 @@ Slot* find_held(const char* path)
 }
 
 } // namespace
+
+KitSignalStack::KitSignalStack()
+{
+	stack_t current;
+	if (sigaltstack(NULL, &current) != 0 || (current.ss_flags & SS_DISABLE) == 0)
+		return; // one is there already (a sanitizer's, say)
+	void* stack = mmap(NULL, kSignalStackSize, PROT_READ | PROT_WRITE,
+		MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+	if (stack == MAP_FAILED)
+		return;
+	stack_t wanted;
+	wanted.ss_sp = stack;
+	wanted.ss_size = kSignalStackSize;
+	wanted.ss_flags = 0;
+	if (sigaltstack(&wanted, NULL) != 0) {
+		munmap(stack, kSignalStackSize);
+		return;
+	}
+	fStack = stack;
+	fSize = kSignalStackSize;
+}
+
+KitSignalStack::~KitSignalStack()
+{
+	if (fStack == NULL)
+		return;
+	stack_t none;
+	memset(&none, 0, sizeof(none));
+	none.ss_flags = SS_DISABLE;
+	sigaltstack(&none, NULL);
+	munmap(fStack, fSize);
+}
 
 void kit_private_files_remove_all()
 {

@@ -3,7 +3,26 @@
 #ifndef _KIT_SUPPORT_PRIVATE_FILES_H
 #define _KIT_SUPPORT_PRIVATE_FILES_H
 
+#include <stddef.h>
+
 // Removes every file this process holds; async-signal-safe.
 void kit_private_files_remove_all();
+
+// An alternate signal stack for the calling thread while the object lives
+// (where the thread has none yet), so that the private files' handler runs
+// even when the thread's own stack has overflowed: a page engine that
+// recurses past it still leaves no mail behind.
+class KitSignalStack {
+public:
+	KitSignalStack();
+	~KitSignalStack();
+
+private:
+	KitSignalStack(const KitSignalStack&) = delete;
+	KitSignalStack& operator=(const KitSignalStack&) = delete;
+
+	void* fStack = NULL;
+	size_t fSize = 0;
+};
 
 #endif
