@@ -228,7 +228,13 @@ std::string iconv_name(const std::string& label)
 	// Names iconv would take as options or files.
 	if (text.find_first_of("/,") != std::string::npos || text.size() > 64)
 		return "";
-	return iconv_knows(text) ? text : "";
+	// A field of many words asks of one label again and again.
+	static thread_local std::string lastLabel, lastName;
+	if (text != lastLabel) {
+		lastName = iconv_knows(text) ? text : "";
+		lastLabel = text;
+	}
+	return lastName;
 }
 
 bool is_utf8(const char* bytes, size_t length)

@@ -84,11 +84,13 @@ namespace {
 		*encoding = text[mark + 1];
 		if (strchr("BbQq", *encoding) == NULL)
 			return false;
-		size_t close = text.find("?=", mark + 3);
-		if (close == std::string::npos)
-			return false;
 		*label = text.substr(at + 2, mark - at - 2);
 		if (label->find_first_of(" \t") != std::string::npos)
+			return false;
+		// Found, the end is the word's: each search for it moves the reading
+		// past it.
+		size_t close = text.find("?=", mark + 3);
+		if (close == std::string::npos)
 			return false;
 		*payload = text.substr(mark + 3, close - mark - 3);
 		*end = close + 2;
@@ -106,11 +108,15 @@ std::string mended(const std::string& raw)
 	}
 	std::string out;
 	size_t at = 0;
+	// Once no "?=" is left, no word can end: the rest is text, and a field
+	// of a million opened words is read once, not once for each.
+	size_t lastClose = text.rfind("?=");
 	while (at < text.size()) {
 		std::string label, payload;
 		char encoding;
 		size_t end;
-		if (!encoded_word(text, at, &label, &encoding, &payload, &end)) {
+		if (lastClose == std::string::npos || at >= lastClose
+			|| !encoded_word(text, at, &label, &encoding, &payload, &end)) {
 			out += text[at++];
 			continue;
 		}

@@ -19,6 +19,9 @@ namespace {
 	// The quote bars' colours, level by level, as mail readers draw them.
 	const char* const kBarColours[] = {"#729fcf", "#ad7fa8", "#8ae234", "#fcaf3e", "#e9b96e"};
 
+	// Appends text that is well-formed UTF-8, escaped.
+	void append_valid(std::string* out, const char* valid, size_t length);
+
 	struct Line {
 		int depth = 0;
 		std::string text;
@@ -163,29 +166,29 @@ namespace {
 
 	// The end of a web address starting at start: where its characters end,
 	// less the punctuation that closes the sentence around it, and a closing
-	// bracket it did not open.
+	// bracket it did not open. The brackets are counted once, so that a run
+	// of them costs no more than its length.
 	size_t url_end(const std::string& text, size_t start)
 	{
 		size_t end = start;
-		while (end < text.size() && url_char(text[end]))
-			end++;
+		long parens = 0, squares = 0; // opened less closed
+		while (end < text.size() && url_char(text[end])) {
+			char c = text[end++];
+			parens += c == '(' ? 1 : c == ')' ? -1 : 0;
+			squares += c == '[' ? 1 : c == ']' ? -1 : 0;
+		}
 		for (;;) {
 			char last = text[end - 1];
-			if (strchr(".,:;!?'*", last) != NULL) {
+			if (strchr(".,:;!?'*", last) != NULL)
 				end--;
-				continue;
-			}
-			if (last == ')' || last == ']') {
-				char open = last == ')' ? '(' : '[';
-				int balance = 0;
-				for (size_t i = start; i < end; i++)
-					balance += text[i] == open ? 1 : text[i] == last ? -1 : 0;
-				if (balance < 0) {
-					end--;
-					continue;
-				}
-			}
-			return end;
+			else if (last == ')' && parens < 0) {
+				end--;
+				parens++;
+			} else if (last == ']' && squares < 0) {
+				end--;
+				squares++;
+			} else
+				return end;
 		}
 	}
 
@@ -249,7 +252,7 @@ namespace {
 				out->append("<wbr>");
 				*run = 1;
 			}
-			append_escaped(out, text.data() + i, n);
+			append_valid(out, text.data() + i, n);
 			i += n;
 		}
 	}
@@ -279,40 +282,52 @@ namespace {
 void append_escaped(std::string* out, const char* text, size_t length)
 {
 	std::string valid = charset::valid_utf8(text, length);
-	for (size_t i = 0; i < valid.size();) {
-		unsigned char c = valid[i];
-		size_t n = sequence_length(c);
-		switch (c) {
-		case '<':
-			out->append("&lt;");
-			break;
-		case '>':
-			out->append("&gt;");
-			break;
-		case '&':
-			out->append("&amp;");
-			break;
-		case '"':
-			out->append("&quot;");
-			break;
-		case '\'':
-			out->append("&#39;");
-			break;
-		case '\t':
-		case '\n':
-			out->push_back(c);
-			break;
-		default:
-			// C0 and C1 controls and DEL: the engine would take some as
-			// markup of their own, and no reader can see them.
-			if (c < 0x20 || c == 0x7f || (c == 0xc2 && (unsigned char)valid[i + 1] < 0xa0))
-				out->append("\xef\xbf\xbd");
-			else
-				out->append(valid, i, n);
-		}
-		i += n;
-	}
+	append_valid(out, valid.data(), valid.size());
 }
+
+namespace {
+
+	void append_valid(std::string* out, const char* valid, size_t length)
+	{
+		for (size_t i = 0; i < length;) {
+			unsigned char c = valid[i];
+			size_t n = sequence_length(c);
+			if (n > length - i)
+				n = length - i;
+			switch (c) {
+			case '<':
+				out->append("&lt;");
+				break;
+			case '>':
+				out->append("&gt;");
+				break;
+			case '&':
+				out->append("&amp;");
+				break;
+			case '"':
+				out->append("&quot;");
+				break;
+			case '\'':
+				out->append("&#39;");
+				break;
+			case '\t':
+			case '\n':
+				out->push_back(c);
+				break;
+			default:
+				// C0 and C1 controls and DEL: the engine would take some as
+				// markup of their own, and no reader can see them.
+				if (c < 0x20 || c == 0x7f
+					|| (c == 0xc2 && i + 1 < length && (unsigned char)valid[i + 1] < 0xa0))
+					out->append("\xef\xbf\xbd");
+				else
+					out->append(valid + i, n);
+			}
+			i += n;
+		}
+	}
+
+} // namespace
 
 std::string fragment(const char* text, size_t length, const Flowed& flowed)
 {

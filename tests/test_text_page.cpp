@@ -122,6 +122,9 @@ TEST(TextPage, MakesWebAndMailAddressesLinks)
 		{"see https://example.org/a?b=1&c=2.",
 			"see <a "
 			"href=\"https://example.org/a?b=1&amp;c=2\">https://example.org/a?b=1&amp;c=2</a>."},
+		{"(see http://x.example/a_(b)))) [http://y.example/[1]]",
+			"(see <a href=\"http://x.example/a_(b)\">http://x.example/a_(b)</a>))) [<a "
+			"href=\"http://y.example/[1]\">http://y.example/[1]</a>]"},
 		{"(HTTP://Example.org/wiki/A_(b)), <http://x.example/>",
 			"(<a href=\"HTTP://Example.org/wiki/A_(b)\">HTTP://Example.org/wiki/A_(b)</a>), &lt;<a "
 			"href=\"http://x.example/\">http://x.example/</a>&gt;"},
