@@ -251,6 +251,41 @@ TEST(TextLayout, EmojiAreDrawnInColourAtTheFontSize)
 	EXPECT_LE(bottom, 40 + kSize * 0.4f);
 }
 
+// The darkness of the canvas's ink, summed.
+int64 Ink(BWindow* window)
+{
+	int64 ink = 0;
+	for (int32 y = 0; y < 60; y++) {
+		for (int32 x = 0; x < 400; x++)
+			ink += 255 - kit_window_pixel(window, x, y).green;
+	}
+	return ink;
+}
+
+TEST(TextLayout, BoldTextIsBoldInEveryScript)
+{
+	// Chinese (a fallback face with no bold: its outlines thickened) and
+	// Korean (one with a bold face of its own, where installed).
+	const char* const kTexts[] = {kScripts[0].text, kScripts[2].text};
+	for (const char* text : kTexts) {
+		SCOPED_TRACE(text);
+		if (!Covered(FirstCode(text)))
+			GTEST_SKIP() << "no font for " << text;
+		int64 ink[2];
+		for (int bold = 0; bold < 2; bold++) {
+			BFont font;
+			ASSERT_EQ(font.SetFamilyAndStyle("DejaVu Sans", bold ? "Bold" : "Book"), B_OK);
+			font.SetSize(kSize);
+			Canvas canvas(399, 59);
+			canvas.View()->SetFont(&font);
+			canvas.View()->DrawString(text, BPoint(10, 40));
+			EXPECT_EQ(canvas.View()->PenLocation().x, 10 + font.StringWidth(text));
+			ink[bold] = Ink(canvas.Window());
+		}
+		EXPECT_GT(ink[1], ink[0] * 1.15);
+	}
+}
+
 TEST(TextLayout, BadTextIsSafe)
 {
 	kit::FontFace* primary = Primary();

@@ -286,6 +286,11 @@ FontFace* FontCache::Fallback(FontFace* primary, uint32 code, bool emoji)
 			if (candidate != NULL && candidate != primary && (pass == 1 || candidate->IsColor())
 				&& candidate->HasChar(code))
 				face = candidate;
+			if (face != NULL && (flags & B_BOLD_FACE) != 0 && (face->Flags() & B_BOLD_FACE) == 0
+				&& !face->IsColor()) {
+				if (FontFace* bold = Open((const char*)file, index, true))
+					face = bold;
+			}
 		}
 	}
 	if (fFallbacks.size() >= kMaxFallbacks)
@@ -322,9 +327,10 @@ FcFontSet* FontCache::Sorted(const char* kind, const char* lang, uint16 flags, b
 	return set;
 }
 
-FontFace* FontCache::Open(const char* path, int index)
+FontFace* FontCache::Open(const char* path, int index, bool embolden)
 {
-	auto key = std::make_pair(std::string(path), index);
+	// Indices are below 2^16 (FreeType keeps named instances above).
+	auto key = std::make_pair(std::string(path), index | (embolden ? 1 << 30 : 0));
 	auto found = fFaces.find(key);
 	if (found != fFaces.end())
 		return found->second.get();
@@ -333,7 +339,7 @@ FontFace* FontCache::Open(const char* path, int index)
 		return NULL;
 	if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0 && face->num_charmaps > 0)
 		FT_Set_Charmap(face, face->charmaps[0]);
-	FontFace* opened = new FontFace(face);
+	FontFace* opened = new FontFace(face, embolden);
 	fFaces[key] = std::unique_ptr<FontFace>(opened);
 	return opened;
 }

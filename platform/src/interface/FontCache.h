@@ -36,8 +36,8 @@ public:
 	// of `primary`, which lacks it: the added files first, then
 	// fontconfig's faces for the script's language nearest to the primary's
 	// kind (sans, serif, mono) and weight; with `emoji`, a colour emoji face
-	// before those. NULL when no face has it. Answers are kept per
-	// character.
+	// before those. NULL when no face has it. A regular face found for bold
+	// text is emboldened. Answers are kept per character.
 	FontFace* Fallback(FontFace* primary, uint32 code, bool emoji);
 	// Changes whenever an added file may change what Find and Fallback
 	// answer, for callers that keep answers of their own.
@@ -51,7 +51,7 @@ private:
 		bool strict);
 	FontFace* FindAdded(const char* family, const char* style, uint16 flags, bool byFlags) const;
 	FontFace* Match(const char* family, const char* style, uint16 flags, bool byFlags, bool strict);
-	FontFace* Open(const char* path, int index);
+	FontFace* Open(const char* path, int index, bool embolden = false);
 	FcFontSet* Sorted(const char* kind, const char* lang, uint16 flags, bool emoji);
 
 	std::mutex fLock;

@@ -3,6 +3,7 @@
 #include <math.h>
 #include <string.h>
 
+#include FT_OUTLINE_H
 #include FT_SIZES_H
 #include <hb-ft.h>
 
@@ -133,10 +134,11 @@ uint32 next_code_point(const uint8** text, const uint8* end)
 	return code;
 }
 
-FontFace::FontFace(FT_Face face)
+FontFace::FontFace(FT_Face face, bool embolden)
 	: fFace(face), fFamily(face->family_name != NULL ? face->family_name : ""),
 	  fStyle(face->style_name != NULL ? face->style_name : ""), fFlags(0),
 	  fKerning(FT_HAS_KERNING(face) && FT_IS_SCALABLE(face)), fColor(FT_HAS_COLOR(face)),
+	  fEmbolden(embolden && FT_IS_SCALABLE(face) && !FT_HAS_COLOR(face)),
 	  fLoadFlags((FT_IS_SCALABLE(face) ? FT_LOAD_TARGET_LIGHT : FT_LOAD_DEFAULT)
 		  | (FT_HAS_COLOR(face) ? FT_LOAD_COLOR : 0))
 {
@@ -274,7 +276,7 @@ const std::shared_ptr<const GlyphBitmap>& FontFace::BitmapFor(Strike* strike, Gl
 	std::shared_ptr<GlyphBitmap> bitmap;
 	if (strike->size != NULL) {
 		FT_Activate_Size(strike->size);
-		if (FT_Load_Glyph(fFace, glyph->index, fLoadFlags | FT_LOAD_RENDER) == 0) {
+		if (Render(glyph->index)) {
 			const FT_GlyphSlot slot = fFace->glyph;
 			if (slot->format == FT_GLYPH_FORMAT_BITMAP && slot->bitmap.width > 0
 				&& slot->bitmap.rows > 0) {
@@ -306,6 +308,23 @@ const std::shared_ptr<const GlyphBitmap>& FontFace::BitmapFor(Strike* strike, Gl
 	glyph->rendered = true;
 	glyph->bitmap = bitmap;
 	return glyph->bitmap;
+}
+
+// Loads and renders the glyph into the face's slot; a face standing in for
+// a bold one it lacks thickens the outline first (by a 24th of the em, as
+// FreeType's own emboldening does), its advances left as they are.
+bool FontFace::Render(uint32 index)
+{
+	if (!fEmbolden)
+		return FT_Load_Glyph(fFace, index, fLoadFlags | FT_LOAD_RENDER) == 0;
+	if (FT_Load_Glyph(fFace, index, fLoadFlags) != 0)
+		return false;
+	FT_GlyphSlot slot = fFace->glyph;
+	if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+		FT_Pos strength = FT_MulFix(fFace->units_per_EM, fFace->size->metrics.y_scale) / 24;
+		FT_Outline_Embolden(&slot->outline, strength);
+	}
+	return FT_Render_Glyph(slot, FT_RENDER_MODE_LIGHT) == 0;
 }
 
 // Glyphs already handed out stay alive with whoever holds them.

@@ -69,8 +69,10 @@ uint32 next_code_point(const uint8** text, const uint8* end);
 
 class FontFace {
 public:
-	// Takes the face; the face's family and style name it.
-	explicit FontFace(FT_Face face);
+	// Takes the face; the face's family and style name it. An emboldened
+	// face draws its outlines thicker: it stands in for a bold style that
+	// its family lacks.
+	explicit FontFace(FT_Face face, bool embolden = false);
 	~FontFace();
 
 	const char* Family() const { return fFamily.c_str(); }
@@ -135,6 +137,7 @@ private:
 	const std::shared_ptr<const GlyphBitmap>& BitmapFor(Strike* strike, Glyph* glyph);
 	int32 Kerning(Strike* strike, uint32 left, uint32 right);
 	void DropBitmaps();
+	bool Render(uint32 index);
 	template <typename Emit>
 	bool Walk(Strike* strike, const char* text, size_t length, const escapement_delta* delta,
 		Emit emit, double* advance);
@@ -146,6 +149,7 @@ private:
 	uint16 fFlags;
 	bool fKerning;
 	bool fColor;
+	bool fEmbolden;
 	int32 fLoadFlags;
 	hb_font_t* fShaper = NULL;
 	// Shaped runs by size, direction and text (with its neighbours).
