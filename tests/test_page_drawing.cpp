@@ -245,6 +245,16 @@ TEST(PageDrawing, QuirksModeLinesAreAsTallAsTheirSpans)
 	EXPECT_GE(quirks, 3 * 12);
 	EXPECT_GE(standards, 3 * 26);
 	EXPECT_EQ(legacy, standards);
+	// A picture's alternative text is as tall as its font there too; one
+	// with both sizes keeps its box.
+	EXPECT_GE(red_bar_top("",
+				  "<div><a href='#'><img src='https://example.com/a.png' alt='logo'>"
+				  "</a></div>"),
+		15);
+	EXPECT_EQ(red_bar_top("",
+				  "<div style='font-size:0'><img src='https://example.com/a.png' "
+				  "width=40 height=40 alt='logo' style='vertical-align:top'></div>"),
+		40);
 	// The paragraph's own text keeps its line height in quirks mode too.
 	EXPECT_EQ(red_bar_top("", "<p style='font-size:24px;margin:0'>one<br>two</p>"),
 		red_bar_top("<!doctype html>", "<p style='font-size:24px;margin:0'>one<br>two</p>"));
@@ -335,6 +345,12 @@ TEST(PageDrawing, PicturesNotDrawnTakeTheRoomABrowserGives)
 		BRect frame = drawn.Box(kFrame, 1);
 		EXPECT_EQ(frame.IsValid() ? (int)frame.Width() + 1 : 0, c.frameWidth);
 	}
+	// A box too narrow for its text shows what fits and nothing past it.
+	DrawnPage narrow("<!doctype html><body style='margin:0'>" + remote
+		+ "width=60 height=30 alt='a long alternative text' style='display:block'>");
+	BRect inside = narrow.Box(make_color(0x50, 0x50, 0x50), 60);
+	ASSERT_TRUE(inside.IsValid());
+	EXPECT_LT(inside.right, 59);
 	// Inline alternative text reads as text, in the page's colour, with the
 	// two pictures of a line side by side.
 	DrawnPage text("<!doctype html><body style='margin:0;font-size:16px'>" + remote

@@ -185,10 +185,20 @@ void PageContainer::DrawPlaceholder(const std::string& src, const litehtml::posi
 	be_plain_font->GetHeight(&height);
 	if (box.height < height.ascent + height.descent)
 		return;
+	// As much of the text as fits in the box: whole characters, the rest cut.
+	std::string text = alt->second.text.substr(0, 256);
+	while (!text.empty() && be_plain_font->StringWidth(text.c_str()) > box.width - 10) {
+		size_t last = text.size() - 1;
+		while (last > 0 && ((unsigned char)text[last] & 0xc0) == 0x80)
+			last--;
+		text.resize(last);
+	}
+	if (text.empty())
+		return;
 	fView->SetFont(be_plain_font);
 	fView->SetHighColor(make_color(0x50, 0x50, 0x50));
 	fView->SetDrawingMode(B_OP_OVER);
-	fView->DrawString(alt->second.text.c_str(),
+	fView->DrawString(text.c_str(),
 		BPoint(fOrigin.x + box.x + 5, fOrigin.y + box.y + 4 + height.ascent));
 }
 

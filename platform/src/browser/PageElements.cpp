@@ -111,7 +111,7 @@ namespace {
 		bool IgnoresStrut() const
 		{
 			litehtml::style_display display = this->get_display();
-			if (this->is_break()
+			if (this->is_break() || this->is_replaced() || this->get_children_count() == 0
 				|| (display != litehtml::display_block && display != litehtml::display_inline_block
 					&& display != litehtml::display_table_cell))
 				return false;
@@ -203,8 +203,9 @@ namespace {
 	};
 
 	// A picture that is not drawn takes the room a browser gives it: its
-	// alternative text, inline, where it has one and is not a block; the
-	// box of its size where the page gives both; else a box its text fits
+	// alternative text, inline, where it has one and is not a block (and,
+	// in quirks mode, has no size given); the box of its size where the page
+	// gives both; else a box its text fits
 	// in, a small mark where it has no alt attribute, and nothing where it
 	// has alt="" (a spacer, a tracking pixel, a remote hero picture).
 	class PageImageElement : public PageTag<litehtml::el_image> {
@@ -288,13 +289,14 @@ namespace {
 			if (fContainer->ImageShown(get_attr("src", "")))
 				return kDrawn;
 			litehtml::style_display display = get_display();
+			bool sized = !m_css_width.is_predefined() && !m_css_height.is_predefined();
+			// Quirks mode keeps the box of a picture whose size is given.
 			if (*AltText() != '\0'
 				&& (display == litehtml::display_inline
-					|| display == litehtml::display_inline_block))
+					|| display == litehtml::display_inline_block)
+				&& !(sized && fContainer->QuirksMode()))
 				return kAltText;
-			if (!m_css_width.is_predefined() && !m_css_height.is_predefined())
-				return kGivenBox;
-			return kOwnBox;
+			return sized ? kGivenBox : kOwnBox;
 		}
 
 		void OwnSize(Mode mode, int parentWidth, litehtml::size* size)
