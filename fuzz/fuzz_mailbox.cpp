@@ -1,11 +1,13 @@
 // Arbitrary bytes as an mbox file: the splitter's messages lie inside the
 // bytes, in order and apart, each unescapes to no more than its own bytes,
-// and each one's listing line is one line; nothing may crash, overrun or leak.
+// each one's listing line is one line, and the bytes fed in pieces split
+// alike; nothing may crash, overrun or leak.
 #include <stddef.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -30,5 +32,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	}
 	if (size >= 5 && memcmp(bytes, "From ", 5) == 0 && spans.empty())
 		abort();
+	// Fed in pieces, as a file is read, the splitting is the same.
+	mailbox::MboxSplitter splitter;
+	size_t piece = size > 0 ? (unsigned char)bytes[0] % 97 + 1 : 1;
+	for (size_t at = 0; at < size; at += piece)
+		splitter.Feed(bytes + at, std::min(piece, size - at));
+	std::vector<mailbox::Span> pieces = splitter.Finish();
+	if (pieces.size() != spans.size())
+		abort();
+	for (size_t i = 0; i < spans.size(); i++) {
+		if (pieces[i].offset != spans[i].offset || pieces[i].length != spans[i].length)
+			abort();
+	}
 	return 0;
 }

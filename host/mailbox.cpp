@@ -180,38 +180,55 @@ namespace {
 
 } // namespace
 
+void MboxSplitter::Feed(const char* bytes, size_t length)
+{
+	for (size_t i = 0; i < length;) {
+		// The rest of the line, up to its line end or to the piece's end.
+		const char* newline = (const char*)memchr(bytes + i, '\n', length - i);
+		size_t end = newline != NULL ? (size_t)(newline - bytes) + 1 : length;
+		for (size_t k = i; k < end && fHeadLength < sizeof(fHead); k++)
+			fHead[fHeadLength++] = bytes[k];
+		fOffset += end - i;
+		i = end;
+		if (newline != NULL)
+			EndLine();
+	}
+}
+
+void MboxSplitter::EndLine()
+{
+	uint64_t length = fOffset - fLineStart;
+	bool from = fHeadLength == sizeof(fHead) && memcmp(fHead, "From ", 5) == 0;
+	bool blank = (length == 1 && fHead[0] == '\n')
+		|| (length == 2 && fHead[0] == '\r' && fHead[1] == '\n');
+	if (!fLines) {
+		fLines = true;
+		fMbox = from;
+	} else if (fMbox && from)
+		fSpans.push_back(Span{fMessageStart, fLineStart - fBlankLine - fMessageStart});
+	if (from)
+		fMessageStart = fOffset;
+	// A blank line before the next "From " line parts the messages.
+	fBlankLine = blank && !from ? length : 0;
+	fLineStart = fOffset;
+	fHeadLength = 0;
+}
+
+std::vector<Span> MboxSplitter::Finish()
+{
+	if (fOffset > fLineStart)
+		EndLine(); // a last line without its line end
+	if (fMbox)
+		fSpans.push_back(Span{fMessageStart, fOffset - fBlankLine - fMessageStart});
+	fMbox = false;
+	return std::move(fSpans);
+}
+
 std::vector<Span> split_mbox(const char* bytes, size_t length)
 {
-	std::vector<Span> spans;
-	if (length < 5 || memcmp(bytes, "From ", 5) != 0)
-		return spans;
-	size_t line = 0; // a "From " line's start
-	while (line < length) {
-		const char* newline = (const char*)memchr(bytes + line, '\n', length - line);
-		size_t start = newline != NULL ? (size_t)(newline - bytes) + 1 : length;
-		size_t end = length;
-		size_t next = length;
-		if (start < length) {
-			// The separator's '\n' ends the From line itself when two follow
-			// each other.
-			const char* found = (const char*)memmem(bytes + start - 1, length - start + 1,
-				"\nFrom ", 6);
-			if (found != NULL) {
-				end = (size_t)(found - bytes) + 1;
-				next = end;
-			}
-		}
-		// The blank line before the next "From " line parts the messages.
-		size_t size = end - start;
-		if ((size == 2 || (size >= 4 && bytes[end - 4] == '\r' && bytes[end - 3] == '\n'))
-			&& bytes[end - 2] == '\r' && bytes[end - 1] == '\n')
-			end -= 2;
-		else if ((size == 1 || (size >= 2 && bytes[end - 2] == '\n')) && bytes[end - 1] == '\n')
-			end -= 1;
-		spans.push_back(Span{start, end - start});
-		line = next;
-	}
-	return spans;
+	MboxSplitter splitter;
+	splitter.Feed(bytes, length);
+	return splitter.Finish();
 }
 
 void unescape_from_lines(const char* bytes, size_t length, std::vector<char>* out)
@@ -246,6 +263,22 @@ bool Mailbox::Open(const char* program, const std::string& path, size_t limit)
 		fKind = kMaildir;
 		return ReadMaildir();
 	}
+	if (path != "-") {
+		// An mbox file may be far bigger than any one message: it is read a
+		// block at a time, and a message when it is taken.
+		int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+		struct stat st;
+		char head[5];
+		if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)
+			&& pread(fd, head, sizeof(head), 0) == (ssize_t)sizeof(head)
+			&& memcmp(head, "From ", 5) == 0) {
+			fKind = kMbox;
+			fFile = fd;
+			return ReadMbox(fd);
+		}
+		if (fd >= 0)
+			close(fd);
+	}
 	if (!toolio::read_input(program, path.c_str(), limit, &fBytes))
 		return false;
 	if (fBytes.size() >= 5 && memcmp(fBytes.data(), "From ", 5) == 0) {
@@ -253,6 +286,56 @@ bool Mailbox::Open(const char* program, const std::string& path, size_t limit)
 		fSpans = split_mbox(fBytes.data(), fBytes.size());
 	} else
 		fKind = mailfile::looks_like_message(fBytes.data(), fBytes.size()) ? kMessage : kPage;
+	return true;
+}
+
+Mailbox::~Mailbox()
+{
+	if (fFile >= 0)
+		close(fFile);
+}
+
+bool Mailbox::ReadMbox(int fd)
+{
+	MboxSplitter splitter;
+	std::vector<char> block(1u << 20);
+	for (;;) {
+		ssize_t got = read(fd, block.data(), block.size());
+		if (got < 0 && errno == EINTR)
+			continue;
+		if (got < 0) {
+			fprintf(stderr, "%s: cannot read %s: %s\n", fProgram, fPath.c_str(), strerror(errno));
+			return false;
+		}
+		if (got == 0)
+			break;
+		splitter.Feed(block.data(), (size_t)got);
+	}
+	fSpans = splitter.Finish();
+	return true;
+}
+
+bool Mailbox::ReadSpan(const Span& span, size_t most, std::vector<char>* bytes)
+{
+	size_t length = (size_t)std::min<uint64_t>(span.length, most);
+	if (fFile < 0) {
+		bytes->assign(fBytes.data() + span.offset, fBytes.data() + span.offset + length);
+		return true;
+	}
+	bytes->resize(length);
+	size_t done = 0;
+	while (done < length) {
+		ssize_t got = pread(fFile, bytes->data() + done, length - done,
+			(off_t)(span.offset + done));
+		if (got < 0 && errno == EINTR)
+			continue;
+		if (got <= 0) {
+			fprintf(stderr, "%s: cannot read %s: %s\n", fProgram, fPath.c_str(),
+				got < 0 ? strerror(errno) : "it was cut short while it was read");
+			return false;
+		}
+		done += (size_t)got;
+	}
 	return true;
 }
 
@@ -311,7 +394,15 @@ bool Mailbox::Take(size_t number, std::vector<char>* bytes)
 	switch (fKind) {
 	case kMbox: {
 		const Span& span = fSpans[number - 1];
-		unescape_from_lines(fBytes.data() + span.offset, span.length, bytes);
+		if (span.length > fLimit) {
+			fprintf(stderr, "%s: %s: message %zu is more than %s, the most it shows\n", fProgram,
+				fPath.c_str(), number, toolio::size_text(fLimit).c_str());
+			return false;
+		}
+		std::vector<char> quoted;
+		if (!ReadSpan(span, fLimit, &quoted))
+			return false;
+		unescape_from_lines(quoted.data(), quoted.size(), bytes);
 		return true;
 	}
 	case kMaildir:
@@ -327,13 +418,14 @@ bool Mailbox::Header(size_t index, std::vector<char>* header)
 {
 	if (fKind == kMaildir)
 		return read_header_of(fProgram, fFiles[index], header);
-	const char* bytes = fBytes.data();
-	size_t length = fBytes.size();
-	if (fKind == kMbox) {
-		bytes += fSpans[index].offset;
-		length = fSpans[index].length;
+	if (fKind != kMbox) {
+		header->assign(fBytes.begin(),
+			fBytes.begin() + header_length(fBytes.data(), std::min(fBytes.size(), kMaxHeader)));
+		return true;
 	}
-	header->assign(bytes, bytes + header_length(bytes, length));
+	if (!ReadSpan(fSpans[index], kMaxHeader, header))
+		return false;
+	header->resize(header_length(header->data(), header->size()));
 	return true;
 }
 

@@ -7,6 +7,7 @@
 #define ORVET_HOST_MAILBOX_H
 
 #include <stddef.h>
+#include <stdint.h>
 #include <stdio.h>
 
 #include <string>
@@ -17,8 +18,31 @@ namespace mailbox {
 // Where a message lies in an mbox's bytes: its "From " line excluded, the
 // blank line that parts it from the next excluded.
 struct Span {
-	size_t offset;
-	size_t length;
+	uint64_t offset;
+	uint64_t length;
+};
+
+// The splitting of split_mbox, fed in pieces of any size: an mbox file is
+// read a block at a time, however big it is.
+class MboxSplitter {
+public:
+	void Feed(const char* bytes, size_t length);
+	// The spans, once the bytes are all fed; none when they do not start with
+	// "From ".
+	std::vector<Span> Finish();
+
+private:
+	void EndLine();
+
+	std::vector<Span> fSpans;
+	uint64_t fOffset = 0; // of the next byte fed
+	uint64_t fLineStart = 0;
+	char fHead[5]; // the line's first bytes, to tell a "From " line
+	size_t fHeadLength = 0;
+	bool fLines = false; // a line has ended
+	bool fMbox = false;
+	uint64_t fMessageStart = 0;
+	uint64_t fBlankLine = 0; // the length of the message's last line when blank
 };
 
 // The messages of an mbox: one starts at the file's start and at each line
@@ -44,9 +68,10 @@ public:
 		kMaildir,
 	};
 
-	// Reads path: a maildir's file names, or a file whole (at most limit
-	// bytes; - for standard input). False, after saying why on standard
-	// error, when it cannot be read.
+	// Reads path: a maildir's file names, an mbox file's messages (read a
+	// block at a time, of any size), or any other file whole (at most limit
+	// bytes; - for standard input, an mbox too). False, after saying why on
+	// standard error, when it cannot be read.
 	bool Open(const char* program, const std::string& path, size_t limit);
 
 	Kind GetKind() const { return fKind; }
@@ -54,8 +79,8 @@ public:
 	size_t Count() const;
 
 	// Message number (from 1) into bytes, unescaped. False, after saying why
-	// on standard error, when there is no such message or its file cannot
-	// be read.
+	// on standard error, when there is no such message, it is more than the
+	// limit, or its file cannot be read.
 	bool Take(size_t number, std::vector<char>* bytes);
 	// The file's bytes as read, for a page or a message of its own.
 	std::vector<char>& Bytes() { return fBytes; }
@@ -65,8 +90,15 @@ public:
 	// still listed).
 	bool List(FILE* out);
 
+	Mailbox() = default;
+	Mailbox(const Mailbox&) = delete;
+	Mailbox& operator=(const Mailbox&) = delete;
+	~Mailbox();
+
 private:
 	bool ReadMaildir();
+	bool ReadMbox(int fd);
+	bool ReadSpan(const Span& span, size_t most, std::vector<char>* bytes);
 	bool Header(size_t index, std::vector<char>* header);
 
 	const char* fProgram = "";
@@ -74,6 +106,7 @@ private:
 	size_t fLimit = 0;
 	Kind fKind = kPage;
 	std::vector<char> fBytes;
+	int fFile = -1; // an mbox file's, read as its messages are taken
 	std::vector<Span> fSpans; // an mbox's messages
 	std::vector<std::string> fFiles; // a maildir's, in reading order
 };

@@ -506,9 +506,10 @@ void usage(FILE* out)
 		"  --message N         show message N of the mailbox (default: the first)\n"
 		"  --help, --version   show this text, or the version\n"
 		"\n"
-		"The file is read whole (- for standard input), at most %s. A message without\n"
-		"an HTML part is a failure (exit 1). -- ends the options (a file named -x).\n",
-		toolio::size_text(kPartLimit).c_str());
+		"The file is read whole (- for standard input), at most %s; an mbox file\n"
+		"of any size, a message of it at most %s. A message with nothing to show is\n"
+		"a failure (exit 1). -- ends the options (a file named -x).\n",
+		toolio::size_text(kPartLimit).c_str(), toolio::size_text(kPartLimit).c_str());
 }
 
 bool parse_size(const char* text, float* width, float* height)

@@ -137,3 +137,33 @@ TEST(Mailbox, ListLinesAreOneLineEachWhateverTheHeaderSays)
 		EXPECT_EQ(mailbox::list_line(7, c.header.data(), c.header.size()), c.line);
 	}
 }
+
+// An mbox file is read a block at a time: it may be bigger than the most a
+// message may be, and only a message past that bound is refused.
+TEST(Mailbox, AnMboxFileMayBeBiggerThanAnyMessageShown)
+{
+	std::string path = testenv::Path("big.mbox");
+	std::string mbox = "From a@x\nSubject: small\n\n>From here\n\n"
+					   "From b@x\nSubject: big\n\n"
+		+ std::string(4000, 'x') + "\n\nFrom c@x\nSubject: last\n\nbody\n";
+	testenv::WriteFile(path, mbox);
+	mailbox::Mailbox box;
+	ASSERT_TRUE(box.Open("test", path, 1024));
+	EXPECT_EQ(box.GetKind(), mailbox::Mailbox::kMbox);
+	ASSERT_EQ(box.Count(), 3u);
+	std::vector<char> bytes;
+	EXPECT_FALSE(box.Take(2, &bytes));
+	ASSERT_TRUE(box.Take(1, &bytes));
+	EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "Subject: small\n\nFrom here\n");
+	ASSERT_TRUE(box.Take(3, &bytes));
+	EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "Subject: last\n\nbody\n");
+
+	std::string listing = testenv::Path("listing");
+	FILE* out = fopen(listing.c_str(), "w");
+	ASSERT_NE(out, nullptr);
+	EXPECT_TRUE(box.List(out));
+	fclose(out);
+	std::string text = testenv::ReadFile(listing);
+	EXPECT_NE(text.find("  big\n"), std::string::npos) << text;
+	EXPECT_NE(text.find("  last\n"), std::string::npos) << text;
+}
