@@ -271,6 +271,22 @@ TEST(PageLayout, AlignRightMovesTheBlocksInsideToTheRight)
 	EXPECT_LE(page.TextLeft(boxes[2]) - boxes[2].left, 3);
 }
 
+TEST(PageLayout, TablesAndPicturesAlignedLeftOrRightFloat)
+{
+	// Two 290 px tables, align=left and align=right, side by side in a
+	// centred 600 px table (the page's picture aligned right floats too).
+	LaidOutPage page("aligned-floats.html");
+	std::vector<BRect> left = page.Boxes(rgb(0x99ccff));
+	std::vector<BRect> right = page.Boxes(rgb(0xffcc99));
+	ASSERT_EQ(left.size(), 1u);
+	ASSERT_EQ(right.size(), 1u);
+	EXPECT_EQ(left[0].left, 86);
+	EXPECT_EQ(left[0].top, 0);
+	EXPECT_EQ(right[0].right, 685);
+	EXPECT_EQ(right[0].top, 0);
+	EXPECT_EQ(right[0].Width() + 1, 290);
+}
+
 TEST(PageLayout, BackgroundsThatDoNotParseDrawNone)
 {
 	LaidOutPage page("backgrounds-unparsed.html");

@@ -208,7 +208,7 @@ namespace {
 	// gives both; else a box its text fits
 	// in, a small mark where it has no alt attribute, and nothing where it
 	// has alt="" (a spacer, a tracking pixel, a remote hero picture).
-	class PageImageElement : public PageTag<litehtml::el_image> {
+	class PageImageElement : public PageTag<PageHinted<litehtml::el_image>> {
 	public:
 		using PageTag::PageTag;
 

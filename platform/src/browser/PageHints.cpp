@@ -92,6 +92,35 @@ void PageHints::AddAttributeHints(litehtml::element* element, litehtml::style* s
 				hint("height", dimension.c_str());
 		}
 	}
+	// A table or a picture aligned left or right floats there; a
+	// picture's other alignments are vertical, and its hspace and vspace
+	// are margins.
+	bool picture = is_tag(element, "img");
+	if (const char* align = element->get_attr("align")) {
+		if ((picture || is_tag(element, "table"))
+			&& (strcasecmp(align, "left") == 0 || strcasecmp(align, "right") == 0))
+			hint("float", strcasecmp(align, "left") == 0 ? "left" : "right");
+		static const char* const kVertical[][2] = {{"top", "top"}, {"middle", "middle"},
+			{"absmiddle", "middle"}, {"center", "middle"}, {"bottom", "baseline"},
+			{"baseline", "baseline"}, {"texttop", "text-top"}, {"absbottom", "bottom"}};
+		for (const auto& vertical : kVertical) {
+			if (picture && strcasecmp(align, vertical[0]) == 0)
+				hint("vertical-align", vertical[1]);
+		}
+	}
+	if (picture) {
+		static const char* const kSpaces[][3] = {{"hspace", "margin-left", "margin-right"},
+			{"vspace", "margin-top", "margin-bottom"}};
+		for (const auto& space : kSpaces) {
+			const char* value = element->get_attr(space[0]);
+			std::string pixels = value != NULL ? Dimension(value) : "";
+			if (!pixels.empty()) {
+				hint(space[1], pixels.c_str());
+				hint(space[2], pixels.c_str());
+			}
+		}
+		return;
+	}
 	if (is_tag(element, "table")) {
 		// The engine gave the attribute's text as the border's width.
 		if (const char* border = element->get_attr("border")) {
