@@ -148,6 +148,14 @@ TEST(TextLayout, EveryScriptIsDrawnNotBoxesAndMeasuredAsDrawn)
 		EXPECT_LE(right, 20 + width + 2);
 		EXPECT_GE(right - left + 1, width * 0.7f);
 	}
+	// Many at once measure as one at a time.
+	std::vector<const char*> texts;
+	for (const auto& entry : kScripts)
+		texts.push_back(entry.text);
+	std::vector<float> widths(texts.size());
+	font.GetStringWidths(texts.data(), NULL, (int32)texts.size(), widths.data());
+	for (size_t i = 0; i < texts.size(); i++)
+		EXPECT_EQ(widths[i], font.StringWidth(texts[i])) << kScripts[i].script;
 	if (!uncovered.empty())
 		GTEST_SKIP() << "no font installed for" << uncovered;
 }
