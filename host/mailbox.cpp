@@ -19,7 +19,7 @@ namespace mailbox {
 
 namespace {
 
-	// A listing reads no more of a maildir file than this to find its header.
+	// A listing reads no more of a message than this to find its header.
 	const size_t kMaxHeader = 256u << 10;
 	const size_t kSenderColumns = 20;
 
