@@ -23,6 +23,7 @@
 #include <kit/BrowserReplicant.h>
 #include <kit/Observe.h>
 
+#include "browser/PageBudget.h"
 #include "browser/PageView.h"
 #include "test_env.h"
 
@@ -537,6 +538,85 @@ TEST(Page, LaysNestedTablesOutOnceAWidthAndAsTheEngineWould)
 	view.SetPage(deep.data(), deep.size(), ~(uint64)0);
 	EXPECT_LT(kit::PageView::CellLayouts() - before, 16u * 16);
 	EXPECT_GT(view.PageHeight(), 200);
+}
+
+// A newsletter as mail builders write one: a style sheet of the given
+// rules (the first makes class "first" blue, the last class "last" green),
+// stories in tables nested depth deep, each of three columns (a picture, a
+// heading, a paragraph and a link) and a button, and last a footer with the
+// unsubscribe link in red.
+std::string newsletter(size_t bytes, int depth, int rules)
+{
+	std::string page = "<!doctype html><html><head><style>.first{color:#0000ff}";
+	for (int i = 1; i < rules - 1; i++)
+		page += ".c" + std::to_string(i) + " td.x{color:#333;padding:" + std::to_string(i % 9)
+			+ "px}";
+	page += "@media (max-width:600px){.col{display:block}} .last{color:#00ff00}</style></head>"
+			"<body style='margin:0'><center><p class=first>Weekly letter</p><p class=last>x</p>";
+	static const char* const kWords[] = {"the ", "quick ", "brown ", "fox ", "reads ", "news "};
+	for (int story = 0; page.size() < bytes; story++) {
+		for (int i = 0; i < depth - 2; i++)
+			page += "<table width='100%' cellpadding=" + std::to_string(i % 3)
+				+ " cellspacing=0 border=0 role=presentation><tr><td align=center>";
+		page += "<table width='100%'><tr>";
+		for (int column = 0; column < 3; column++) {
+			page += "<td class='col c" + std::to_string(story % 50)
+				+ "' width='33%' valign=top style='padding:8px'><img src='https://example.com/"
+				+ std::to_string(story) + ".png' width=180 height=90 alt=''><h3>Story "
+				+ std::to_string(story) + "</h3><p>";
+			for (int w = 0; w < 60; w++)
+				page += kWords[(story + column + w) % 6];
+			page += "<a href='https://example.com/" + std::to_string(story) + "'>more</a></p></td>";
+		}
+		page += "</tr></table><table align=center><tr><td bgcolor='#336699' "
+				"style='border-radius:4px;padding:10px 20px'><a href='#' style='color:#fff'>Read "
+				"more</a></td></tr></table>";
+		for (int i = 0; i < depth - 2; i++)
+			page += "</td></tr></table>";
+	}
+	return page
+		+ "<table width='100%'><tr><td align=center style='color:#ff0000'>You get this "
+		  "as a subscriber. <a href='https://example.com/u' style='color:#ff0000'>"
+		  "Unsubscribe</a></td></tr></table></center></body></html>";
+}
+
+TEST(Page, ShowsRealMailWhole)
+{
+	// Up to 1 MiB of newsletter, tables 10 to 20 deep, is given to the
+	// engine whole.
+	for (int depth : {10, 20}) {
+		std::string page = newsletter(1 << 20, depth, 300);
+		size_t size = page.size();
+		EXPECT_EQ(kit::PageBudget::Fit(&page), kit::PageBudget::kWhole) << depth;
+		EXPECT_EQ(page.size(), size) << depth;
+	}
+
+	std::string words;
+	for (int i = 0; i < 120; i++)
+		words += "word ";
+	const struct {
+		const char* name;
+		std::string page;
+		bool stylesLeftOut;
+	} cases[] = {
+		{"50 KB", newsletter(50 << 10, 14, 200), false},
+		{"12 nested tables round 120 words", nested_tables(12, words), false},
+		{"3000 style rules", newsletter(20 << 10, 8, 3000), true},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		ShownPage page(c.page);
+		EXPECT_EQ(page.Replicant()->PageCut(), c.stylesLeftOut);
+		if (c.stylesLeftOut) {
+			// The first rules hold, the last is left out, and the bar says so.
+			EXPECT_GT(page.Count(kBlue), 20);
+			EXPECT_EQ(page.Count(kGreen, 0, 24), 0);
+			EXPECT_EQ(page.At(200, 2), make_color(255, 243, 205));
+		}
+		// The last line, in red, is drawn at the page's end.
+		page.Scroll(1e9);
+		EXPECT_GT(page.Count(kRed), 20);
+	}
 }
 
 TEST(Page, LaysOutAgainWhenItsWidthChanges)

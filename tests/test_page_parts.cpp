@@ -224,9 +224,10 @@ TEST(PageText, FindsTheEncodingAndMakesUTF8)
 TEST(PageBudget, CutsOnlyPagesPastItsBounds)
 {
 	std::string deep = repeat("<div>", 200) + "x";
-	std::string rules = "<style>" + repeat("p{color:red}", PageBudget::kMaxStyleRules + 1)
-		+ "</style><p>x";
 	std::string tables = repeat("<table><tr><td>", 30) + repeat("word ", 10);
+	// Mail nests tables 10 to 20 deep, many cells a level.
+	std::string mail = repeat("<table width=100%><tr><td>x</td><td>", 20) + repeat("word ", 400)
+		+ repeat("</td></tr></table>", 20) + "<p>Unsubscribe</p>";
 	const struct {
 		const char* name;
 		std::string page;
@@ -244,36 +245,73 @@ TEST(PageBudget, CutsOnlyPagesPastItsBounds)
 		{"tags in a script", "<script>" + repeat("<div>", 500) + "</script>x", PageBudget::kWhole,
 			2518},
 		{"a quoted >", "<p title='a>b'>" + repeat("<div>", 100), PageBudget::kWhole, 515},
+		{"tables 20 deep", mail, PageBudget::kWhole, mail.size()},
 		{"nested too deeply", deep, PageBudget::kTooDeep, 5 * PageBudget::kMaxDepth},
 		{"unclosed formatting", repeat("<b><i><font color=red>", 100), PageBudget::kTooDeep,
 			(size_t)(PageBudget::kMaxDepth / 3) * 22 + 3 + 3},
-		{"too many style rules", rules, PageBudget::kTooManyRules, 0},
-		{"tables in tables", tables, PageBudget::kTooMuchWork, 0},
+		{"tables in tables", tables, PageBudget::kTooMuchWork, 15 * (size_t)PageBudget::kMaxTables},
+		{"a long table", "<table>" + repeat("<tr><td>row</td><td>12345</td></tr>", 40000),
+			PageBudget::kTooMuchWork, 0},
 	};
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.name);
-		PageBudget::Limit limit;
-		size_t kept = PageBudget::Fit(c.page.data(), c.page.size(), &limit);
-		EXPECT_EQ(limit, c.limit);
+		std::string page = c.page;
+		EXPECT_EQ(PageBudget::Fit(&page), c.limit);
 		if (c.limit == PageBudget::kWhole || c.length != 0)
-			EXPECT_EQ(kept, c.length);
+			EXPECT_EQ(page.size(), c.length);
 		else
-			EXPECT_LT(kept, c.page.size());
+			EXPECT_LT(page.size(), c.page.size());
+		EXPECT_EQ(page, c.page.substr(0, page.size()));
 	}
 
 	// Work grows with words too: a huge text is cut before the word that
-	// passes the bound (the paragraph costs one unit, each word one more),
-	// and a long word every 8 bytes, never inside a character.
-	std::string text = "<p>" + repeat("w ", 1000000);
-	PageBudget::Limit limit;
-	EXPECT_EQ(PageBudget::Fit(text.data(), text.size(), &limit),
-		3 + 2 * (PageBudget::kMaxWork - 1));
-	EXPECT_EQ(limit, PageBudget::kTooMuchWork);
-	std::string word = "<p>" + repeat("\xc3\xa9", 4000000);
-	size_t kept = PageBudget::Fit(word.data(), word.size(), &limit);
-	EXPECT_EQ(limit, PageBudget::kTooMuchWork);
-	EXPECT_EQ((kept - 3) % 2, 0u);
-	EXPECT_NEAR((double)kept, 3 + 8.0 * PageBudget::kMaxWork, 16);
+	// passes the bound (the paragraph costs four units, each word inside it
+	// 1 + 1/128), and a long word every 8 bytes, never inside a character.
+	const uint64 bound = 100000;
+	std::string text = "<p>" + repeat("w ", 200000);
+	EXPECT_EQ(PageBudget::Fit(&text, bound), PageBudget::kTooMuchWork);
+	EXPECT_EQ(text.size(), 3 + 2 * ((bound - 4) * 128 / 129));
+	std::string word = "<p>" + repeat("\xc3\xa9", 800000);
+	EXPECT_EQ(PageBudget::Fit(&word, bound), PageBudget::kTooMuchWork);
+	EXPECT_EQ((word.size() - 3) % 2, 0u);
+	EXPECT_NEAR((double)word.size(), 3 + 8.0 * (bound - 4) * 128 / 129, 16);
+}
+
+TEST(PageBudget, LeavesOutTheStyleRulesPastItsBoundOneByOne)
+{
+	const int32 most = PageBudget::kMaxStyleRules;
+	std::string kept = repeat("p{color:red}", most - 2);
+	const struct {
+		const char* name;
+		std::string page;
+		std::string fitted;
+	} cases[] = {
+		{"one sheet", "<style>" + kept + "a{b:c}d{e:f}g{h:i}</style><p>x",
+			"<style>" + kept + "a{b:c}d{e:f}</style><p>x"},
+		{"in a group, a comment and a string between",
+			"<style>" + kept + "@media screen{a{b:c}/* { */d{e:'}'}g{h:i}}j{k:l}</style><p>x",
+			"<style>" + kept + "@media screen{a{b:c}}</style><p>x"},
+		{"later sheets and a style attribute",
+			"<style>" + kept + "a{}</style><p style='color:red'>x<style>b{}c{}</style>y"
+				+ "<style>d{}</style>z",
+			"<style>" + kept + "a{}</style><p style='color:red'>x<style>b{}</style>y<style>"
+				+ "</style>z"},
+		{"within the bound", "<style>" + kept + "a{}</style>x", "<style>" + kept + "a{}</style>x"},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		std::string page = c.page;
+		PageBudget::Limit limit = PageBudget::Fit(&page);
+		EXPECT_EQ(limit,
+			page.size() == c.page.size() ? PageBudget::kWhole : PageBudget::kTooManyRules);
+		EXPECT_EQ(page, c.fitted);
+	}
+
+	// Rules left out and a page past another bound: the cut is what counts.
+	std::string both = "<style>" + repeat("a{}", most + 5) + "</style>" + repeat("<div>", 200);
+	EXPECT_EQ(PageBudget::Fit(&both), PageBudget::kTooDeep);
+	EXPECT_EQ(both,
+		"<style>" + repeat("a{}", most) + "</style>" + repeat("<div>", PageBudget::kMaxDepth));
 }
 
 TEST(PageImage, DecodesWhatThePageCarriesWithinBounds)

@@ -53,7 +53,12 @@ namespace {
 	const char* const kOption[] = {"option", NULL};
 	const char* const kParagraph[] = {"p", NULL};
 
-	const uint64 kRowsScale = 8192;
+	const uint64 kRowsScale = 2048;
+	const uint64 kRulesScale = 512;
+	const uint64 kUnit = 256;
+	// An element costs as much as this many words: it is styled, and it is
+	// a box of its own.
+	const uint64 kTagUnits = 4;
 
 	bool is_space(char c)
 	{
@@ -211,20 +216,80 @@ namespace {
 		const char* fEnd;
 	};
 
-	// What one element or word costs where it stands: twice as much in
-	// each table around it, and a little more with each open element (the
-	// engine looks styles up along the parents).
+	// The rules of the page's style sheets, counted as they come: the first
+	// kMaxStyleRules are kept, and past them every rule is dropped, each
+	// whole, the groups it was in closed.
+	class Rules {
+	public:
+		struct Drop {
+			size_t from, to;
+			int32 closes; // groups left open at from
+		};
+
+		explicit Rules(const char* page) : fPage(page) {}
+
+		int32 Count() const { return fCount; }
+		const std::vector<Drop>& Drops() const { return fDrops; }
+
+		// The sheet of the page's bytes from to to.
+		void Read(size_t from, size_t to)
+		{
+			if (fCount >= PageBudget::kMaxStyleRules && !fDrops.empty()) {
+				if (to > from)
+					fDrops.push_back(Drop{from, to, 0});
+				return;
+			}
+			size_t ruleStart = from;
+			int32 depth = 0, depthAtStart = 0;
+			for (size_t i = from; i < to; i++) {
+				char c = fPage[i];
+				if (c == '/' && i + 1 < to && fPage[i + 1] == '*') {
+					const char* end = (const char*)memmem(fPage + i + 2, to - i - 2, "*/", 2);
+					i = end != NULL ? (size_t)(end - fPage) + 1 : to;
+				} else if (c == '"' || c == '\'') {
+					for (i++; i < to && fPage[i] != c && fPage[i] != '\n'; i++) {
+						if (fPage[i] == '\\')
+							i++;
+					}
+				} else if (c == '{') {
+					if (fCount == PageBudget::kMaxStyleRules) {
+						fDrops.push_back(Drop{ruleStart, to, depthAtStart});
+						return;
+					}
+					fCount++;
+					depth++;
+					ruleStart = i + 1;
+					depthAtStart = depth;
+				} else if (c == '}' || c == ';') {
+					if (c == '}' && depth > 0)
+						depth--;
+					ruleStart = i + 1;
+					depthAtStart = depth;
+				}
+			}
+		}
+
+	private:
+		const char* fPage;
+		int32 fCount = 0;
+		std::vector<Drop> fDrops;
+	};
+
+	// What one element or word costs where it stands, in 1/256 of a unit:
+	// a little more with each open element (the engine looks styles up
+	// along the parents) and each table around it (a table lays its cells
+	// out a few times, PageCell keeps that from multiplying).
 	uint64 weight(const Nesting& nesting)
 	{
-		int32 tables = nesting.Tables() < 40 ? nesting.Tables() : 40;
-		return ((uint64)1 << tables) * (16 + (uint64)nesting.Depth()) / 16;
+		return kUnit + 2 * (uint64)nesting.Depth() + 8 * (uint64)nesting.Tables();
 	}
 
 	// Every element is matched against every style rule: the more rules,
 	// the fewer units.
 	uint64 budget(int32 rules, uint64 maxWork)
 	{
-		return maxWork / (64 + (uint64)rules) * 64;
+		uint64 most = maxWork > ~(uint64)0 / kUnit / 4 ? ~(uint64)0 / 4 : maxWork * kUnit;
+		return most / (kRulesScale + (uint64)rules) * kRulesScale;
 	}
 
 	// A word, or each 8 bytes of a longer one, costs one unit of the given
@@ -250,89 +315,119 @@ namespace {
 
 } // namespace
 
-size_t PageBudget::Fit(const char* page, size_t length, Limit* limit, uint64 maxWork)
-{
-	*limit = kWhole;
-	if (page == NULL)
-		return 0;
-	Scanner scanner(page, length);
-	Nesting nesting;
-	uint64 work = 0;
-	int32 rules = 0;
-	const char* end = scanner.End();
-	const char* p = page;
-	while (p < end) {
-		const char* lt = (const char*)memchr(p, '<', end - p);
-		const char* textEnd = lt != NULL ? lt : end;
-		const char* cut = spend_text(p, textEnd, weight(nesting), budget(rules, maxWork), &work);
-		if (cut != textEnd) {
-			*limit = kTooMuchWork;
-			return cut - page;
-		}
-		if (lt == NULL)
-			break;
-		const char* next = lt + 1;
-		if (next >= end)
-			break;
-		if (*next == '!') {
-			bool comment = end - next >= 3 && memcmp(next, "!--", 3) == 0;
-			p = comment ? scanner.Find(next + 3, "-->") : scanner.Find(next, ">");
-			continue;
-		}
-		if (*next == '?') {
-			p = scanner.Find(next, ">");
-			continue;
-		}
-		if (*next == '/' && next + 1 < end && is_letter(next[1])) {
-			Name name;
-			const char* after = scanner.ReadName(next + 1, &name);
-			p = scanner.SkipTag(after);
-			nesting.Close(name);
-			continue;
-		}
-		if (!is_letter(*next)) {
-			p = next; // a "<" of the text
-			continue;
-		}
+namespace {
 
-		Name name;
-		const char* afterName = scanner.ReadName(next, &name);
-		const char* tagEnd = scanner.SkipTag(afterName);
-		nesting.ApplyImpliedEnds(name);
-		bool isVoid = name.IsOneOf(kVoid);
-		if (!isVoid && nesting.Depth() >= kMaxDepth) {
-			*limit = kTooDeep;
-			return lt - page;
-		}
-		uint64 cost = (1 + (uint64)(tagEnd - afterName) / 64) * weight(nesting);
-		// A table's rows cost more the more rows it has: the engine's table
-		// layout is worse than linear in them.
-		if (name.Is("tr"))
-			cost = cost * (kRowsScale + nesting.Rows()) / kRowsScale;
-		work += cost;
-		if (work > budget(rules, maxWork)) {
-			*limit = kTooMuchWork;
-			return lt - page;
-		}
-		p = tagEnd;
-		if (name.IsOneOf(kRawText)) {
-			const char* close = scanner.FindEndTag(p, name);
-			if (name.Is("style")) {
-				for (const char* c = p; c < close; c++) {
-					if (*c == '{' && ++rules > kMaxStyleRules) {
-						*limit = kTooManyRules;
-						return lt - page;
-					}
-				}
+	// The prefix within the work and depth bounds, the rules of its style
+	// sheets read into rules.
+	size_t fit(const char* page, size_t length, Rules* rules, PageBudget::Limit* limit,
+		uint64 maxWork)
+	{
+		*limit = PageBudget::kWhole;
+		Scanner scanner(page, length);
+		Nesting nesting;
+		uint64 work = 0;
+		const char* end = scanner.End();
+		const char* p = page;
+		while (p < end) {
+			const char* lt = (const char*)memchr(p, '<', end - p);
+			const char* textEnd = lt != NULL ? lt : end;
+			const char* cut = spend_text(p, textEnd, weight(nesting),
+				budget(rules->Count(), maxWork), &work);
+			if (cut != textEnd) {
+				*limit = PageBudget::kTooMuchWork;
+				return cut - page;
 			}
-			p = close;
-			continue; // its end tag closes nothing that was pushed
+			if (lt == NULL)
+				break;
+			const char* next = lt + 1;
+			if (next >= end)
+				break;
+			if (*next == '!') {
+				bool comment = end - next >= 3 && memcmp(next, "!--", 3) == 0;
+				p = comment ? scanner.Find(next + 3, "-->") : scanner.Find(next, ">");
+				continue;
+			}
+			if (*next == '?') {
+				p = scanner.Find(next, ">");
+				continue;
+			}
+			if (*next == '/' && next + 1 < end && is_letter(next[1])) {
+				Name name;
+				const char* after = scanner.ReadName(next + 1, &name);
+				p = scanner.SkipTag(after);
+				nesting.Close(name);
+				continue;
+			}
+			if (!is_letter(*next)) {
+				p = next; // a "<" of the text
+				continue;
+			}
+
+			Name name;
+			const char* afterName = scanner.ReadName(next, &name);
+			const char* tagEnd = scanner.SkipTag(afterName);
+			nesting.ApplyImpliedEnds(name);
+			bool isVoid = name.IsOneOf(kVoid);
+			if (!isVoid && nesting.Depth() >= PageBudget::kMaxDepth) {
+				*limit = PageBudget::kTooDeep;
+				return lt - page;
+			}
+			if (name.Is("table") && nesting.Tables() >= PageBudget::kMaxTables) {
+				*limit = PageBudget::kTooMuchWork;
+				return lt - page;
+			}
+			uint64 cost = (kTagUnits + (uint64)(tagEnd - afterName) / 64) * weight(nesting);
+			// A table's rows cost more the more rows it has: the engine's table
+			// layout is worse than linear in them.
+			if (name.Is("tr"))
+				cost = cost * (kRowsScale + nesting.Rows()) / kRowsScale;
+			work += cost;
+			if (work > budget(rules->Count(), maxWork)) {
+				*limit = PageBudget::kTooMuchWork;
+				return lt - page;
+			}
+			p = tagEnd;
+			if (name.IsOneOf(kRawText)) {
+				const char* close = scanner.FindEndTag(p, name);
+				if (name.Is("style"))
+					rules->Read(p - page, close - page);
+				p = close;
+				continue; // its end tag closes nothing that was pushed
+			}
+			// The parser ignores the slash of "<div/>": it stays open.
+			if (!isVoid)
+				nesting.Push(name);
 		}
-		// The parser ignores the slash of "<div/>": it stays open.
-		if (!isVoid)
-			nesting.Push(name);
+		return length;
 	}
-	return length;
+
+} // namespace
+
+PageBudget::Limit PageBudget::Fit(std::string* text, uint64 maxWork)
+{
+	Rules rules(text->data());
+	Limit limit;
+	size_t kept = fit(text->data(), text->size(), &rules, &limit, maxWork);
+	if (!rules.Drops().empty()) {
+		// Rebuilt once, each dropped run left out.
+		std::string fitted;
+		fitted.reserve(kept);
+		size_t at = 0;
+		for (const Rules::Drop& drop : rules.Drops()) {
+			if (drop.from >= kept)
+				break;
+			fitted.append(*text, at, drop.from - at);
+			fitted.append((size_t)drop.closes, '}');
+			at = drop.to < kept ? drop.to : kept;
+		}
+		fitted.append(*text, at, kept - at);
+		text->swap(fitted);
+		if (limit == kWhole)
+			limit = kTooManyRules;
+	} else {
+		text->resize(kept);
+	}
+	return limit;
 }
 
 } // namespace kit

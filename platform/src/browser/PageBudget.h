@@ -1,13 +1,17 @@
 // How much of a page the engine is given. Layout work grows with the number
 // of elements and words, with the depth of nesting (styles are inherited
-// along it) and steeply with nested tables (each level lays its cells out
-// several times), so a hostile page could hold the window for minutes or
-// overflow the stack. One linear pass over the page's text finds the
-// longest prefix within the bounds below; the engine is given only that.
+// along it), with nested tables (each level lays its cells out a few
+// times; PageCell keeps that from multiplying) and with the style rules,
+// so a hostile page could hold the window for minutes or overflow the
+// stack. One linear pass over the page's text finds the
+// longest prefix within the bounds below, and the style rules past their
+// bound; the engine is given only the rest.
 #ifndef KIT_BROWSER_PAGE_BUDGET_H
 #define KIT_BROWSER_PAGE_BUDGET_H
 
 #include <stddef.h>
+
+#include <string>
 
 #include <SupportDefs.h>
 
@@ -17,20 +21,26 @@ class PageBudget {
 public:
 	// Open elements at once, as the parser would nest them.
 	static const int32 kMaxDepth = 128;
+	// Tables open at once: mail nests them 10 to 20 deep; a table deeper
+	// than this is more work than any page may take.
+	static const int32 kMaxTables = 24;
 	// Work units: an element or a word (or 8 bytes of a long word) costs
-	// 2^t × (1 + d / 16), t the number of tables around it and d the open
-	// elements; 64 bytes of a tag's attributes cost as much again, and a
-	// table's row n costs (1 + n / 8192) times as much. The page's style
-	// rules so far weigh it all by (1 + r / 64).
-	static const uint64 kMaxWork = 320000;
-	// Rules of the page's own style sheets.
-	static const int32 kMaxStyleRules = 1024;
+	// 1 + d / 32 + t / 8, d the open elements and t the tables around it;
+	// 64 bytes of a tag's attributes cost as much again, and a table's row
+	// n costs (1 + n / 2048) times as much. The page's style rules so far
+	// weigh it all by (1 + r / 512).
+	static const uint64 kMaxWork = 700000;
+	// Rules of the page's own style sheets kept; the ones after are left
+	// out, each whole.
+	static const int32 kMaxStyleRules = 2048;
 
 	enum Limit { kWhole, kTooDeep, kTooMuchWork, kTooManyRules };
 
-	// The prefix of the page (bytes of UTF-8 text) within the bounds, cut
-	// before the tag that would pass one, and which bound that was.
-	static size_t Fit(const char* page, size_t length, Limit* limit, uint64 maxWork = kMaxWork);
+	// Fits the page's text (UTF-8) to the bounds, in place: the style rules
+	// past kMaxStyleRules are left out, and the text is cut before the tag
+	// that would pass another bound. Returns that bound, else
+	// kTooManyRules if rules were left out, else kWhole.
+	static Limit Fit(std::string* text, uint64 maxWork = kMaxWork);
 };
 
 } // namespace kit

@@ -52,7 +52,7 @@ namespace {
 		case PageBudget::kTooDeep:
 			return "Only the first part of this page is shown: it is nested too deeply.";
 		case PageBudget::kTooManyRules:
-			return "Only the first part of this page is shown: its style sheets are too long.";
+			return "Some of this page's styles are left out: its style sheets are too long.";
 		default:
 			return "Only the first part of this page is shown: it is too large to lay out.";
 		}
@@ -103,9 +103,7 @@ void PageView::SetText(std::string* text, uint64 maxWork)
 	fScrollX = 0;
 	fLimit = PageBudget::kWhole;
 	if (!text->empty()) {
-		PageBudget::Limit limit;
-		text->resize(PageBudget::Fit(text->data(), text->size(), &limit, maxWork));
-		fLimit = limit;
+		fLimit = PageBudget::Fit(text, maxWork);
 		*text = PageStyles::Page(*text);
 		fContainer.reset(new PageContainer(this));
 		fContainer->SetQuirksMode(page_is_quirks(*text));
