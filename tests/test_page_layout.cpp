@@ -287,6 +287,17 @@ TEST(PageLayout, TablesAndPicturesAlignedLeftOrRightFloat)
 	EXPECT_EQ(right[0].Width() + 1, 290);
 }
 
+TEST(PageLayout, TheBodysColoursColourItsTextAndLinks)
+{
+	// text="#336600", link="#cc0000", bgcolor="#ffffee"; an <a> without
+	// href is no link.
+	LaidOutPage page("body-colors.html");
+	EXPECT_EQ(page.At(700, 300), rgb(0xffffee));
+	EXPECT_GT(page.Count(rgb(0x336600)), 500);
+	EXPECT_GT(page.Count(rgb(0xcc0000)), 300);
+	EXPECT_EQ(page.Count(rgb(0x0000ee)), 0);
+}
+
 TEST(PageLayout, BackgroundsThatDoNotParseDrawNone)
 {
 	LaidOutPage page("backgrounds-unparsed.html");

@@ -31,7 +31,7 @@ mark { background-color: yellow; color: black; }
 q:before { content: "\201C"; }
 q:after { content: "\201D"; }
 br { display: block; }
-a { color: #0000ee; text-decoration: underline; cursor: pointer; }
+a[href] { color: #0000ee; text-decoration: underline; cursor: pointer; }
 h1 { margin-top: 0.67em; margin-bottom: 0.67em; font-size: 2.00em; font-weight: bold; }
 h2 { margin-top: 0.83em; margin-bottom: 0.83em; font-size: 1.50em; font-weight: bold; }
 h3 { margin-top: 1.00em; margin-bottom: 1.00em; font-size: 1.17em; font-weight: bold; }

@@ -347,7 +347,7 @@ std::shared_ptr<litehtml::element> page_element(const char* tag,
 	if (strcmp(tag, "td") == 0 || strcmp(tag, "th") == 0)
 		return make<PageCell<PageTag<PageHinted<litehtml::el_td>>>>(doc, container);
 	if (strcmp(tag, "a") == 0)
-		return make<PageTag<litehtml::el_anchor>>(doc, container);
+		return make<PageTag<PageHinted<litehtml::el_anchor>>>(doc, container);
 	if (strcmp(tag, "font") == 0)
 		return make<PageTag<litehtml::el_font>>(doc, container);
 	if (strcmp(tag, "body") == 0)

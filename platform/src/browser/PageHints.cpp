@@ -82,6 +82,23 @@ void PageHints::AddAttributeHints(litehtml::element* element, litehtml::style* s
 	}
 	if (alignment_of(element) == kCentre)
 		hint("text-align", "center");
+	// The body's text colour, and its link colour for the links in it.
+	const char* colorAttribute = is_tag(element, "body") ? "text" : NULL;
+	const litehtml::element* colorFrom = element;
+	if (is_tag(element, "a") && element->get_attr("href") != NULL) {
+		colorAttribute = "link";
+		litehtml::element::ptr at = element->parent();
+		while (at != NULL && !is_tag(at.get(), "body"))
+			at = at->parent();
+		colorFrom = at.get();
+	}
+	if (colorAttribute != NULL && colorFrom != NULL) {
+		if (const char* given = colorFrom->get_attr(colorAttribute)) {
+			std::string color = LegacyColor(given);
+			if (!color.empty())
+				hint("color", color.c_str());
+		}
+	}
 	// A height on a table, its rows and cells is a dimension: pixels or a
 	// percentage; zero gives none.
 	if (is_tag(element, "table") || is_tag(element, "tr") || is_tag(element, "td")

@@ -13,6 +13,7 @@
 //   browsers' "-webkit-center" does: a table or div inside is centred
 //   unless it aligns itself, and a table so centred starts its own text at
 //   the left again; align=right moves them to the right the same way;
+// - the body's text and link attributes colour its text and its links;
 // - a table or picture aligned left or right floats there; a picture's
 //   other alignments are vertical, its hspace and vspace margins;
 // - a table's max-width caps its width (the engine ignores it on tables).
