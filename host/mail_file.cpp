@@ -378,6 +378,24 @@ namespace {
 		reading->pieces.push_back(piece);
 	}
 
+	// The part of a multipart/related that its start parameter names by its
+	// Content-ID, or -1.
+	int start_part(GMimeMultipart* related)
+	{
+		std::string start = parameter(GMIME_OBJECT(related), "start");
+		if (start.size() >= 2 && start[0] == '<' && start[start.size() - 1] == '>')
+			start = start.substr(1, start.size() - 2);
+		if (start.empty())
+			return -1;
+		int count = g_mime_multipart_get_count(related);
+		for (int i = 0; i < count; i++) {
+			const char* id = g_mime_object_get_content_id(g_mime_multipart_get_part(related, i));
+			if (id != NULL && start == id)
+				return i;
+		}
+		return -1;
+	}
+
 	void walk(GMimeObject* object, int depth, Reading* reading)
 	{
 		if (object == NULL || depth > kMaxDepth)
@@ -430,10 +448,13 @@ namespace {
 			GMimeMultipart* outer = reading->related;
 			if (strcasecmp(subtype, "related") == 0)
 				reading->related = multipart;
-			// Its pictures are the page's, not attachments.
-			for (int i = 0; i < count && reading->pieces.size() == before; i++) {
-				GMimeObject* child = g_mime_multipart_get_part(multipart, i);
-				if (leaf_shown(child) != kNotShown)
+			// The root first: the part its start parameter names (RFC 2387),
+			// else the first. Its pictures are the page's, not attachments.
+			int root = strcasecmp(subtype, "related") == 0 ? start_part(multipart) : -1;
+			for (int n = -1; n < count && reading->pieces.size() == before; n++) {
+				int i = n < 0 ? root : n;
+				GMimeObject* child = i >= 0 ? g_mime_multipart_get_part(multipart, i) : NULL;
+				if (child != NULL && (n < 0 || i != root) && leaf_shown(child) != kNotShown)
 					walk(child, depth + 1, reading);
 			}
 			reading->related = outer;

@@ -154,6 +154,15 @@ TEST(MailFile, HandsAnHTMLPartAloneOverAsItCame)
 				  "--r--\r\n",
 			"<img src=\"data:image/gif;base64,R0lGODlh\"><img "
 			"src=\"data:image/gif;base64,R0lGODlh\">"},
+		{"multipart/related: the root its start parameter names",
+			headers
+				+ "Content-Type: multipart/related; boundary=r; start=\"<root@x>\"\r\n\r\n"
+				  "--r\r\nContent-Type: text/html\r\n\r\n<p>not the root</p>\r\n"
+				  "--r\r\nContent-Type: text/html\r\nContent-ID: <root@x>\r\n\r\n"
+				  "<p>root</p><img src=\"cid:a@x\">\r\n"
+				  "--r\r\nContent-Type: image/gif\r\nContent-ID: <a@x>\r\n\r\nGIF89a\r\n"
+				  "--r--\r\n",
+			"<p>root</p><img src=\"data:image/gif;base64,R0lGODlh\">"},
 		{"mixed: an HTML attachment shown when nothing else is",
 			headers
 				+ "Content-Type: multipart/mixed; boundary=m\r\n\r\n"
@@ -183,7 +192,7 @@ TEST(MailFile, HandsAnHTMLPartAloneOverAsItCame)
 	EXPECT_EQ(result.headers.to, "Ann <ann@example.org>, bob@example.org");
 	EXPECT_EQ(result.headers.subject, "\xc3\xa9t\xc3\xa9 report");
 	EXPECT_EQ(result.headers.date, "Mon, 21 Dec 2026 09:30:00 +0100");
-	EXPECT_EQ(read(cases[5].message).part.fileName, "page.html");
+	EXPECT_EQ(read(cases[6].message).part.fileName, "page.html");
 }
 
 // Messages that are more than one HTML part become a page of the host's
