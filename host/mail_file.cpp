@@ -8,6 +8,7 @@
 
 #include "calendar.h"
 #include "charset.h"
+#include "header_bounds.h"
 #include "header_text.h"
 #include "mail_page.h"
 #include "related_pictures.h"
@@ -298,6 +299,9 @@ namespace {
 		std::vector<char> bytes;
 		decode(leaf, &bytes);
 		bytes.insert(bytes.end(), {'\r', '\n', '\r', '\n'});
+		std::string bounded;
+		if (headerbounds::bound(bytes.data(), bytes.size(), &bounded))
+			bytes.assign(bounded.begin(), bounded.end());
 		GMimeStream* stream = g_mime_stream_mem_new_with_buffer(bytes.data(), bytes.size());
 		GMimeParser* parser = g_mime_parser_new_with_stream(stream);
 		GMimeMessage* message = g_mime_parser_construct_message(parser, reading->options);
@@ -577,6 +581,12 @@ namespace {
 
 	GMimeMessage* construct(const char* bytes, size_t length, GMimeParserOptions* options)
 	{
+		// A copy only when a header block is past the bounds.
+		std::string bounded;
+		if (headerbounds::bound(bytes, length, &bounded)) {
+			bytes = bounded.data();
+			length = bounded.size();
+		}
 		GMimeStream* stream = g_mime_stream_mem_new_with_buffer(bytes, length);
 		GMimeParser* parser = g_mime_parser_new_with_stream(stream);
 		bool mbox = length >= 5 && memcmp(bytes, "From ", 5) == 0;

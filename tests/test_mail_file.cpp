@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <gumbo.h>
+#include <string.h>
+
+#include <algorithm>
 
 #include <string>
 #include <vector>
 
+#include "host/header_bounds.h"
 #include "host/mail_file.h"
 #include "test_env.h"
 
@@ -525,4 +529,63 @@ TEST(MailFile, ReadsWhatItCanOfBrokenMessages)
 	deep += "Content-Type: text/html\r\n\r\n<p>deep</p>\r\n";
 	Read result = read(deep);
 	EXPECT_TRUE(result.read);
+}
+
+// Header blocks past what the MIME library can take are cut before it
+// sees them: its address parser recursed once a nested group and overflowed
+// the stack, and each field cost it hundreds of bytes.
+TEST(MailFile, HeaderBlocksAreBoundedBeforeTheMIMELibrary)
+{
+	const int kNesting = 60000;
+	std::string groups = "From: " + std::string(2 * kNesting, ':') + "e@example.org"
+		+ std::string(kNesting, ';') + "\r\n";
+	for (int i = 0; i < kNesting; i++)
+		groups[6 + 2 * i] = 'g';
+	std::string html = "Content-Type: text/html\r\n\r\n<p>hi</p>\r\n";
+	Read result = read(groups + "Subject: nested\r\n" + html);
+	EXPECT_TRUE(result.found);
+	EXPECT_EQ(result.headers.subject, "nested");
+
+	// An attached message's own block is bounded too.
+	result = read("From: a@example.org\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n"
+				  "--b\r\nContent-Type: message/rfc822\r\n\r\n"
+		+ groups + "Subject: inner\r\n" + html + "--b--\r\n");
+	EXPECT_TRUE(result.found);
+	EXPECT_NE(result.body().find("inner"), std::string::npos);
+
+	std::string many = "From: a@example.org\r\n";
+	for (size_t i = 0; i < 3 * headerbounds::kMaxFields; i++)
+		many += "X-Field-" + std::to_string(i) + ": v\r\n";
+	result = read(many + "Subject: kept\r\nX-Late: dropped\r\n" + html);
+	EXPECT_EQ(result.headers.subject, "kept");
+	std::string bounded;
+	ASSERT_TRUE(headerbounds::bound(many.data(), many.size(), &bounded));
+	EXPECT_EQ(std::count(bounded.begin(), bounded.end(), '\n'), (long)headerbounds::kMaxFields);
+}
+
+TEST(MailFile, WhatIsWithinTheHeaderBoundsIsLeftAsItIs)
+{
+	const char* const kept[] = {
+		// Groups as RFC 5322 has them, and colons that are not groups.
+		"From: Team: a@example.org, \"x: y\" <b@example.org>;\r\nTo: <@relay:c@example.org>"
+		"\r\nCc: (note: here) d@example.org\r\n\r\nbody\r\n",
+		// A body's text that looks like nested groups is the sender's text.
+		"From: a@example.org\r\nContent-Type: text/plain\r\n\r\nline\r\n\r\nTo: x: y: z;;\r\n",
+		"From a@example.org Thu Jan  1 00:00:00 1970\nFrom: a@example.org\n\nbody\n",
+	};
+	for (const char* message : kept) {
+		SCOPED_TRACE(message);
+		std::string out = "untouched";
+		EXPECT_FALSE(headerbounds::bound(message, strlen(message), &out));
+		EXPECT_EQ(out, "untouched");
+	}
+	std::string nested = "To: outer: inner: a@example.org;;\r\n\r\n";
+	std::string out;
+	ASSERT_TRUE(headerbounds::bound(nested.data(), nested.size(), &out));
+	EXPECT_EQ(out, "To: outer: inner  a@example.org ;\r\n\r\n");
+	std::string huge = "Subject: " + std::string(2 * headerbounds::kMaxFieldBytes, 'x')
+		+ "\r\n\r\nbody";
+	ASSERT_TRUE(headerbounds::bound(huge.data(), huge.size(), &out));
+	EXPECT_EQ(out.size(), headerbounds::kMaxFieldBytes + 6);
+	EXPECT_EQ(out.substr(out.size() - 9), "x\r\n\r\nbody");
 }
