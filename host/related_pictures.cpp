@@ -78,6 +78,30 @@ namespace {
 		return std::string(bytes + start, length - start);
 	}
 
+	// The character references a URL in an attribute commonly holds: "&amp;"
+	// in a query, and the "&quot;" that some senders put around a url(...)
+	// in a style attribute, taken off with them. A style sheet's text holds
+	// none.
+	std::string unreferenced(std::string text, bool inTag, bool url)
+	{
+		if (!inTag)
+			return text;
+		static const struct {
+			const char* reference;
+			char character;
+		} kReferences[] = {{"&amp;", '&'}, {"&quot;", '"'}, {"&#39;", '\''}, {"&apos;", '\''}};
+		for (const auto& entry : kReferences) {
+			size_t size = strlen(entry.reference);
+			for (size_t at = text.find(entry.reference); at != std::string::npos;
+				 at = text.find(entry.reference, at + 1))
+				text.replace(at, size, 1, entry.character);
+		}
+		if (url && text.size() >= 2 && (text[0] == '"' || text[0] == '\'')
+			&& text[text.size() - 1] == text[0])
+			text = trimmed(text.data() + 1, text.size() - 2);
+		return text;
+	}
+
 	// Where the value of a src or background attribute, or of a CSS
 	// url(...), starting at the word at `at`, lies: [*start, *end).
 	bool value_at(const char* bytes, size_t length, size_t at, size_t* start, size_t* end,
@@ -277,13 +301,8 @@ namespace {
 			// On past the value and its closing quote, which leaves the
 			// quoting of the tag as it was.
 			i = quoted ? end : end - 1;
-			std::string reference = trimmed(bytes + start, end - start);
-			if (attribute) {
-				// The one character reference a URL commonly holds.
-				for (size_t at = reference.find("&amp;"); at != std::string::npos;
-					 at = reference.find("&amp;", at + 1))
-					reference.erase(at + 1, 4);
-			}
+			std::string reference = unreferenced(trimmed(bytes + start, end - start), inTag,
+				!attribute);
 			int found = find(reference, pictures, base);
 			if (found < 0 || !drawable(pictures[found]))
 				continue;

@@ -76,6 +76,9 @@ TEST(RelatedPictures, RewritesTheReferencesToTheMessagesOwnPictures)
 			"<p style=\"background:url(cid:case@x)\"><p style='background:url(cid:case@x)'>",
 			"<p style=\"background:url('" + png + "')\"><p style='background:url(\"" + png
 				+ "\")'>"},
+		{"a url() quoted with character references",
+			"<td style=\"background:url(&quot;cid:case@x&quot;)\">",
+			"<td style=\"background:url('" + png + "')\">"},
 		// What stays: other attributes, text, ids the message lacks, parts that
 		// are no picture the stand-in draws, and a value that never ends.
 		{"no other attribute or text",
