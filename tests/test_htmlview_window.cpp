@@ -48,7 +48,7 @@ public:
 		message->SendReply(&reply);
 	}
 
-	void Run(std::function<void()> function)
+	void RunInWindow(std::function<void()> function)
 	{
 		BMessage message(kRun);
 		message.AddPointer("function", &function);
@@ -96,12 +96,12 @@ protected:
 
 	void Attach(HTMLView* view)
 	{
-		fWindow->Run([&] { fWindow->AddChild(view); });
+		fWindow->RunInWindow([&] { fWindow->AddChild(view); });
 	}
 
 	void Detach(HTMLView* view)
 	{
-		fWindow->Run([&] { fWindow->RemoveChild(view); });
+		fWindow->RunInWindow([&] { fWindow->RemoveChild(view); });
 	}
 
 	TestWindow* fWindow;
@@ -131,7 +131,7 @@ TEST_F(HTMLViewInWindow, TheURLIsPushedOncePerAttachment)
 	kit_window_pulse(fWindow);
 	EXPECT_EQ(replicant->OpenCount(), 2);
 
-	fWindow->Run([&] { delete view; });
+	fWindow->RunInWindow([&] { delete view; });
 }
 
 TEST_F(HTMLViewInWindow, APartThatCouldNotBeWrittenIsNotPushed)
@@ -151,7 +151,7 @@ TEST_F(HTMLViewInWindow, APartThatCouldNotBeWrittenIsNotPushed)
 	// page view, with text drawn in it.
 	BView* notice = NULL;
 	BRect area;
-	fWindow->Run([&] {
+	fWindow->RunInWindow([&] {
 		BView* page = replicant->FindView("HTMLAreaView");
 		notice = page != NULL ? page->FindView("notice") : NULL;
 		area = notice != NULL ? notice->Bounds() : BRect();
@@ -166,7 +166,7 @@ TEST_F(HTMLViewInWindow, APartThatCouldNotBeWrittenIsNotPushed)
 			dark += kit_window_pixel(fWindow, x, y).red < 128;
 	}
 	EXPECT_GT(dark, 20);
-	fWindow->Run([&] { delete view; });
+	fWindow->RunInWindow([&] { delete view; });
 }
 
 TEST_F(HTMLViewInWindow, FirstRunSendsNothingButSavesADroppedReplicant)
@@ -189,7 +189,7 @@ TEST_F(HTMLViewInWindow, FirstRunSendsNothingButSavesADroppedReplicant)
 	EXPECT_EQ(dropped->OpenCount(), 0);
 	EXPECT_GT(testenv::ReadFile(testenv::StateFile()).size(), 0u);
 
-	fWindow->Run([&] { delete view; });
+	fWindow->RunInWindow([&] { delete view; });
 
 	// The next view restores the saved replicant and does not save itself.
 	HTMLView* next = make_view();
@@ -202,7 +202,7 @@ TEST_F(HTMLViewInWindow, FirstRunSendsNothingButSavesADroppedReplicant)
 	kit_window_pulse(fWindow);
 	EXPECT_EQ(replicant_of(next)->OpenCount(), 1);
 	EXPECT_EQ(testenv::ReadFile(testenv::StateFile()), saved);
-	fWindow->Run([&] { delete next; });
+	fWindow->RunInWindow([&] { delete next; });
 }
 
 TEST_F(HTMLViewInWindow, EveryPageViewIsFittedAndOnlyThose)
@@ -221,7 +221,7 @@ TEST_F(HTMLViewInWindow, EveryPageViewIsFittedAndOnlyThose)
 	replicant->AddChild(unnamed);
 
 	Attach(view);
-	fWindow->Run([&] {
+	fWindow->RunInWindow([&] {
 		int fitted = 0;
 		for (int32 i = 0; BView* child = replicant->ChildAt(i); i++) {
 			if (child->Name() != NULL && strcmp(child->Name(), "HTMLAreaView") == 0) {
@@ -244,7 +244,7 @@ TEST_F(HTMLViewInWindow, ResizingInvalidatesTheEdgeStrips)
 	BView* page = replicant_of(view)->FindView("HTMLAreaView");
 	ASSERT_NE(page, nullptr);
 
-	fWindow->Run([&] {
+	fWindow->RunInWindow([&] {
 		kit_view_take_invalidations(view);
 		view->FrameResized(400, 300); // the first after construction grows both ways
 		std::vector<BRect> first = kit_view_take_invalidations(view);
@@ -272,19 +272,19 @@ TEST_F(HTMLViewInWindow, ResizingInvalidatesTheEdgeStrips)
 		fWindow->ResizeTo(step.width, 300);
 		fWindow->Unlock();
 		kit_window_sync(fWindow);
-		fWindow->Run([&] {
+		fWindow->RunInWindow([&] {
 			EXPECT_EQ(kit_view_take_invalidations(view), step.strips) << step.width;
 			EXPECT_EQ(page->Frame(), BRect(0, 28, step.width - 20, 312));
 		});
 	}
-	fWindow->Run([&] { delete view; });
+	fWindow->RunInWindow([&] { delete view; });
 }
 
 TEST_F(HTMLViewInWindow, DrawsTheSunkenFrameInsetByEight)
 {
 	HTMLView* view = make_view(BRect(0, 0, 400, 300));
 	Attach(view);
-	fWindow->Run([&] {
+	fWindow->RunInWindow([&] {
 		view->Invalidate();
 		fWindow->UpdateIfNeeded();
 	});
@@ -305,7 +305,7 @@ TEST_F(HTMLViewInWindow, DrawsTheSunkenFrameInsetByEight)
 		EXPECT_EQ(color.blue, p.grey) << p.x << "," << p.y;
 	}
 	fWindow->Unlock();
-	fWindow->Run([&] { delete view; });
+	fWindow->RunInWindow([&] { delete view; });
 }
 
 namespace {
@@ -350,10 +350,10 @@ private:
 TEST_F(HTMLViewInWindow, AViewDeletedWhileItsWindowRunsGetsNoHookAfterwards)
 {
 	ProbeView* view = new ProbeView();
-	fWindow->Run([&] { fWindow->AddChild(view); });
+	fWindow->RunInWindow([&] { fWindow->AddChild(view); });
 	fWindow->SetPulseRate(1000);
 	kit_window_pulse(fWindow);
-	fWindow->Run([&] {
+	fWindow->RunInWindow([&] {
 		view->Invalidate();
 		delete view;
 	});
@@ -387,7 +387,7 @@ public:
 TEST_F(HTMLViewInWindow, SunkenBoxPixelsAndColours)
 {
 	RecordingView* view = new RecordingView();
-	fWindow->Run([&] {
+	fWindow->RunInWindow([&] {
 		fWindow->AddChild(view);
 		view->SetHighColor(make_color(255, 0, 0));
 		view->fColors.clear();

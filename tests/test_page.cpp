@@ -171,7 +171,6 @@ private:
 const rgb_color kRed = {255, 0, 0, 255};
 const rgb_color kGreen = {0, 255, 0, 255};
 const rgb_color kBlue = {0, 0, 255, 255};
-const rgb_color kWhite = {255, 255, 255, 255};
 
 } // namespace
 

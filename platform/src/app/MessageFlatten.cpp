@@ -368,7 +368,7 @@ status_t BMessage::Flatten(BDataIO* stream, ssize_t* size) const
 
 status_t kit_message_parse(const char* buffer, size_t size, int level, BMessage* into, int* depth)
 {
-	MessageHeader header;
+	MessageHeader header = {};
 	status_t status = level > KIT_MESSAGE_MAX_DEPTH ? B_BAD_DATA
 													: check_header(buffer, size, &header);
 	// Each field takes at least its header, a NUL and one item's bytes.
@@ -429,7 +429,7 @@ status_t BMessage::Unflatten(BDataIO* stream)
 	got = read_fully(stream, start + sizeof(kMagic), kHeaderSize - sizeof(kMagic));
 	if (got < 0)
 		return (status_t)got;
-	MessageHeader header;
+	MessageHeader header = {};
 	status_t status = check_header(start, sizeof(kMagic) + (size_t)got, &header);
 	if (status != B_OK)
 		return status;
