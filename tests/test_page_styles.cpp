@@ -48,16 +48,16 @@ TEST(PageStyles, WritesColoursAsTheEngineReadsThem)
 		{"color:#12345", "color:#12345"},
 		{"color:#ggggggff", "color:#ggggggff"},
 		// rgb() and hsl() in any syntax the engine does not read.
-		{"color:rgb(100%,0%,50%)", "color:#ff0080"},
-		{"color:RGB(255,0,0)", "color:#ff0000"},
+		{"color:rgb(100%,0%,50%)", "color:rgb(255,0,128)"},
+		{"color:RGB(255,0,0)", "color:rgb(255,0,0)"},
 		{"color:rgb(255 0 0 / 50%)", "color:rgba(255,0,0,0.5)"},
 		{"color:rgba(255,0,0,50%)", "color:rgba(255,0,0,0.5)"},
 		{"color:rgba(0, 0, 0, .25)", "color:rgba(0,0,0,0.25)"},
-		{"color:rgb(300,-5,127.6)", "color:#ff0080"},
-		{"color:rgba(1,2,3,1)", "color:#010203"},
-		{"color:hsl(120,100%,25%)", "color:#008000"},
+		{"color:rgb(300,-5,127.6)", "color:rgb(255,0,128)"},
+		{"color:rgba(1,2,3,1)", "color:rgb(1,2,3)"},
+		{"color:hsl(120,100%,25%)", "color:rgb(0,128,0)"},
 		{"color:hsla(0deg 100% 50% / 0.5)", "color:rgba(255,0,0,0.5)"},
-		{"color:hsl(0.5turn,100%,50%)", "color:#00ffff"},
+		{"color:hsl(0.5turn,100%,50%)", "color:rgb(0,255,255)"},
 		// Malformed functions are left for the engine as they are.
 		{"color:rgb(1,2)", "color:rgb(1,2)"},
 		{"color:rgb(1 2,3)", "color:rgb(1 2,3)"},
@@ -73,6 +73,9 @@ TEST(PageStyles, WritesColoursAsTheEngineReadsThem)
 		// Inside other functions, colours are still colours.
 		{"background:linear-gradient(#ff000080,#fff)",
 			"background:linear-gradient(rgba(255,0,0,0.502),#fff)"},
+		// Colours side by side stay apart.
+		{"color:#f00f#f00f", "color:#ff0000#ff0000"},
+		{"color:hsl(0,100%,50%)hsl(0,100%,50%)x", "color:rgb(255,0,0)rgb(255,0,0)x"},
 		// The engine reads "none" after a colour as black.
 		{"background:#ffffff none", "background:#ffffff "},
 		{"background: none", "background: none"},
@@ -123,6 +126,7 @@ TEST(PageStyles, WritesAttributeSelectorsTheEngineMatchesRightly)
 		{"p, td[class=\"a\\\"b\"], [ns|x=y], h1{x:y}", "p, h1{x:y}"},
 		{"[class$=a]{x:y} p{x:y}", " p{x:y}"},
 		{"[x=\"a]\"]{x:y}", "[x=\"a]\"]{x:y}"},
+		{"p, @media x, .a\\:b, & p{x:y}", "p{x:y}"},
 		// Inside group rules too; other at-rules are passed on whole.
 		{"@media (max-width:600px){td[class=\"x\"]{display:none}}",
 			"@media (max-width:600px){td.x{display:none}}"},

@@ -92,12 +92,17 @@ namespace {
 		return value > 1 ? 1 : value;
 	}
 
-	// The form the engine reads: opaque as "#rrggbb", else rgba() with the
-	// alpha to three places (the engine keeps 8 bits of it).
-	std::string format_color(const Color& color)
+	// The form the engine reads: opaque as "#rrggbb" (as "rgb(r,g,b)" for a
+	// function, which must not run into a word after it), else rgba() with
+	// the alpha to three places (the engine keeps 8 bits of it).
+	std::string format_color(const Color& color, bool function = false)
 	{
 		char text[48];
 		double alpha = round(clamp_unit(color.alpha) * 1000) / 1000;
+		if (alpha >= 1 && function) {
+			snprintf(text, sizeof(text), "rgb(%d,%d,%d)", color.red, color.green, color.blue);
+			return text;
+		}
 		if (alpha >= 1) {
 			snprintf(text, sizeof(text), "#%02x%02x%02x", color.red, color.green, color.blue);
 			return text;
@@ -297,9 +302,11 @@ namespace {
 				i = skipped;
 				continue;
 			}
+			// Tokens as the CSS tokenizer cuts them: a hash runs over the name
+			// characters after "#", a word (or a number and its unit) over
+			// all of its own, so a colour is found whatever stands before it.
 			char c = css[i];
-			bool boundary = i == start || !ident_char(css[i - 1]);
-			if (c == '#' && boundary) {
+			if (c == '#') {
 				size_t j = i + 1;
 				while (j < end && ident_char(css[j]))
 					j++;
@@ -312,9 +319,17 @@ namespace {
 				i = j;
 				continue;
 			}
-			if (!boundary || !(is_letter(c) || c == '-' || c == '_')) {
+			if (!ident_char(c)) {
 				*out += c;
 				i++;
+				continue;
+			}
+			if (is_digit(c)) {
+				size_t j = i;
+				while (j < end && ident_char(css[j]))
+					j++;
+				out->append(css, i, j - i);
+				i = j;
 				continue;
 			}
 			size_t j = i;
@@ -338,7 +353,7 @@ namespace {
 					&& close < end && css[close] == ')'
 					&& parse_function(name.substr(0, 3), css.substr(j + 1, close - j - 1),
 						&color)) {
-					*out += format_color(color);
+					*out += format_color(color, true);
 					i = close + 1;
 					continue;
 				}
@@ -636,7 +651,9 @@ namespace {
 					*out += selector[i++];
 				continue;
 			}
-			if (c == '"' || c == '\'' || c == '{' || c == '}' || c == ';')
+			// What is no part of a selector the engine reads (an escape,
+			// "&", "@", an unmatched ")") drops it.
+			if (!ident_char(c) && c != '.' && c != '#' && c != '*')
 				return false;
 			if (c == '.' || c == '#' || ident_char(c))
 				universal = false;
@@ -741,7 +758,8 @@ namespace {
 					parens++;
 				else if ((d == ')' || d == ']') && parens > 0)
 					parens--;
-				else if (parens == 0 && (d == '{' || (at && d == ';') || d == '}'))
+				// Blocks nest by their braces alone, as block_end counts them.
+				else if (d == '{' || d == '}' || (at && d == ';' && parens == 0))
 					break;
 				j++;
 			}
