@@ -1,13 +1,13 @@
 // The entry points as the host sees them: looked up by name in the loaded
 // image and called. Creating a view writes the fixed content files under
 // /tmp (OrvetTempHTML), so this program runs in a /tmp of its own.
-#include <dlfcn.h>
 #include <string.h>
 
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "host/image_loader.h"
 #include "htmlview/OrvetAddOnView.h"
 #include "test_env.h"
 
@@ -17,28 +17,28 @@ class AddOnImage : public ::testing::Test {
 protected:
 	static void SetUpTestSuite()
 	{
-		sImage = dlopen(testenv::BuildPath("HTMLView").c_str(), RTLD_NOW | RTLD_LOCAL);
-		ASSERT_NE(sImage, nullptr) << dlerror();
+		sImage = new imageloader::Image;
+		std::string error;
+		ASSERT_TRUE(sImage->Open(testenv::BuildPath("HTMLView"), &error)) << error;
 	}
 
 	static void TearDownTestSuite()
 	{
-		if (sImage != nullptr)
-			dlclose(sImage);
+		delete sImage;
 		sImage = nullptr;
 	}
 
 	template <typename Function> static Function Find(const char* name)
 	{
-		void* symbol = dlsym(sImage, name);
+		void* symbol = sImage->Symbol(name);
 		EXPECT_NE(symbol, nullptr) << name;
 		return reinterpret_cast<Function>(symbol);
 	}
 
-	static void* sImage;
+	static imageloader::Image* sImage;
 };
 
-void* AddOnImage::sImage = nullptr;
+imageloader::Image* AddOnImage::sImage = nullptr;
 
 typedef const char* (*TextFunction)();
 typedef bool (*CanCreateFunction)(void*, const char*, void*, void*, int32*);

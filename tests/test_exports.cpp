@@ -1,7 +1,6 @@
 // The image exports the system's own names and nothing else, and imports
 // the kit instead of carrying a copy of it.
 #include <cxxabi.h>
-#include <dlfcn.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -13,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "addon/image_symbols.h"
+#include "host/image_loader.h"
 #include "test_env.h"
 
 namespace {
@@ -82,15 +82,15 @@ TEST(ImageExports, EverySymbolAHostBindsIsThere)
 {
 	// The list the host binds by: a linkage name that no longer matches its
 	// declaration is missing from the image.
-	void* image = dlopen(testenv::BuildPath("HTMLView").c_str(), RTLD_NOW | RTLD_LOCAL);
-	ASSERT_NE(image, nullptr) << dlerror();
+	imageloader::Image image;
+	std::string error;
+	ASSERT_TRUE(image.Open(testenv::BuildPath("HTMLView"), &error)) << error;
 	std::set<std::string> exported = dynamic_symbols("--defined-only");
 #define EXPECT_BOUND(function, symbol) \
-	EXPECT_NE(dlsym(image, symbol), nullptr) << symbol; \
+	EXPECT_NE(image.Symbol(symbol), nullptr) << symbol; \
 	EXPECT_EQ(exported.count(demangled(symbol)), 1u) << demangled(symbol);
 	ORVET_IMAGE_SYMBOLS(EXPECT_BOUND)
 #undef EXPECT_BOUND
-	EXPECT_NE(dlsym(image, "cistrncmp"), nullptr);
-	EXPECT_EQ(dlsym(image, "main"), nullptr);
-	dlclose(image);
+	EXPECT_NE(image.Symbol("cistrncmp"), nullptr);
+	EXPECT_EQ(image.Symbol("main"), nullptr);
 }

@@ -1,13 +1,12 @@
 // The image run by itself shows its note and quits; loaded as an add-on it
 // shows nothing.
-#include <dlfcn.h>
-
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include <Application.h>
 
+#include "host/image_loader.h"
 #include "test_env.h"
 
 namespace {
@@ -41,10 +40,11 @@ TEST(Standalone, ShowsTheNoteAndQuitsWithZeroWhateverTheArguments)
 TEST(Standalone, LoadingTheImageRunsNoNote)
 {
 	testing::internal::CaptureStdout();
-	void* image = dlopen(testenv::BuildPath("HTMLView").c_str(), RTLD_NOW | RTLD_LOCAL);
+	imageloader::Image image;
+	std::string error;
+	bool opened = image.Open(testenv::BuildPath("HTMLView"), &error);
 	std::string printed = testing::internal::GetCapturedStdout();
-	ASSERT_NE(image, nullptr) << dlerror();
+	ASSERT_TRUE(opened) << error;
 	EXPECT_EQ(printed, "");
 	EXPECT_EQ(be_app, nullptr);
-	dlclose(image);
 }
