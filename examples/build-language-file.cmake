@@ -6,6 +6,7 @@ set(LANGUAGE_SOURCES
 	${CMAKE_CURRENT_SOURCE_DIR}/language/deutsch.txt)
 set(LANGUAGE_FILE ${CMAKE_BINARY_DIR}/OrvetLanguage.data)
 add_custom_command(OUTPUT ${LANGUAGE_FILE}
+		${CMAKE_BINARY_DIR}/${KIT_COMMON_SETTINGS_DIR}/Tarnwick/OrvetLanguage.data
 	COMMAND ${CMAKE_COMMAND} -E rm -f ${LANGUAGE_FILE}.new
 	COMMAND rsrc add ${LANGUAGE_FILE}.new TEXT 1000 --name languages
 		${CMAKE_CURRENT_SOURCE_DIR}/language/languages.txt
@@ -14,6 +15,10 @@ add_custom_command(OUTPUT ${LANGUAGE_FILE}
 	COMMAND rsrc add ${LANGUAGE_FILE}.new TEXT 1002 --name Deutsch
 		${CMAKE_CURRENT_SOURCE_DIR}/language/deutsch.txt
 	COMMAND ${CMAKE_COMMAND} -E rename ${LANGUAGE_FILE}.new ${LANGUAGE_FILE}
+	# The build tree's own common settings folder, as the installed tree's.
+	COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/${KIT_COMMON_SETTINGS_DIR}/Tarnwick
+	COMMAND ${CMAKE_COMMAND} -E copy ${LANGUAGE_FILE}
+		${CMAKE_BINARY_DIR}/${KIT_COMMON_SETTINGS_DIR}/Tarnwick/OrvetLanguage.data
 	DEPENDS rsrc ${LANGUAGE_SOURCES}
 	COMMENT "Building the language file OrvetLanguage.data"
 	VERBATIM)

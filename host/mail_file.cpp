@@ -1,5 +1,6 @@
 #include "mail_file.h"
 
+#include <signal.h>
 #include <stdio.h>
 #include <string.h>
 #include <strings.h>
@@ -555,7 +556,14 @@ namespace {
 	{
 		static bool initialised = false;
 		if (!initialised) {
+			// The library's crypto back end ignores SIGPIPE for the pipes to
+			// its helpers, which a reader of mail never starts; the host's
+			// output into a closed pipe then ends it as it ends any program.
+			struct sigaction pipe;
+			bool saved = sigaction(SIGPIPE, NULL, &pipe) == 0;
 			g_mime_init();
+			if (saved)
+				sigaction(SIGPIPE, &pipe, NULL);
 			initialised = true;
 		}
 	}

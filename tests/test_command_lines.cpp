@@ -129,3 +129,32 @@ TEST(CommandLines, EveryProgramFindsItsLibrariesOnlyInNamedFolders)
 		}
 	}
 }
+
+// Output into a pipe whose reader is gone ends the program as it ends the
+// GNU tools (`seq 100000 | head -1`): killed by SIGPIPE, with no message.
+TEST(CommandLines, AClosedPipeEndsTheProgramQuietly)
+{
+	std::string png = testenv::Path("pipe.png");
+	struct {
+		const char* program;
+		std::string arguments;
+	} cases[] = {
+		{"mailhost", "--png '" + png + "' '" + testenv::SourcePath("examples/message.eml") + "'"},
+		{"rsrc", "list '" + testenv::BuildPath("OrvetLanguage.data") + "'"},
+		{"mailtext", "--help"},
+	};
+	// The pipe's reading end is closed before the program starts, so that
+	// no reader can take the output first.
+	const char* runner = "python3 -c 'import os, subprocess, sys; r, w = os.pipe(); os.close(r); "
+						 "print(subprocess.run(sys.argv[1:], stdout=w).returncode)'";
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.program);
+		std::string errors = testenv::Path("errors"), output;
+		int status = testenv::RunCommand(std::string(runner) + " '" + testenv::BuildPath(c.program)
+				+ "' " + c.arguments + " 2>'" + errors + "'",
+			"", &output);
+		EXPECT_EQ(status, 0);
+		EXPECT_EQ(output, "-13\n");
+		EXPECT_EQ(testenv::ReadFile(errors), "");
+	}
+}

@@ -43,18 +43,21 @@ TEST(StorageFindDirectory, DefaultsFollowTheXdgFolders)
 
 	// The trash is made when asked for, so its data homes lie in the tree.
 	std::string data = testenv::Path("data"), dataWithSlashes = data + "//d";
+	// The build tree's kit has its own common settings folder, as an
+	// installed one has, whatever XDG_CONFIG_DIRS says.
+	std::string build = std::string(KIT_BUILD_DIR) + "/etc/xdg";
 	struct {
 		const char* configHome;
 		const char* dataHome;
 		const char* configDirs;
 		std::string user, trash, common;
 	} cases[] = {
-		{"/x/config", data.c_str(), "/x/etc:/y/etc", "/x/config", data + "/Trash/files", "/x/etc"},
-		{NULL, NULL, NULL, home + "/.config", home + "/.local/share/Trash/files", "/etc/xdg"},
+		{"/x/config", data.c_str(), "/x/etc:/y/etc", "/x/config", data + "/Trash/files", build},
+		{NULL, NULL, NULL, home + "/.config", home + "/.local/share/Trash/files", build},
 		// Relative values are ignored, as are empty ones.
 		{"rel/config", "", "rel:/z/etc", home + "/.config", home + "/.local/share/Trash/files",
-			"/z/etc"},
-		{"/x/c/", dataWithSlashes.c_str(), "", "/x/c", data + "/d/Trash/files", "/etc/xdg"},
+			build},
+		{"/x/c/", dataWithSlashes.c_str(), "", "/x/c", data + "/d/Trash/files", build},
 	};
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.user);

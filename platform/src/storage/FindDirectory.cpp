@@ -102,7 +102,9 @@ bool absolute_variable(const char* name, std::string* value)
 
 // An installed kit keeps its shared settings in its own tree, where its
 // install put them: with the library in <prefix>/lib, in <prefix>/etc/xdg.
-// The build tree has no such place.
+// The build tree's kit has the same folder in the build folder, where the
+// build puts the language file, so that its programs work as installed ones
+// do with a fresh home.
 bool installed_settings_folder(std::string* out)
 {
 	Dl_info info;
@@ -114,6 +116,13 @@ bool installed_settings_folder(std::string* out)
 		return false;
 	std::string folder = parent_of(real);
 	free(real);
+	char* build = realpath(KIT_BUILD_DIR, NULL);
+	bool inBuild = build != NULL && folder == build;
+	free(build);
+	if (inBuild) {
+		*out = folder + "/" KIT_COMMON_SETTINGS_DIR;
+		return true;
+	}
 	const std::string libdir = "/" KIT_INSTALL_LIBDIR;
 	if (folder.size() <= libdir.size()
 		|| folder.compare(folder.size() - libdir.size(), libdir.size(), libdir) != 0)
