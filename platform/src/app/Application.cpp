@@ -8,7 +8,6 @@
 #include <Mime.h>
 #include <OS.h>
 #include <Roster.h>
-#include <Window.h>
 
 #include <errno.h>
 #include <limits.h>
@@ -31,8 +30,11 @@ BMessenger be_app_messenger;
 
 namespace {
 
+// The app kit sits below the interface kit: a window is known here as the
+// looper it is, and handed back as the BWindow it registered as.
 struct WindowEntry {
 	BWindow* window;
+	BLooper* looper;
 	int32 token;
 };
 
@@ -138,14 +140,13 @@ void unregister_application()
 
 } // namespace
 
-void kit_app_add_window(BWindow* window)
+void kit_app_add_window(BWindow* window, BLooper* looper)
 {
-	if (window == NULL)
+	if (window == NULL || looper == NULL)
 		return;
-	BLooper* looper = window;
 	WindowList& list = window_list();
 	std::lock_guard<std::mutex> guard(list.mutex);
-	list.windows.push_back(WindowEntry{window, KitHandlerAccess::Token(looper)});
+	list.windows.push_back(WindowEntry{window, looper, KitHandlerAccess::Token(looper)});
 }
 
 void kit_app_remove_window(BWindow* window)
@@ -199,7 +200,7 @@ BApplication::~BApplication()
 	// Windows still open end with the application, as on the platform.
 	for (const WindowEntry& entry : windows_snapshot()) {
 		if (lock_window(entry)) {
-			BLooper* looper = entry.window;
+			BLooper* looper = entry.looper;
 			looper->Quit();
 		}
 	}
@@ -282,7 +283,7 @@ bool BApplication::QuitRequested()
 	for (const WindowEntry& entry : windows_snapshot()) {
 		if (!lock_window(entry))
 			continue;
-		BLooper* looper = entry.window;
+		BLooper* looper = entry.looper;
 		if (!looper->QuitRequested()) {
 			looper->Unlock();
 			return false;

@@ -4,9 +4,11 @@
 #ifndef _KIT_APPLICATION_PRIVATE_H
 #define _KIT_APPLICATION_PRIVATE_H
 
+class BLooper;
 class BWindow;
 
-void kit_app_add_window(BWindow* window);
+// The window and the looper it is (the app kit does not know BWindow's base).
+void kit_app_add_window(BWindow* window, BLooper* looper);
 void kit_app_remove_window(BWindow* window);
 
 #endif

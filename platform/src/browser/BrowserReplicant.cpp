@@ -13,7 +13,7 @@
 
 #include <Message.h>
 
-#include "interface/InterfacePrivate.h"
+#include "interface/ArchiveClass.h"
 #include "PageFile.h"
 #include "PageView.h"
 

@@ -18,7 +18,7 @@
 #include <OS.h>
 
 #include "display/InputMessages.h"
-#include "interface/InterfacePrivate.h"
+#include "interface/ScreenWindow.h"
 #include "support/PrivateFiles.h"
 
 namespace kit {

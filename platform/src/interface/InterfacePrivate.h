@@ -1,5 +1,6 @@
 // Kit-private state of views and windows, shared by the interface kit's
-// sources only.
+// sources only (what the kits above need has headers of its own:
+// ArchiveClass.h, ScreenWindow.h).
 #ifndef KIT_INTERFACE_PRIVATE_H
 #define KIT_INTERFACE_PRIVATE_H
 
@@ -17,20 +18,18 @@
 #include <View.h>
 #include <Window.h>
 
-#include "FrameBuffer.h"
-#include "Region.h"
+#include "interface/ArchiveClass.h"
+#include "interface/FrameBuffer.h"
+#include "interface/Region.h"
+#include "interface/ScreenWindow.h"
 
-namespace kit {
-class ScreenWindow;
-}
-
-// Message codes the window uses for its own work; nobody else sends them.
+// Message codes the window uses for its own work; nobody else sends them
+// (the screen's own is in ScreenWindow.h).
 enum {
 	KIT_MSG_SYNC = 0x6b5f7379, // 'k_sy': wake a waiter
 	KIT_MSG_PULSE_SYNC = 0x6b5f7073, // 'k_ps': one pulse, then a sync
 	KIT_MSG_NOTIFY = 0x6b5f6e74, // 'k_nt': deliver frame notifications
 	KIT_MSG_DELETE_VIEWS = 0x6b5f6476, // 'k_dv': delete the views, then wake
-	KIT_MSG_SCREEN_REFRESH = 0x6b5f7372, // 'k_sr': the screen wants a whole frame
 	KIT_MSG_SCREEN_FLUSH = 0x6b5f7366, // 'k_sf': put the frame on the screen, then wake
 };
 #define KIT_WHOLE_FRAME_FIELD "_kit_whole_"
@@ -219,10 +218,6 @@ void collect_views(BView* top, std::vector<std::pair<BView*, uint64>>& out);
 status_t window_post_and_wait(BWindow* window, uint32 what);
 // The same with a message of the caller's, which gets the waiter's field.
 status_t window_post_and_wait(BWindow* window, BMessage* message);
-
-// Adds the class name to the archive's "class" field unless it is there;
-// the most derived class stays first.
-status_t archive_add_class(BMessage* into, const char* className);
 
 // The shelf's side of what happens to its views.
 void shelf_container_gone(BShelf* shelf);

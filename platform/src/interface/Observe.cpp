@@ -6,7 +6,7 @@
 #include "FontCache.h"
 #include "InterfacePrivate.h"
 #include "app/MessagePrivate.h"
-#include "display/ScreenWindow.h"
+#include "interface/ScreenWindow.h"
 
 status_t kit_window_pulse(BWindow* window)
 {

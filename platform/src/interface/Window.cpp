@@ -12,7 +12,7 @@
 
 #include "InterfacePrivate.h"
 #include "app/ApplicationPrivate.h"
-#include "display/ScreenWindow.h"
+#include "interface/ScreenWindow.h"
 
 using kit::IntRect;
 using kit::Region;
@@ -372,7 +372,7 @@ BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags,
 	data->attached[data->root] = rootData->serial;
 	AddHandler(data->root);
 	data->root->SetNextHandler(this);
-	kit_app_add_window(this);
+	kit_app_add_window(this, this);
 }
 
 BWindow::~BWindow()

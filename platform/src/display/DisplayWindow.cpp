@@ -1,4 +1,4 @@
-#include "display/ScreenWindow.h"
+#include "display/DisplayWindow.h"
 #include "display/SdlLibrary.h"
 
 #include <string.h>
@@ -87,7 +87,7 @@ namespace {
 
 } // namespace
 
-ScreenWindow::ScreenWindow(Display* display, const std::shared_ptr<ScreenWindowState>& state)
+DisplayWindow::DisplayWindow(Display* display, const std::shared_ptr<ScreenWindowState>& state)
 	: fDisplay(display), fState(state)
 {
 }
@@ -118,10 +118,10 @@ ScreenWindow* ScreenWindow::Open(BWindow* window, const char* title, BRect frame
 		display->Release();
 		return NULL;
 	}
-	return new ScreenWindow(display, state);
+	return new DisplayWindow(display, state);
 }
 
-ScreenWindow::~ScreenWindow()
+DisplayWindow::~DisplayWindow()
 {
 	ScreenWindowState* state = fState.get();
 	fDisplay->Run([&]() {
@@ -136,7 +136,7 @@ ScreenWindow::~ScreenWindow()
 	fDisplay->Release();
 }
 
-void ScreenWindow::SetTitle(const char* title)
+void DisplayWindow::SetTitle(const char* title)
 {
 	std::shared_ptr<ScreenWindowState> state = fState;
 	std::string text = title != NULL ? title : "";
@@ -146,7 +146,7 @@ void ScreenWindow::SetTitle(const char* title)
 	});
 }
 
-void ScreenWindow::SetHidden(bool hidden)
+void DisplayWindow::SetHidden(bool hidden)
 {
 	std::shared_ptr<ScreenWindowState> state = fState;
 	fDisplay->Post([state, hidden]() {
@@ -159,7 +159,7 @@ void ScreenWindow::SetHidden(bool hidden)
 	});
 }
 
-void ScreenWindow::MoveTo(int32 x, int32 y)
+void DisplayWindow::MoveTo(int32 x, int32 y)
 {
 	std::shared_ptr<ScreenWindowState> state = fState;
 	fDisplay->Post([state, x, y]() {
@@ -172,7 +172,7 @@ void ScreenWindow::MoveTo(int32 x, int32 y)
 	});
 }
 
-void ScreenWindow::ResizeTo(int32 width, int32 height)
+void DisplayWindow::ResizeTo(int32 width, int32 height)
 {
 	std::shared_ptr<ScreenWindowState> state = fState;
 	width = std::max(1, width);
@@ -194,7 +194,7 @@ void ScreenWindow::ResizeTo(int32 width, int32 height)
 	});
 }
 
-bool ScreenWindow::Settle()
+bool DisplayWindow::Settle()
 {
 	ScreenWindowState* state = fState.get();
 	// Everything posted before runs first: a resize asked for is then known.
@@ -207,7 +207,7 @@ bool ScreenWindow::Settle()
 	return state->needsWhole;
 }
 
-void ScreenWindow::Present(const FrameBuffer& buffer, const Region& changed)
+void DisplayWindow::Present(const FrameBuffer& buffer, const Region& changed)
 {
 	ScreenWindowState* state = fState.get();
 	std::lock_guard<std::mutex> guard(state->lock);
@@ -244,14 +244,14 @@ void ScreenWindow::Present(const FrameBuffer& buffer, const Region& changed)
 	fDisplay->Post([shared]() { Display::ShowPending(shared.get()); });
 }
 
-void ScreenWindow::Flush()
+void DisplayWindow::Flush()
 {
 	ScreenWindowState* state = fState.get();
 	std::unique_lock<std::mutex> guard(state->lock);
 	state->sent.wait(guard, [&]() { return state->pending.empty() || state->window == NULL; });
 }
 
-int64 ScreenWindow::PixelsSent() const
+int64 DisplayWindow::PixelsSent() const
 {
 	std::lock_guard<std::mutex> guard(fState->lock);
 	return fState->pixelsSent;
