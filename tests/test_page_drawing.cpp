@@ -228,6 +228,10 @@ TEST(PageDrawing, LetterSpacingSpreadsTheLettersAsMeasured)
 		2);
 	// Em units follow the font's size.
 	EXPECT_NEAR(run("0.5em").second.left - plain.second.left, 7 * 9, 2);
+	// Letters closer than their own width take no room, never less.
+	BRect after = run("-5000px").second;
+	EXPECT_EQ(after.left, 0);
+	EXPECT_EQ(after.Width(), 9);
 }
 
 TEST(PageDrawing, QuirksModeLinesAreAsTallAsTheirSpans)

@@ -174,7 +174,8 @@ int PageContainer::SpacedWidth(const Font& font, const char* text) const
 		width += font.font.StringWidth(c, length) + font.spacing;
 		c += length;
 	}
-	return (int)(width + 0.5f);
+	// Spacing closer than the letters' own width adds up to no room at all.
+	return (int)(std::min(std::max(width, 0.0f), (float)(1 << 24)) + 0.5f);
 }
 
 void PageContainer::delete_font(litehtml::uint_ptr font)

@@ -3,6 +3,7 @@
 #include <litehtml.h>
 
 #include <math.h>
+#include <stdlib.h>
 #include <string.h>
 #include <strings.h>
 
@@ -27,6 +28,8 @@ namespace {
 
 	// Lengths past this are a page's mistake, not a layout.
 	const float kMaxLength = 10000;
+	// Letter-spacing is held to this, either way: past it no text reads.
+	const int kMaxSpacing = 100;
 	// The mark before a missing picture's alternative text.
 	const int kIconWidth = 16;
 	const int kIconHeight = 16;
@@ -70,7 +73,8 @@ namespace {
 			int value = weight != NULL ? atoi(weight) : 0;
 			// 800 and 900 the engine passes on as they are.
 			bool bold = value >= 600 && value < 800 && !fContainer->IsBold(this->m_font);
-			int spacing = length_property(*this, "letter-spacing", this->m_font_size);
+			int spacing = std::max(-kMaxSpacing,
+				std::min(kMaxSpacing, length_property(*this, "letter-spacing", this->m_font_size)));
 			if (bold || spacing != 0)
 				this->m_font = fContainer->FontVariant(this->m_font, bold, spacing,
 					&this->m_font_metrics);
