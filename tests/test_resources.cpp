@@ -158,6 +158,10 @@ TEST_F(Resources, BytesComeOnlyFromTheFileAsItWasChecked)
 		ASSERT_EQ(writer.AddResource(kText, 1001, "-0000|changed\n", 14, "English"), B_OK);
 		ASSERT_EQ(writer.Sync(), B_OK);
 		EXPECT_EQ(ReadWhole(resources, kText, 1001), "-0000|hello\n");
+		// A piece of it, read from the file without the rest.
+		char piece[6] = {};
+		EXPECT_EQ(resources.ReadResource(kText, 1001, piece, 6, 5), B_OK);
+		EXPECT_STREQ(piece, "hello");
 	}
 	WriteSample();
 	BFile file(fPath.c_str(), B_READ_ONLY);

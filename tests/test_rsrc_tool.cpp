@@ -99,6 +99,19 @@ TEST_F(RsrcTool, AddListExtractRemove)
 	EXPECT_NE(out.find("usage: rsrc"), std::string::npos);
 }
 
+// Standard output gets a large resource a piece at a time: every byte, in order.
+TEST_F(RsrcTool, ExtractToStandardOutputKeepsEveryPiece)
+{
+	std::string big((5u << 19) + 3, '\0');
+	for (size_t i = 0; i < big.size(); i++)
+		big[i] = (char)(i * 7 + i / 4096);
+	testenv::WriteFile(fRoot + "/big.bin", big);
+	ASSERT_EQ(Run("add " + Q(fFile) + " DATA 1 " + Q(fRoot + "/big.bin")), 0);
+	std::string out;
+	ASSERT_EQ(Run("extract " + Q(fFile) + " DATA 1 -", "", &out), 0);
+	EXPECT_TRUE(out == big) << out.size() << " bytes";
+}
+
 TEST_F(RsrcTool, AddKeepsTheFilesAttributes)
 {
 	ASSERT_EQ(Run("add " + Q(fFile) + " TEXT 1000 -", "English:1001\n"), 0);

@@ -245,22 +245,55 @@ int Add(const char* path, type_code type, int32 id, const char* name, const char
 	return 0;
 }
 
+// A resource to standard output a piece at a time, each read from the file
+// as it was checked.
+int Stream(BResources& resources, type_code type, int32 id, size_t size, const char* path)
+{
+	const size_t kPiece = 1u << 20;
+	std::vector<char> piece(size < kPiece ? size : kPiece);
+	for (size_t done = 0; done < size;) {
+		size_t length = size - done < kPiece ? size - done : kPiece;
+		status_t status = resources.ReadResource(type, id, piece.data(), (off_t)done, length);
+		if (status != B_OK)
+			return Fail("cannot read", ResourceText(type, id, path).c_str(), status);
+		for (size_t written = 0; written < length;) {
+			ssize_t count = write(STDOUT_FILENO, piece.data() + written, length - written);
+			if (count < 0 && errno == EINTR)
+				continue;
+			if (count < 0) {
+				fprintf(stderr, "%s: cannot write standard output: %s\n", sProgram,
+					strerror(errno));
+				return 1;
+			}
+			written += (size_t)count;
+		}
+		done += length;
+	}
+	return 0;
+}
+
 int Extract(const char* path, type_code type, int32 id, const char* output)
 {
 	BFile file;
 	BResources resources;
 	if (!OpenResources(path, &file, &resources))
 		return 1;
-	size_t size;
-	const void* data = resources.LoadResource(type, id, &size);
-	if (data == NULL)
-		return Fail("no resource", ResourceText(type, id, path).c_str(), B_OK);
 	if (output == NULL)
 		output = "-";
+	const char* name;
+	size_t size;
+	if (!resources.GetResourceInfo(type, id, &name, &size))
+		return Fail("no resource", ResourceText(type, id, path).c_str(), B_OK);
+	// To standard output the resource goes in pieces, never held whole.
+	if (strcmp(output, "-") == 0)
+		return Stream(resources, type, id, size, path);
+	const void* data = resources.LoadResource(type, id, &size);
+	if (data == NULL)
+		return Fail("cannot read", ResourceText(type, id, path).c_str(), B_IO_ERROR);
 	// Writing over the resource file would put one resource in its place.
 	struct stat in, out;
-	if (strcmp(output, "-") != 0 && file.GetStat(&in) == B_OK && stat(output, &out) == 0
-		&& in.st_dev == out.st_dev && in.st_ino == out.st_ino)
+	if (file.GetStat(&in) == B_OK && stat(output, &out) == 0 && in.st_dev == out.st_dev
+		&& in.st_ino == out.st_ino)
 		return Fail("will not write", (std::string(output) + ": it is " + path).c_str(), B_OK);
 	return toolio::write_output(sProgram, output, data, size) ? 0 : 1;
 }

@@ -517,6 +517,18 @@ public:
 		return item->data;
 	}
 
+	// Part of a resource not yet read, straight from the checked file, so
+	// that a large one can be read in pieces without being held whole.
+	status_t ReadFromSource(const Item* item, unsigned char* data, uint64 offset, size_t length)
+	{
+		struct stat now;
+		if (source < 0 || fstat(source, &now) != 0 || !unchanged(now, sourceState))
+			return B_IO_ERROR;
+		return read_fully(source, (off_t)(item->fileOffset + offset), data, length) == B_OK
+			? B_OK
+			: B_IO_ERROR;
+	}
+
 	status_t LoadAll()
 	{
 		for (const std::unique_ptr<Item>& item : items) {
@@ -947,6 +959,8 @@ status_t BResources::ReadResource(type_code type, int32 id, void* data, off_t of
 	if ((data == NULL && length > 0) || offset < 0 || (uint64)offset > item->size
 		|| length > item->size - (size_t)offset)
 		return B_BAD_VALUE;
+	if (length > 0 && item->data == NULL)
+		return fData->ReadFromSource(item, (unsigned char*)data, (uint64)offset, length);
 	if (fData->Loaded(item) == NULL)
 		return B_IO_ERROR;
 	if (length > 0)
