@@ -43,7 +43,8 @@ void usage(FILE* out)
 		"  --png FILE          write the window as a PNG picture (- for standard output;\n"
 		"                      the report then goes to standard error)\n"
 		"  --size WxH          the window's size (default 640x480)\n"
-		"  --resize WxH        the size it is resized to once (default 720x520)\n"
+		"  --resize WxH        the size it is resized to once (default 720x520, none\n"
+		"                      when --size is given alone)\n"
 		"  --full-page         then grow the window to the page's whole height (at most\n"
 		"                      16384 pixels) before writing the picture\n"
 		"  --language NAME     switch the add-on's language (a name as the list of\n"
@@ -125,6 +126,7 @@ std::string parse_options(int argc, char** argv, Options* options)
 			if (i + 1 >= argc)
 				return arg + " needs a size WxH";
 			bool first = arg == "--size";
+			(first ? options->sizeGiven : options->resizeGiven) = true;
 			if (!parse_size(argv[++i], first ? &options->width : &options->resizedWidth,
 					first ? &options->height : &options->resizedHeight))
 				return "bad size " + std::string(argv[i]) + " for " + arg
@@ -148,6 +150,11 @@ std::string parse_options(int argc, char** argv, Options* options)
 		std::string wrong = take_part(arg);
 		if (!wrong.empty())
 			return wrong;
+	}
+	// A size of one's own is kept: the page is laid out once, at that size.
+	if (options->sizeGiven && !options->resizeGiven) {
+		options->resizedWidth = options->width;
+		options->resizedHeight = options->height;
 	}
 	if (options->pngGiven && options->png.empty())
 		return "--png needs a file name";

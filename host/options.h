@@ -25,6 +25,8 @@ struct Options {
 	float height = 480;
 	float resizedWidth = 720;
 	float resizedHeight = 520;
+	bool sizeGiven = false;
+	bool resizeGiven = false;
 	bool fullPage = false;
 	bool list = false;
 	size_t message = 0; // of a mailbox, from 1; 0: none chosen
