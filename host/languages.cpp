@@ -8,6 +8,7 @@
 #include <Path.h>
 
 #include "host/options.h"
+#include "host/printable.h"
 #include "tools/support/tool_io.h"
 #include "utils/file_names.h"
 
@@ -68,14 +69,14 @@ namespace {
 void print_languages(const OrvetImageFunctions& image)
 {
 	uint16 languages = image.lang_count();
-	printf("languages:");
+	hostreport::report("languages:");
 	for (uint16 i = 0; i < languages; i++) {
 		char name[512];
 		uint32 id;
 		image.lang_info(i, name, &id, NULL);
-		printf(" %s (%u)%s", name, (unsigned)id, i + 1 < languages ? "," : "");
+		hostreport::report(" %s (%u)%s", name, (unsigned)id, i + 1 < languages ? "," : "");
 	}
-	printf("\n");
+	hostreport::report("\n");
 }
 
 bool switch_language(const char* program, const OrvetImageFunctions& image, const std::string& name,
@@ -92,7 +93,7 @@ bool switch_language(const char* program, const OrvetImageFunctions& image, cons
 			kit_status_text(remembered));
 		return false;
 	}
-	printf("notice in %s: %s\n", name.c_str(), image.addon_IDNotice());
+	hostreport::report("notice in %s: %s\n", name.c_str(), image.addon_IDNotice());
 	return true;
 }
 

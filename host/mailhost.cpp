@@ -49,14 +49,14 @@ int sPictureOutput = -1;
 
 void print_identity(const OrvetImageFunctions& image, const Options& options)
 {
-	printf("image: %s\n", options.image.c_str());
-	printf("name: %s\n", image.addon_IDName());
-	printf("description: %s\n", image.addon_IDInfo());
-	printf("author: %s\n", image.addon_IDAuthor());
-	printf("version: %d\n", (int)image.addon_IDVersion());
-	printf("menu: %s\n", hostreport::printable(image.addon_MenuName()).c_str());
-	printf("configurable: %s\n", image.addon_CanConfigure() ? "yes" : "no");
-	printf("notice: %s\n", image.addon_IDNotice());
+	hostreport::report("image: %s\n", options.image.c_str());
+	hostreport::report("name: %s\n", image.addon_IDName());
+	hostreport::report("description: %s\n", image.addon_IDInfo());
+	hostreport::report("author: %s\n", image.addon_IDAuthor());
+	hostreport::report("version: %d\n", (int)image.addon_IDVersion());
+	hostreport::report("menu: %s\n", hostreport::printable(image.addon_MenuName()).c_str());
+	hostreport::report("configurable: %s\n", image.addon_CanConfigure() ? "yes" : "no");
+	hostreport::report("notice: %s\n", image.addon_IDNotice());
 }
 
 bool accepts_type(const OrvetImageFunctions& image, const std::string& type)
@@ -64,7 +64,8 @@ bool accepts_type(const OrvetImageFunctions& image, const std::string& type)
 	int32 value = 0;
 	bool accepted = image.addon_CanCreateBView(NULL, type.c_str(), NULL, NULL, &value);
 	std::string shown = hostreport::printable(type);
-	printf("accepts %s: %s (value %d)\n", shown.c_str(), accepted ? "yes" : "no", (int)value);
+	hostreport::report("accepts %s: %s (value %d)\n", shown.c_str(), accepted ? "yes" : "no",
+		(int)value);
 	if (!accepted)
 		fprintf(stderr, "%s: the add-on does not show parts of the type %s\n", kProgram,
 			shown.c_str());
@@ -88,7 +89,7 @@ void grow_to_page(PartWindow& window, const ReplicantState& replicant)
 		return;
 	window.Resize(bounds.Width() + 1, height);
 	window.Pulse();
-	printf("full page: %dx%d\n", (int)(bounds.Width() + 1), (int)height);
+	hostreport::report("full page: %dx%d\n", (int)(bounds.Width() + 1), (int)height);
 }
 
 // Puts the view into a window, pulses it so that the view points the
@@ -99,20 +100,20 @@ int show_part(OrvetAddOnView* view, BView* strip, const OrvetImageFunctions& ima
 {
 	PartWindow window(kProgram, view, strip,
 		BRect(100, 100, 100 + options.width - 1, 100 + options.height - 1), !options.png.empty());
-	printf("parts: %d, type %s, file name %s\n", (int)view->CountParts(),
+	hostreport::report("parts: %d, type %s, file name %s\n", (int)view->CountParts(),
 		hostreport::printable(view->MimeType(0)).c_str(),
 		hostreport::printable(view->FileName(0)).c_str());
 	strips::add_title_strip(window.Window(), view->FileName(0), image.utils_TextRect);
 
 	BPath statePath;
 	image.utils_find_settings_file(&statePath, kStateFileName);
-	printf("state file: %s\n", statePath.Path());
+	hostreport::report("state file: %s\n", statePath.Path());
 
 	bool dropped;
 	if (!window.AddView(&dropped))
 		return 1;
 	if (dropped)
-		printf("dropped a browser replicant into the view\n");
+		hostreport::report("dropped a browser replicant into the view\n");
 
 	window.Pulse();
 	window.Pulse();
@@ -120,10 +121,10 @@ int show_part(OrvetAddOnView* view, BView* strip, const OrvetImageFunctions& ima
 	if (!window.GetReplicantState(&replicant))
 		return 1;
 	if (replicant.present) {
-		printf("replicant opened: %s (%s, %lld bytes)\n", replicant.url.c_str(),
+		hostreport::report("replicant opened: %s (%s, %lld bytes)\n", replicant.url.c_str(),
 			replicant.status == B_OK ? "read" : "not read", (long long)replicant.size);
 	} else
-		printf("replicant opened: nothing (no browser replicant in the shelf)\n");
+		hostreport::report("replicant opened: nothing (no browser replicant in the shelf)\n");
 
 	if (window.OnScreen())
 		window.Read(title);
@@ -143,7 +144,7 @@ int show_part(OrvetAddOnView* view, BView* strip, const OrvetImageFunctions& ima
 				kit_status_text(written));
 			return 1;
 		}
-		printf("png: %s\n", options.png.c_str());
+		hostreport::report("png: %s\n", options.png.c_str());
 	}
 
 	const std::string& url = replicant.url;
@@ -152,7 +153,7 @@ int show_part(OrvetAddOnView* view, BView* strip, const OrvetImageFunctions& ima
 		return 1;
 	// What the view's own removal did: another host may have taken the name since.
 	if (!contentPath.empty())
-		printf("content file removed: %s\n",
+		hostreport::report("content file removed: %s\n",
 			kit_private_file_removed(contentPath.c_str()) == B_OK ? "yes" : "no");
 	if (replicant.notice) {
 		fprintf(stderr, "%s: the part cannot be shown: the view could not write its content file\n",
@@ -185,7 +186,8 @@ bool read_message(const OrvetImageFunctions& image, const Options& options,
 			kProgram, options.part.c_str());
 		return false;
 	}
-	printf("message: from %s, subject %s\n", hostreport::printable(headers->from).c_str(),
+	hostreport::report("message: from %s, subject %s\n",
+		hostreport::printable(headers->from).c_str(),
 		hostreport::printable(headers->subject).c_str());
 	return true;
 }
@@ -221,7 +223,7 @@ int run(const Options& options)
 		return 1;
 
 	if (box.IsFolderOrMbox())
-		printf("message %zu of %zu\n", number, box.Count());
+		hostreport::report("message %zu of %zu\n", number, box.Count());
 	mailfile::Part part;
 	mailfile::Headers headers;
 	bool message = fromMailbox || mailfile::looks_like_message(input.data(), input.size());
@@ -271,6 +273,7 @@ int main(int argc, char** argv)
 			toolio::print_version(kProgram);
 		return toolio::finish(kProgram, 0);
 	}
+	hostreport::set_verbose(options.verbose);
 	if (options.image.empty())
 		options.image = imageloader::default_image_path(argv[0]);
 	// The picture alone goes to standard output: the report, and whatever the

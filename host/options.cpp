@@ -37,11 +37,14 @@ void usage(FILE* out)
 		"scroll (a page wider than the window sideways: Left, Right, the wheel with\n"
 		"Shift), q or Escape close, a click on a link opens it with xdg-open (http,\n"
 		"https and mailto links only). With --png, or without a display, the window\n"
-		"is made in memory and the program ends once it has shown the part.\n\n"
+		"is made in memory and the program ends once it has shown the part. A run\n"
+		"that goes well prints nothing; errors go to standard error.\n\n"
+		"  --verbose           report what was done on standard output: the image, its\n"
+		"                      notice and languages, the part, the view, the picture\n"
 		"  --image PATH        the add-on image (default: HTMLView beside this program,\n"
 		"                      else in the kit's add-ons folder of its installed tree)\n"
 		"  --png FILE          write the window as a PNG picture (- for standard output;\n"
-		"                      the report then goes to standard error)\n"
+		"                      the --verbose report then goes to standard error)\n"
 		"  --size WxH          the window's size (default 640x480)\n"
 		"  --resize WxH        the size it is resized to once (default 720x520, none\n"
 		"                      when --size is given alone)\n"
@@ -95,6 +98,10 @@ std::string parse_options(int argc, char** argv, Options* options)
 		}
 		if (arg == "--version") {
 			options->version = true;
+			continue;
+		}
+		if (arg == "--verbose") {
+			options->verbose = true;
 			continue;
 		}
 		if (arg == "--remember") {

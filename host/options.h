@@ -28,6 +28,7 @@ struct Options {
 	bool sizeGiven = false;
 	bool resizeGiven = false;
 	bool fullPage = false;
+	bool verbose = false;
 	bool list = false;
 	size_t message = 0; // of a mailbox, from 1; 0: none chosen
 	std::string part;

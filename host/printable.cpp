@@ -1,9 +1,31 @@
 #include "host/printable.h"
 
+#include <stdarg.h>
 #include <stdint.h>
 #include <stdio.h>
 
 namespace hostreport {
+
+namespace {
+
+	bool sVerbose = false;
+
+} // namespace
+
+void set_verbose(bool verbose)
+{
+	sVerbose = verbose;
+}
+
+void report(const char* format, ...)
+{
+	if (!sVerbose)
+		return;
+	va_list arguments;
+	va_start(arguments, format);
+	vprintf(format, arguments);
+	va_end(arguments);
+}
 
 namespace {
 

@@ -13,6 +13,12 @@ namespace hostreport {
 // overrides and isolates as \uNNNN. Every other character as it is.
 std::string printable(const std::string& text);
 
+// The host's report of what it did (the image, the languages, the part, the
+// picture), line by line on standard output with --verbose; without it a
+// run that goes well prints nothing, and only errors are said.
+void set_verbose(bool verbose);
+void report(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 } // namespace hostreport
 
 #endif

@@ -41,13 +41,13 @@ snapshot() { (cd "$P" && find . -printf '%p %s %T@\n' | sort; getfattr -R -d . 2
 touch "$work/start"
 before=$(snapshot)
 
-out=$(run "$P/bin/mailhost" --png "$work/window.png" message.html) || fail "mailhost: $out"
+out=$(run "$P/bin/mailhost" --verbose --png "$work/window.png" message.html) || fail "mailhost: $out"
 grep -q '^notice: HTML View shows' <<<"$out" || fail "no English notice: $out"
 grep -q '^languages: English (1001), Deutsch (1002)$' <<<"$out" || fail "languages: $out"
 [ "$(head -c 4 "$work/window.png" | tail -c 3)" = PNG ] || fail "no PNG"
 
 run "$P/bin/mailhost" --language Deutsch --remember message.html >/dev/null || fail "--remember"
-out=$(run "$P/bin/mailhost" message.html) || fail "mailhost after --remember"
+out=$(run "$P/bin/mailhost" --verbose message.html) || fail "mailhost after --remember"
 grep -q '^notice: Die HTML-Ansicht' <<<"$out" || fail "the choice was not remembered: $out"
 
 [ "$before" = "$(snapshot)" ] || fail "the runs wrote into the installed tree"

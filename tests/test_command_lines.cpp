@@ -139,7 +139,8 @@ TEST(CommandLines, AClosedPipeEndsTheProgramQuietly)
 		const char* program;
 		std::string arguments;
 	} cases[] = {
-		{"mailhost", "--png '" + png + "' '" + testenv::SourcePath("examples/message.eml") + "'"},
+		{"mailhost",
+			"--verbose --png '" + png + "' '" + testenv::SourcePath("examples/message.eml") + "'"},
 		{"rsrc", "list '" + testenv::BuildPath("OrvetLanguage.data") + "'"},
 		{"mailtext", "--help"},
 	};

@@ -23,8 +23,8 @@ namespace {
 std::string run_host(const std::string& arguments, int* status)
 {
 	std::string output;
-	*status = testenv::RunCommand("'" + testenv::BuildPath("mailhost") + "' " + arguments + " 2>&1",
-		"", &output);
+	*status = testenv::RunCommand(
+		"'" + testenv::BuildPath("mailhost") + "' --verbose " + arguments + " 2>&1", "", &output);
 	return output;
 }
 
@@ -195,8 +195,8 @@ HostRun run_host_apart(const std::string& arguments)
 {
 	HostRun run;
 	std::string errors = testenv::Path("host-errors");
-	run.status = testenv::RunCommand("'" + testenv::BuildPath("mailhost") + "' " + arguments
-			+ " 2>'" + errors + "'",
+	run.status = testenv::RunCommand("'" + testenv::BuildPath("mailhost") + "' --verbose "
+			+ arguments + " 2>'" + errors + "'",
 		"", &run.output);
 	run.errors = testenv::ReadFile(errors);
 	return run;
@@ -235,6 +235,43 @@ TEST(MailHost, AnOutputThatCannotBeWrittenIsAFailure)
 	}
 }
 
+// A run that goes well says nothing (the report is --verbose's); one that
+// fails says why on standard error alone.
+TEST(MailHost, IsQuietWhenAllIsWellAndSaysWhyWhenNot)
+{
+	install_language_file();
+	std::string png = testenv::Path("quiet.png");
+	std::string host = "'" + testenv::BuildPath("mailhost") + "' ";
+	std::string page = message_path(),
+				mail = "'" + testenv::SourcePath("examples/message.eml") + "'";
+	// The image says once that it made its settings; that is its own line.
+	std::string output;
+	testenv::RunCommand(host + page + " >/dev/null 2>&1", "", &output);
+	struct {
+		std::string arguments;
+		int status;
+		const char* error;
+	} cases[] = {
+		{page, 0, ""},
+		{"--png '" + png + "' " + mail, 0, ""},
+		{"--full-page --png '" + png + "' --language Deutsch " + page, 0, ""},
+		{"'" + testenv::Path("missing.eml") + "'", 1, "mailhost: "},
+		{"--language Klingon " + page, 1, "mailhost: no language Klingon"},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.arguments);
+		std::string errors = testenv::Path("quiet-errors");
+		int status = testenv::RunCommand(host + c.arguments + " 2>'" + errors + "'", "", &output);
+		EXPECT_EQ(status, c.status);
+		EXPECT_EQ(output, "");
+		std::string said = testenv::ReadFile(errors);
+		if (c.status == 0)
+			EXPECT_EQ(said, "");
+		else
+			EXPECT_EQ(said.rfind(c.error, 0), 0u) << said;
+	}
+}
+
 TEST(MailHost, ReadsOnlyRegularFilesAndStandardInputWithinTheBound)
 {
 	testenv::MakeDirs(testenv::Path("folder"));
@@ -269,8 +306,9 @@ TEST(MailHost, ConcurrentPicturesAreEachWholeAndAnEmptyNameIsRefused)
 	install_language_file();
 	testenv::MakeDirs(testenv::Path("pictures"));
 	std::string png = testenv::Path("pictures/window.png");
-	std::string command = "for i in $(seq 30); do ('" + testenv::BuildPath("mailhost") + "' --png '"
-		+ png + "' " + message_path() + " >/dev/null 2>&1 && echo ok) & done; wait";
+	std::string command = "for i in $(seq 30); do ('" + testenv::BuildPath("mailhost")
+		+ "' --verbose --png '" + png + "' " + message_path()
+		+ " >/dev/null 2>&1 && echo ok) & done; wait";
 	std::string output;
 	testenv::RunCommand(command, "", &output);
 	EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 30) << output;
@@ -446,7 +484,7 @@ TEST(MailHost, AClosedStandardStreamNeverLandsInAFileItOpens)
 	for (int i = 0; i < 1500; i++)
 		page += "<p>line</p>\n";
 	testenv::WriteFile(testenv::Path("tall.html"), page);
-	std::string host = "'" + testenv::BuildPath("mailhost") + "' --png '"
+	std::string host = "'" + testenv::BuildPath("mailhost") + "' --verbose --png '"
 		+ testenv::Path("tall.png") + "' ";
 	std::string output;
 	ASSERT_EQ(testenv::RunCommand(host + message_path(), "", &output), 0) << output;
@@ -579,8 +617,8 @@ private:
 TEST(MailHost, AFileSizeLimitEndsTheHostAndLeavesNoContentFile)
 {
 	std::string output;
-	int status = testenv::RunCommand("ulimit -f 20; exec '" + testenv::BuildPath("mailhost") + "' "
-			+ big_page() + " 2>&1",
+	int status = testenv::RunCommand("ulimit -f 20; exec '" + testenv::BuildPath("mailhost")
+			+ "' --verbose " + big_page() + " 2>&1",
 		"", &output);
 	EXPECT_EQ(status, 128 + SIGXFSZ) << output;
 	EXPECT_EQ(content_files_left(), 0);
@@ -609,8 +647,8 @@ TEST(MailHost, AContentFileThatCannotBeWrittenIsAFailure)
 TEST(MailHost, ConcurrentHostsEachReportTheirOwnRemoval)
 {
 	install_language_file();
-	std::string command = "for i in $(seq 50); do '" + testenv::BuildPath("mailhost") + "' "
-		+ message_path() + " 2>&1 | grep 'content file removed' & done; wait";
+	std::string command = "for i in $(seq 50); do '" + testenv::BuildPath("mailhost")
+		+ "' --verbose " + message_path() + " 2>&1 | grep 'content file removed' & done; wait";
 	std::string output;
 	testenv::RunCommand(command, "", &output);
 	size_t yes = 0;

@@ -34,7 +34,7 @@ public:
 	explicit Host(const std::vector<std::string>& arguments)
 	{
 		fLog = testenv::Path("host-" + std::to_string(sCount++) + ".log");
-		std::vector<std::string> copies = {testenv::BuildPath("mailhost")};
+		std::vector<std::string> copies = {testenv::BuildPath("mailhost"), "--verbose"};
 		copies.insert(copies.end(), arguments.begin(), arguments.end());
 		fPid = testenv::Spawn(copies, fLog);
 	}
