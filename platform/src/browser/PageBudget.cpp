@@ -76,17 +76,26 @@ namespace {
 	class Nesting {
 	public:
 		int32 Depth() const { return (int32)fOpen.size(); }
-		int32 Tables() const { return (int32)fRows.size(); }
+		int32 Tables() const { return (int32)fTables.size(); }
+		// Open tables with a row of more than one cell so far.
+		int32 Columned() const { return fColumned; }
 		// Rows so far of the innermost open table.
-		uint64 Rows() const { return fRows.empty() ? 0 : fRows.back(); }
+		uint64 Rows() const { return fTables.empty() ? 0 : fTables.back().rows; }
 
 		void Push(const Name& name)
 		{
 			fOpen.push_back(name);
-			if (name.Is("table"))
-				fRows.push_back(0);
-			else if (name.Is("tr") && !fRows.empty())
-				fRows.back()++;
+			if (name.Is("table")) {
+				fTables.push_back(Table());
+			} else if (fTables.empty()) {
+			} else if (name.Is("tr")) {
+				fTables.back().rows++;
+				fTables.back().cells = 0;
+			} else if (name.IsOneOf(kCell) && ++fTables.back().cells == 2
+				&& !fTables.back().columned) {
+				fTables.back().columned = true;
+				fColumned++;
+			}
 		}
 
 		// Closes the nearest open element of the list, and what is open
@@ -135,14 +144,24 @@ namespace {
 		void PopTo(size_t index)
 		{
 			for (size_t i = index; i < fOpen.size(); i++) {
-				if (fOpen[i].Is("table"))
-					fRows.pop_back();
+				if (fOpen[i].Is("table")) {
+					if (fTables.back().columned)
+						fColumned--;
+					fTables.pop_back();
+				}
 			}
 			fOpen.resize(index);
 		}
 
+		struct Table {
+			uint64 rows = 0;
+			uint64 cells = 0; // of its row
+			bool columned = false;
+		};
+
 		std::vector<Name> fOpen;
-		std::vector<uint64> fRows; // one count per open table
+		std::vector<Table> fTables; // one per open table
+		int32 fColumned = 0;
 	};
 
 	class Scanner {
@@ -278,10 +297,13 @@ namespace {
 	// What one element or word costs where it stands, in 1/256 of a unit:
 	// a little more with each open element (the engine looks styles up
 	// along the parents) and each table around it (a table lays its cells
-	// out a few times, PageCell keeps that from multiplying).
+	// out a few times, PageCell keeps that from multiplying), and more with
+	// each table of columns around it (a cell among others is laid out at
+	// as many widths as its neighbours give it, more with each such level).
 	uint64 weight(const Nesting& nesting)
 	{
-		return kUnit + 2 * (uint64)nesting.Depth() + 8 * (uint64)nesting.Tables();
+		return kUnit + 2 * (uint64)nesting.Depth() + 8 * (uint64)nesting.Tables()
+			+ 256 * (uint64)nesting.Columned();
 	}
 
 	// Every element is matched against every style rule: the more rules,

@@ -24,11 +24,12 @@ public:
 	// Tables open at once: mail nests them 10 to 20 deep; a table deeper
 	// than this is more work than any page may take.
 	static const int32 kMaxTables = 24;
-	// Work units: an element or a word (or 8 bytes of a long word) costs
-	// 1 + d / 32 + t / 8, d the open elements and t the tables around it;
-	// 64 bytes of a tag's attributes cost as much again, and a table's row
-	// n costs (1 + n / 2048) times as much. The page's style rules so far
-	// weigh it all by (1 + r / 512).
+	// Work units: a word (or 8 bytes of a long word) costs
+	// 1 + d / 128 + t / 32 + c, d the open elements, t the tables around it
+	// and c those of them with a row of several cells; an element costs
+	// four times as much, 64 bytes of a tag's attributes as much as a word
+	// again, and a table's row n (1 + n / 2048) times as much. The page's
+	// style rules so far weigh it all by (1 + r / 512).
 	static const uint64 kMaxWork = 700000;
 	// Rules of the page's own style sheets kept; the ones after are left
 	// out, each whole.
