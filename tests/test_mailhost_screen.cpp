@@ -398,4 +398,56 @@ TEST_F(MailHostScreen, LinksOpenWithXdgOpenForWebAndMailOnly)
 	EXPECT_FALSE(testenv::Exists("pwned"));
 }
 
+// The reader's bar above the page: as --png pictures it (the remote
+// pictures not loaded), then the target of the link under the pointer, in
+// the warning's colour for one whose text names another site.
+TEST_F(MailHostScreen, TheBarShowsTheLinkUnderThePointerAndWarnsOfAnotherSite)
+{
+	std::string page = testenv::Path("bar.html");
+	testenv::WriteFile(page,
+		"<html><body style='margin:0'>"
+		"<a href='https://login.evil.example/' "
+		"style='display:block;height:60px;background:#ff0000'>https://bank.example</a>"
+		"<a href='https://www.bank.example/help' "
+		"style='display:block;height:60px;background:#00ff00'>help</a>"
+		"<img src='https://tracker.example/p.gif' width=1 height=1></body></html>");
+	Picture expected = Expected(page, "640x480");
+	Host host({"--size", "640x480", page});
+	unsigned long id = Shown(host, "bar.html", expected);
+	ASSERT_NE(id, 0u);
+	std::string window = std::to_string(id);
+	auto count = [](const Picture& shot, uint32_t colour, int* x, int* y) {
+		int n = 0;
+		for (int yy = 0; yy < shot.height; yy += 2)
+			for (int xx = 0; xx < shot.width; xx += 2)
+				if (shot.At(xx, yy) == colour) {
+					*x = xx;
+					*y = yy;
+					n++;
+				}
+		return n;
+	};
+	const uint32_t kWarning = 0xffe0dc;
+	int x = 0, y = 0;
+	ASSERT_GT(count(expected, 0xff0000, &x, &y), 0);
+	EXPECT_EQ(count(expected, kWarning, &x, &y), 0);
+	ASSERT_EQ(fServer.Xdotool({"mousemove", "--window", window, std::to_string(x - 10),
+				  std::to_string(y - 10)}),
+		0);
+	Picture shot;
+	EXPECT_TRUE(WaitUntil([&]() {
+		return fServer.Capture(id, &shot) && count(shot, kWarning, &x, &y) > 1000;
+	})) << "no warning in the bar";
+	ASSERT_GT(count(expected, 0x00ff00, &x, &y), 0);
+	ASSERT_EQ(fServer.Xdotool({"mousemove", "--window", window, std::to_string(x - 10),
+				  std::to_string(y - 10)}),
+		0);
+	EXPECT_TRUE(WaitUntil([&]() {
+		return fServer.Capture(id, &shot) && count(shot, kWarning, &x, &y) == 0
+			&& differing_pixels(shot, expected) > 0;
+	})) << "the honest link's target is not shown";
+	ASSERT_TRUE(fServer.RequestClose(id));
+	EXPECT_EQ(host.Wait(), 0) << host.Output();
+}
+
 } // namespace

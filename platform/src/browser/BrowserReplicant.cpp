@@ -14,13 +14,14 @@
 #include <Message.h>
 
 #include "interface/ArchiveClass.h"
+#include "PageBar.h"
 #include "PageFile.h"
 #include "PageView.h"
 
 namespace {
 
 const char* kPageViewName = "HTMLAreaView";
-const float kToolbarHeight = 28;
+const float kToolbarHeight = kit::PageBar::kHeight;
 const size_t kMaxPageSize = 64 * 1024 * 1024;
 const size_t kMaxPathLength = 4096;
 
@@ -84,6 +85,9 @@ status_t read_page(const std::string& path, std::string* text, size_t* size)
 
 class BrowserReplicantData {
 public:
+	explicit BrowserReplicantData(BView* view) : bar(view) {}
+
+	kit::PageBar bar; // window's thread only
 	mutable std::mutex lock;
 	std::string url;
 	status_t status = B_NO_INIT;
@@ -111,20 +115,24 @@ static kit::PageView* add_page_view(BrowserReplicant* replicant)
 
 BrowserReplicant::BrowserReplicant(BRect frame)
 	: BView(frame, KIT_BROWSER_REPLICANT_CLASS, B_FOLLOW_ALL, B_WILL_DRAW | B_FRAME_EVENTS),
-	  fBrowserData(new BrowserReplicantData)
+	  fBrowserData(new BrowserReplicantData(this))
 {
 	SetViewColor(216, 216, 216);
 	fPage = add_page_view(this);
+	fPage->SetBar(&fBrowserData->bar);
 }
 
 BrowserReplicant::BrowserReplicant(BMessage* archive)
-	: BView(archive), fBrowserData(new BrowserReplicantData)
+	: BView(archive), fBrowserData(new BrowserReplicantData(this))
 {
 	fPage = add_page_view(this);
+	fPage->SetBar(&fBrowserData->bar);
 }
 
 BrowserReplicant::~BrowserReplicant()
 {
+	// The page view, a child, goes after this: it keeps no bar.
+	fPage->SetBar(NULL);
 	delete fBrowserData;
 }
 
@@ -171,6 +179,7 @@ void BrowserReplicant::AttachedToWindow()
 void BrowserReplicant::Draw(BRect updateRect)
 {
 	BView::Draw(updateRect);
+	fBrowserData->bar.Draw(updateRect);
 }
 
 status_t BrowserReplicant::OpenURL(const char* url)

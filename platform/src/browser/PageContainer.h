@@ -72,9 +72,9 @@ public:
 	void get_media_features(litehtml::media_features& media) const override;
 	void get_language(litehtml::tstring& language, litehtml::tstring& culture) const override;
 
-	// How many images the page asked for that were not drawn from its own
-	// bytes (remote, cid:, file:, broken or too large).
-	int32 PlaceholderCount() const;
+	// How many pictures the page asked for from the network (http:, https:,
+	// ftp: or scheme-relative), each address once: none was fetched.
+	int32 RemotePictureCount() const;
 
 	// The target of the link the last click went to, taken once; empty when
 	// it went to none.

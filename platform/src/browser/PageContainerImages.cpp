@@ -2,6 +2,7 @@
 // page's pixel budget, drawn or tiled, and placeholders for every other one.
 #include "PageContainer.h"
 
+#include <string.h>
 #include <strings.h>
 
 #include <vector>
@@ -56,6 +57,20 @@ void PageContainer::get_image_size(const litehtml::tchar_t* src, const litehtml:
 	}
 	// Any other is sized by its element (PageElements): its alternative
 	// text or the size the page gives.
+}
+
+int32 PageContainer::RemotePictureCount() const
+{
+	int32 count = 0;
+	for (const auto& image : fImages) {
+		const char* src = image.first.c_str();
+		while (*src == ' ' || *src == '\t' || *src == '\n')
+			src++;
+		if (strncasecmp(src, "http:", 5) == 0 || strncasecmp(src, "https:", 6) == 0
+			|| strncasecmp(src, "ftp:", 4) == 0 || strncmp(src, "//", 2) == 0)
+			count++;
+	}
+	return count;
 }
 
 bool PageContainer::ImageShown(const std::string& src) const

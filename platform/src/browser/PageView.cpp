@@ -22,6 +22,7 @@
 #include "PageMedia.h"
 #include "PageStyles.h"
 #include "PageText.h"
+#include "PageWords.h"
 
 namespace kit {
 
@@ -61,7 +62,8 @@ namespace {
 } // namespace
 
 PageView::PageView(BRect frame, const char* name)
-	: BView(frame, name, B_FOLLOW_ALL, B_WILL_DRAW | B_FRAME_EVENTS | B_NAVIGABLE)
+	: BView(frame, name, B_FOLLOW_ALL, B_WILL_DRAW | B_FRAME_EVENTS | B_NAVIGABLE),
+	  fWords(new PageWords)
 {
 	SetViewColor(255, 255, 255);
 }
@@ -119,6 +121,8 @@ void PageView::SetText(std::string* text, uint64 maxWork)
 			std::string().swap(fText);
 		Layout();
 	}
+	if (fDocument == NULL)
+		LaidOut();
 	Invalidate();
 }
 
@@ -159,12 +163,14 @@ void PageView::Layout()
 		fDocument.reset();
 		fPageHeight = 0;
 		fPageWidth = 0;
+		LaidOut();
 		return;
 	}
 	fLaidOutWidth = width;
 	fPageHeight = (int32)(fDocument->height() + NoticeHeight());
 	fPageWidth = fDocument->width();
 	fLayoutCount++;
+	LaidOut();
 	if (fScroll > MaxScroll())
 		fScroll = MaxScroll();
 	if (fScrollX > MaxScrollX())

@@ -24,8 +24,10 @@ class document;
 
 namespace kit {
 
+class PageBar;
 class PageContainer;
 class PageMedia;
+class PageWords;
 
 class PageView : public BView {
 public:
@@ -51,7 +53,15 @@ public:
 	virtual void KeyDown(const char* bytes, int32 numBytes);
 	virtual void MouseDown(BPoint where);
 	virtual void MouseUp(BPoint where);
+	virtual void MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage);
 	virtual void MessageReceived(BMessage* message);
+
+	// The reader's bar above the page (PageBar), which this view tells of
+	// the link under the pointer and of the pictures not loaded.
+	void SetBar(PageBar* bar);
+	PageBar* Bar() const { return fBar; }
+	// The page's words where they are laid out.
+	const PageWords& Words() const { return *fWords; }
 
 	// Clamped to the page: the top and the left edge of what is shown.
 	void ScrollToOffset(float offset);
@@ -73,6 +83,10 @@ private:
 	float NoticeHeight() const;
 	float MaxScroll() const;
 	float MaxScrollX() const;
+	// The page's coordinates of a point of the view.
+	BPoint PagePoint(BPoint where) const;
+	// After every layout: the words' places, the bar's count.
+	void LaidOut();
 
 	std::unique_ptr<PageContainer> fContainer;
 	std::shared_ptr<litehtml::document> fDocument;
@@ -88,6 +102,8 @@ private:
 	std::atomic<float> fScrollX{0};
 	std::atomic<int32> fLayoutCount{0};
 	std::atomic<PageBudget::Limit> fLimit{PageBudget::kWhole};
+	PageBar* fBar = NULL;
+	std::unique_ptr<PageWords> fWords;
 };
 
 } // namespace kit

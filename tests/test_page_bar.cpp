@@ -1,0 +1,177 @@
+// The reader's bar above the page: the target of the link under the
+// pointer, the warning of a link whose text names another site, the count
+// of remote pictures not loaded; and how a long target is cut to fit.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include <AppDefs.h>
+#include <Message.h>
+#include <Messenger.h>
+#include <Window.h>
+#include <kit/BrowserReplicant.h>
+#include <kit/Observe.h>
+
+#include "browser/PageBar.h"
+#include "browser/PageView.h"
+#include "browser/PageWords.h"
+#include "test_env.h"
+
+namespace {
+
+using kit::PageBar;
+using kit::PageLink;
+
+const char* kScamPage = "<html><body>"
+						"<p>Log in at <a href=\"https://login.evil.example/steal?id=123\">"
+						"https://bank.example</a> today.</p>"
+						"<p>Or <a href=\"https://www.bank.example/help\">read our help</a>.</p>"
+						"<p><a href=\"https://www.bank.example/\"><img src=\"data:,x\" width=40 "
+						"height=40 alt=\"\"></a></p>"
+						"<img src=\"https://tracker.example/p.gif\" width=1 height=1>"
+						"<img src=\"http://cdn.example/logo.png\" alt=Logo>"
+						"<img src=\"//cdn.example/hero.jpg\" alt=Hero>"
+						"<img src=\"cid:part1\" alt=Inline>"
+						"<img src=\"https://tracker.example/p.gif\" width=1 height=1>"
+						"</body></html>";
+
+class BarPage : public ::testing::Test {
+protected:
+	void Open(const std::string& html)
+	{
+		fWindow = new BWindow(BRect(0, 0, 599, 299), "page", B_TITLED_WINDOW, 0);
+		fReplicant = new BrowserReplicant(BRect(0, 0, 599, 299));
+		std::string path = testenv::Path("page.html");
+		testenv::WriteFile(path, html);
+		fWindow->SetPulseRate(0);
+		fWindow->AddChild(fReplicant);
+		fWindow->Show();
+		BMessage open(KIT_OPEN_URL);
+		open.AddString("be:url", ("file://" + path).c_str());
+		ASSERT_EQ(BMessenger(fReplicant).SendMessage(&open, (BHandler*)NULL, B_INFINITE_TIMEOUT),
+			B_OK);
+		ASSERT_EQ(kit_window_sync(fWindow), B_OK);
+	}
+	void TearDown() override
+	{
+		if (fWindow != NULL) {
+			fWindow->Lock();
+			fWindow->Quit();
+		}
+	}
+
+	kit::PageView* Page() const
+	{
+		return dynamic_cast<kit::PageView*>(fReplicant->FindView("HTMLAreaView"));
+	}
+	// What the bar says once the pointer is at the point of the window.
+	std::string PointAt(float x, float y)
+	{
+		BMessage moved(B_MOUSE_MOVED);
+		moved.AddPoint("where", BPoint(x, y));
+		moved.AddInt32("buttons", 0);
+		EXPECT_EQ(fWindow->PostMessage(&moved), B_OK);
+		EXPECT_EQ(kit_window_sync(fWindow), B_OK);
+		fWindow->Lock();
+		std::string text = Page()->Bar()->Text();
+		fWindow->Unlock();
+		return text;
+	}
+	// The middle of the first word of the page that is the text, in the
+	// window's coordinates.
+	BPoint WordAt(const std::string& text)
+	{
+		fWindow->Lock();
+		BPoint point(-1, -1);
+		for (const kit::PageWord& word : Page()->Words().Words()) {
+			if (word.text == text) {
+				point = BPoint(word.box.x + word.box.width / 2,
+					word.box.y + word.box.height / 2 + PageBar::kHeight);
+				break;
+			}
+		}
+		fWindow->Unlock();
+		EXPECT_GE(point.x, 0) << text;
+		return point;
+	}
+
+	BWindow* fWindow = NULL;
+	BrowserReplicant* fReplicant = NULL;
+};
+
+TEST_F(BarPage, ShowsTheLinkUnderThePointerAndWarnsOfAnotherSite)
+{
+	Open(kScamPage);
+	// Three remote addresses, the tracker once; the cid: picture is the
+	// mail's own.
+	EXPECT_EQ(PointAt(590, 290), "3 remote pictures not loaded");
+	rgb_color plain = kit_window_pixel(fWindow, 590, 2);
+
+	BPoint scam = WordAt("https://bank.example");
+	EXPECT_EQ(PointAt(scam.x, scam.y),
+		"Warning: not bank.example \xe2\x80\x94 https://login.evil.example/steal?id=123");
+	// The whole band turns to the warning's colour.
+	rgb_color warned = kit_window_pixel(fWindow, 590, 2);
+	EXPECT_NE(warned, plain);
+	EXPECT_GT(warned.red, warned.blue + 20);
+
+	BPoint help = WordAt("help");
+	EXPECT_EQ(PointAt(help.x, help.y), "https://www.bank.example/help");
+	EXPECT_EQ(kit_window_pixel(fWindow, 590, 2), plain);
+
+	// A picture in a link shows it too.
+	BPoint word = WordAt("read");
+	EXPECT_EQ(PointAt(30, word.y + 40), "https://www.bank.example/");
+
+	// Off the link, and off the page into the bar: the count again.
+	EXPECT_EQ(PointAt(590, 290), "3 remote pictures not loaded");
+	PointAt(scam.x, scam.y);
+	EXPECT_EQ(PointAt(300, 10), "3 remote pictures not loaded");
+}
+
+TEST_F(BarPage, APageWithoutRemotePicturesLeavesTheBarEmpty)
+{
+	Open("<p>Nothing remote: <img src=\"data:,x\" alt=x> <img src=\"file:///etc/x.png\" "
+		 "alt=y></p>");
+	EXPECT_EQ(PointAt(590, 290), "");
+	Open("<p><img src=\" HTTPS://cdn.example/one.png\" alt=x></p>");
+	EXPECT_EQ(PointAt(590, 290), "1 remote picture not loaded");
+}
+
+TEST(PageBar, CutsALongTargetInTheMiddleKeepingTheHost)
+{
+	// Eight pixels a byte, bold ten.
+	auto plain = [](const std::string& s) { return 8.0f * s.size(); };
+	auto bold = [](const std::string& s) { return 10.0f * s.size(); };
+	struct Case {
+		const char* href;
+		float width;
+		const char* before;
+		const char* host;
+		const char* after;
+	} const cases[] = {
+		{"https://bank.example/a", 400, "https://", "bank.example", "/a"},
+		{"https://bank.example/account/statements/2026/december.pdf", 300, "https://",
+			"bank.example",
+			"/acco\xe2\x80\xa6"
+			"er.pdf"},
+		// A long user name before the host gives way too.
+		{"https://bank.example.secure.login.verify@evil.example/x", 300,
+			"https://\xe2\x80\xa6n.verify@", "evil.example", "/x"},
+		{"https://a-very-long-host-name.example/", 100, "", "a-v\xe2\x80\xa6mple", ""},
+	};
+	for (const Case& c : cases) {
+		PageLink link = PageLink::Describe(c.href, "");
+		PageBar::FitLink(&link, c.width, plain, bold);
+		EXPECT_EQ(link.before, c.before) << c.href;
+		EXPECT_EQ(link.host, c.host) << c.href;
+		EXPECT_EQ(link.after, c.after) << c.href;
+		EXPECT_LE(plain(link.before) + bold(link.host) + plain(link.after), c.width) << c.href;
+	}
+	// Whole characters only, and an ellipsis alone when nothing fits.
+	std::string cut = PageBar::ElideMiddle("\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9", 56, plain);
+	EXPECT_EQ(cut, "\xc3\xa9\xe2\x80\xa6\xc3\xa9");
+	EXPECT_EQ(PageBar::ElideMiddle("abcdef", 1, plain), "\xe2\x80\xa6");
+}
+
+} // namespace
