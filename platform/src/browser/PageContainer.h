@@ -2,8 +2,10 @@
 // this container to measure and draw. It draws with the kit's own fonts and
 // into the view's frame buffer, never fetches anything (no network, no
 // file but the page, no script), and knows only the images the page carries
-// as data: URLs; every other image is a placeholder of its size with its
-// alternative text.
+// as data: URLs; every other image is its alternative text or a placeholder
+// (see PageElements). It makes the engine's elements itself (PageElements)
+// and its drawing, text and pictures are in PageContainerDrawing,
+// PageContainerText and PageContainerImages.
 #ifndef KIT_BROWSER_PAGE_CONTAINER_H
 #define KIT_BROWSER_PAGE_CONTAINER_H
 
