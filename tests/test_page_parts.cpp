@@ -221,6 +221,16 @@ TEST(PageText, FindsTheEncodingAndMakesUTF8)
 	}
 }
 
+// Rows of three and two cells, each holding such a table, depth deep: each
+// cell is laid out at many widths.
+std::string columns(int depth)
+{
+	if (depth == 0)
+		return repeat("word ", 10);
+	std::string cell = "<td>" + columns(depth - 1) + "</td>";
+	return "<table><tr>" + repeat(cell, 3) + "</tr><tr>" + repeat(cell, 2) + "</tr></table>";
+}
+
 TEST(PageBudget, CutsOnlyPagesPastItsBounds)
 {
 	std::string deep = repeat("<div>", 200) + "x";
@@ -252,6 +262,7 @@ TEST(PageBudget, CutsOnlyPagesPastItsBounds)
 		{"tables in tables", tables, PageBudget::kTooMuchWork, 15 * (size_t)PageBudget::kMaxTables},
 		{"a long table", "<table>" + repeat("<tr><td>row</td><td>12345</td></tr>", 40000),
 			PageBudget::kTooMuchWork, 0},
+		{"tables of columns in tables of columns", columns(6), PageBudget::kTooMuchWork, 0},
 	};
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.name);
