@@ -26,7 +26,7 @@
 #include <Window.h>
 #include <kit/Observe.h>
 
-#include "x_server.h"
+#include "tests/support/x_server.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "host/text_page.h"
-#include "mail_corpus.h"
+#include "bench/mail_corpus.h"
 
 namespace {
 

@@ -17,20 +17,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	size_t piece = (size_t)data[0] + 1;
 	const char* bytes = (const char*)data + 1;
 	size_t left = size - 1;
-	KitFrameReader reader;
+	kit::FrameReader reader;
 	size_t inFrame = 0;
 	while (left > 0) {
 		size_t given = left < piece ? left : piece;
 		size_t used;
-		KitFrameReader::State state = reader.Feed(bytes, given, &used);
+		kit::FrameReader::State state = reader.Feed(bytes, given, &used);
 		if (used > given)
 			abort();
 		inFrame += used;
 		bytes += used;
 		left -= used;
-		if (state == KitFrameReader::kBad)
+		if (state == kit::FrameReader::kBad)
 			return 0;
-		if (state == KitFrameReader::kComplete) {
+		if (state == kit::FrameReader::kComplete) {
 			if (inFrame > KIT_REMOTE_HEADER_SIZE + KIT_REMOTE_MAX_MESSAGE)
 				abort();
 			BMessage message;

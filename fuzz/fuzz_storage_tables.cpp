@@ -79,8 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 		while (start <= length) {
 			const char* end = (const char*)memchr(bytes + start, '\n', length - start);
 			size_t line = end != NULL ? (size_t)(end - bytes) - start : length - start;
-			kit_storage::MountEntry entry;
-			if (kit_storage::parse_mount_line(bytes + start, line, &entry)
+			kit::MountEntry entry;
+			if (kit::parse_mount_line(bytes + start, line, &entry)
 				&& (entry.point.empty() || entry.point[0] != '/'))
 				abort();
 			start += line + 1;

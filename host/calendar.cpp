@@ -1,4 +1,4 @@
-#include "calendar.h"
+#include "host/calendar.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "text_page.h"
+#include "host/text_page.h"
 
 namespace calendar {
 

@@ -1,4 +1,4 @@
-#include "header_bounds.h"
+#include "host/header_bounds.h"
 
 #include <string.h>
 #include <strings.h>

@@ -1,10 +1,10 @@
-#include "header_text.h"
+#include "host/header_text.h"
 
 #include <stdio.h>
 #include <string.h>
 #include <strings.h>
 
-#include "charset.h"
+#include "host/charset.h"
 
 namespace headertext {
 

@@ -1,4 +1,4 @@
-#include "mail_file.h"
+#include "host/mail_file.h"
 
 #include <signal.h>
 #include <stdio.h>
@@ -7,13 +7,13 @@
 
 #include <gmime/gmime.h>
 
-#include "calendar.h"
-#include "charset.h"
-#include "header_bounds.h"
-#include "header_text.h"
-#include "mail_page.h"
-#include "related_pictures.h"
-#include "text_page.h"
+#include "host/calendar.h"
+#include "host/charset.h"
+#include "host/header_bounds.h"
+#include "host/header_text.h"
+#include "host/mail_page.h"
+#include "host/related_pictures.h"
+#include "host/text_page.h"
 
 namespace mailfile {
 

@@ -1,10 +1,10 @@
-#include "mail_page.h"
+#include "host/mail_page.h"
 
 #include <stdio.h>
 #include <string.h>
 #include <strings.h>
 
-#include "text_page.h"
+#include "host/text_page.h"
 
 namespace mailpage {
 

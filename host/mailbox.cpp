@@ -1,4 +1,4 @@
-#include "mailbox.h"
+#include "host/mailbox.h"
 
 #include <dirent.h>
 #include <errno.h>

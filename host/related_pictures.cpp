@@ -1,4 +1,4 @@
-#include "related_pictures.h"
+#include "host/related_pictures.h"
 
 #include <string.h>
 

@@ -1,11 +1,11 @@
-#include "text_page.h"
+#include "host/text_page.h"
 
 #include <string.h>
 #include <strings.h>
 
 #include <vector>
 
-#include "charset.h"
+#include "host/charset.h"
 
 namespace textpage {
 

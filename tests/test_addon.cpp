@@ -9,7 +9,7 @@
 
 #include "host/image_loader.h"
 #include "htmlview/OrvetAddOnView.h"
-#include "test_env.h"
+#include "tests/support/test_env.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "test_env.h"
+#include "tests/support/test_env.h"
 #include "utils/address.h"
 
 namespace {

@@ -19,8 +19,8 @@
 #include <thread>
 #include <vector>
 
-#include "event.h"
-#include "test_env.h"
+#include "tests/support/event.h"
+#include "tests/support/test_env.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "test_env.h"
+#include "tests/support/test_env.h"
 
 namespace shapes {
 

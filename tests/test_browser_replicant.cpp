@@ -13,7 +13,7 @@
 #include <kit/BrowserReplicant.h>
 #include <kit/Observe.h>
 
-#include "test_env.h"
+#include "tests/support/test_env.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include <Window.h>
 #include <kit/Observe.h>
 
-#include "test_env.h"
-#include "x_server.h"
+#include "tests/support/test_env.h"
+#include "tests/support/x_server.h"
 
 using testenv::Picture;
 using testenv::WaitUntil;

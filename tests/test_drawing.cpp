@@ -19,9 +19,9 @@
 #include <Window.h>
 #include <kit/Observe.h>
 
-#include "canvas.h"
+#include "tests/support/canvas.h"
 #include "interface/FrameBuffer.h"
-#include "test_env.h"
+#include "tests/support/test_env.h"
 
 namespace {
 

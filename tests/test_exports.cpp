@@ -13,7 +13,7 @@
 
 #include "addon/image_symbols.h"
 #include "host/image_loader.h"
-#include "test_env.h"
+#include "tests/support/test_env.h"
 
 namespace {
 

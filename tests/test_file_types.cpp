@@ -13,8 +13,8 @@
 #include <VolumeRoster.h>
 #include <fs_index.h>
 
-#include "storage_test_util.h"
-#include "test_env.h"
+#include "tests/storage_test_util.h"
+#include "tests/support/test_env.h"
 #include "utils/file_types.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include <Window.h>
 #include <kit/Observe.h>
 
-#include "canvas.h"
-#include "count_face.h"
-#include "test_env.h"
+#include "tests/support/canvas.h"
+#include "tests/support/count_face.h"
+#include "tests/support/test_env.h"
 
 namespace {
 

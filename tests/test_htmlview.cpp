@@ -23,9 +23,9 @@
 
 #include "addon/addon.h"
 #include "htmlview/HTMLView.h"
-#include "test_env.h"
+#include "tests/support/test_env.h"
 #include "utils/settings.h"
-#include "view_files.h"
+#include "tests/support/view_files.h"
 
 using testenv::Exists;
 using testenv::ReadFile;

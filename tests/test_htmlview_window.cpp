@@ -22,8 +22,8 @@
 #include <kit/Observe.h>
 
 #include "htmlview/HTMLView.h"
-#include "test_env.h"
-#include "view_files.h"
+#include "tests/support/test_env.h"
+#include "tests/support/view_files.h"
 #include "utils/sunken_box.h"
 
 namespace {

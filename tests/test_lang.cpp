@@ -16,7 +16,7 @@
 
 #include "addon/addon.h"
 #include "lang/lang.h"
-#include "test_env.h"
+#include "tests/support/test_env.h"
 
 namespace {
 

@@ -17,9 +17,9 @@
 
 #include <gtest/gtest.h>
 
-#include "roster_apps.h"
-#include "sanitizers.h"
-#include "test_env.h"
+#include "tests/support/roster_apps.h"
+#include "tests/support/sanitizers.h"
+#include "tests/support/test_env.h"
 #include "utils/launch.h"
 
 using testenv::AppArguments;

@@ -12,7 +12,7 @@
 
 #include "host/header_bounds.h"
 #include "host/mail_file.h"
-#include "test_env.h"
+#include "tests/support/test_env.h"
 
 namespace {
 

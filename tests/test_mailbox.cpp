@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "host/mailbox.h"
-#include "test_env.h"
+#include "tests/support/test_env.h"
 
 namespace {
 

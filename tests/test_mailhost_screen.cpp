@@ -17,8 +17,8 @@
 
 #include <gtest/gtest.h>
 
-#include "test_env.h"
-#include "x_server.h"
+#include "tests/support/test_env.h"
+#include "tests/support/x_server.h"
 
 using testenv::Picture;
 using testenv::WaitUntil;

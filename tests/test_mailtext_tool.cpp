@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "bench/mail_corpus.h"
-#include "test_env.h"
+#include "tests/support/test_env.h"
 #include "utils/reformat.h"
 
 namespace {

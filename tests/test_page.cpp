@@ -25,7 +25,7 @@
 
 #include "browser/PageBudget.h"
 #include "browser/PageView.h"
-#include "test_env.h"
+#include "tests/support/test_env.h"
 
 namespace {
 

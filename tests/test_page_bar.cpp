@@ -15,7 +15,7 @@
 #include "browser/PageBar.h"
 #include "browser/PageView.h"
 #include "browser/PageWords.h"
-#include "test_env.h"
+#include "tests/support/test_env.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "browser/PageComments.h"
 #include "browser/PageFile.h"
 #include "browser/PageText.h"
-#include "gumbo_tree.h"
+#include "tests/gumbo_tree.h"
 
 using kit::PageComments;
 

@@ -14,7 +14,7 @@
 
 #include "browser/PageHints.h"
 #include "browser/PageView.h"
-#include "test_env.h"
+#include "tests/support/test_env.h"
 
 namespace {
 

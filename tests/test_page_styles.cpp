@@ -14,7 +14,7 @@
 #include <kit/Observe.h>
 
 #include "browser/PageStyles.h"
-#include "test_env.h"
+#include "tests/support/test_env.h"
 
 using kit::PageStyles;
 

@@ -19,7 +19,7 @@
 #include <Message.h>
 #include <kit/PrivateFiles.h>
 
-#include "test_env.h"
+#include "tests/support/test_env.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <Point.h>
 #include <Rect.h>
 
-#include "test_env.h"
+#include "tests/support/test_env.h"
 
 namespace {
 

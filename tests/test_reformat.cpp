@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "reformat_model.h"
-#include "sanitizers.h"
-#include "test_env.h"
+#include "tests/reformat_model.h"
+#include "tests/support/sanitizers.h"
+#include "tests/support/test_env.h"
 #include "utils/reformat.h"
 
 namespace {

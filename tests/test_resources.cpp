@@ -19,8 +19,8 @@
 #include <Node.h>
 #include <Resources.h>
 
-#include "storage_test_util.h"
-#include "test_env.h"
+#include "tests/storage_test_util.h"
+#include "tests/support/test_env.h"
 
 using storagetest::FreshFolder;
 

@@ -31,9 +31,9 @@
 
 #include <gtest/gtest.h>
 
-#include "event.h"
-#include "roster_apps.h"
-#include "test_env.h"
+#include "tests/support/event.h"
+#include "tests/support/roster_apps.h"
+#include "tests/support/test_env.h"
 
 using testenv::AppArguments;
 using testenv::AppMessages;

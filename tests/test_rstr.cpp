@@ -8,7 +8,7 @@
 #include <Resources.h>
 
 #include "lang/rstr.h"
-#include "test_env.h"
+#include "tests/support/test_env.h"
 
 namespace {
 

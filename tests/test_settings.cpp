@@ -13,7 +13,7 @@
 #include <Entry.h>
 #include <Path.h>
 
-#include "test_env.h"
+#include "tests/support/test_env.h"
 #include "utils/settings.h"
 
 using testenv::CommonSettings;

@@ -7,7 +7,7 @@
 #include <Application.h>
 
 #include "host/image_loader.h"
-#include "test_env.h"
+#include "tests/support/test_env.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <VolumeRoster.h>
 #include <fs_index.h>
 
-#include "test_env.h"
+#include "tests/support/test_env.h"
 
 namespace {
 

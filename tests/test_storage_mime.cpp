@@ -11,7 +11,7 @@
 #include <Message.h>
 #include <MimeType.h>
 
-#include "test_env.h"
+#include "tests/support/test_env.h"
 
 namespace {
 

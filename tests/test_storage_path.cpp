@@ -13,8 +13,8 @@
 #include <File.h>
 #include <Path.h>
 
-#include "storage_test_util.h"
-#include "test_env.h"
+#include "tests/storage_test_util.h"
+#include "tests/support/test_env.h"
 
 using storagetest::FreshFolder;
 using storagetest::ScopedCwd;

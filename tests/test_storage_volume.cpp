@@ -20,9 +20,9 @@
 #include <Volume.h>
 #include <VolumeRoster.h>
 
-#include "mount_namespace.h"
-#include "storage_test_util.h"
-#include "test_env.h"
+#include "tests/support/mount_namespace.h"
+#include "tests/storage_test_util.h"
+#include "tests/support/test_env.h"
 
 using storagetest::FreshFolder;
 using storagetest::ScopedEnv;

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "test_env.h"
+#include "tests/support/test_env.h"
 #include "utils/string_helpers.h"
 
 namespace {

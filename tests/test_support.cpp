@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "mount_namespace.h"
-#include "test_env.h"
+#include "tests/support/mount_namespace.h"
+#include "tests/support/test_env.h"
 
 using testenv::BuildPath;
 

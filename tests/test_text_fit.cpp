@@ -10,7 +10,7 @@
 #include <Window.h>
 #include <kit/Observe.h>
 
-#include "count_face.h"
+#include "tests/support/count_face.h"
 #include "utils/text_fit.h"
 
 namespace {

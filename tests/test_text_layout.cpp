@@ -13,7 +13,7 @@
 #include <Window.h>
 #include <kit/Observe.h>
 
-#include "canvas.h"
+#include "tests/support/canvas.h"
 #include "interface/FontCache.h"
 #include "interface/TextLayout.h"
 

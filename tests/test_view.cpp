@@ -10,7 +10,7 @@
 #include <View.h>
 #include <kit/Observe.h>
 
-#include "test_env.h"
+#include "tests/support/test_env.h"
 
 namespace {
 

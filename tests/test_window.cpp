@@ -12,8 +12,8 @@
 #include <Window.h>
 #include <kit/Observe.h>
 
-#include "event.h"
-#include "test_env.h"
+#include "tests/support/event.h"
+#include "tests/support/test_env.h"
 
 namespace {
 

@@ -6,6 +6,9 @@
 
 class BLooper;
 class BMessage;
+namespace kit {
+struct HandlerAccess;
+}
 
 class BHandler : public BArchivable {
 public:
@@ -30,7 +33,7 @@ public:
 
 private:
 	friend class BLooper;
-	friend struct KitHandlerAccess;
+	friend struct kit::HandlerAccess;
 	char* fName;
 	BLooper* fLooper;
 	BHandler* fNextHandler;

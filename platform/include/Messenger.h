@@ -7,6 +7,9 @@
 class BHandler;
 class BLooper;
 class BMessage;
+namespace kit {
+struct MessengerAccess;
+}
 
 class BMessenger {
 public:
@@ -52,7 +55,7 @@ public:
 		bigtime_t replyTimeout = B_INFINITE_TIMEOUT) const;
 
 private:
-	friend struct KitMessengerAccess;
+	friend struct kit::MessengerAccess;
 	int32 fLooperToken;
 	int32 fHandlerToken;
 	team_id fTeam;

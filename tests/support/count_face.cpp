@@ -1,4 +1,4 @@
-#include "count_face.h"
+#include "tests/support/count_face.h"
 
 #include <stdio.h>
 
@@ -7,7 +7,7 @@
 
 #include <kit/Observe.h>
 
-#include "test_env.h"
+#include "tests/support/test_env.h"
 
 namespace testenv {
 

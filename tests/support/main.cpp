@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "private_tmp.h"
-#include "test_env.h"
+#include "tests/support/private_tmp.h"
+#include "tests/support/test_env.h"
 
 // fontconfig loses a block while it reads its configuration: its leak, not
 // ours. Programs the tests start read the same list (LSAN_OPTIONS).

@@ -1,4 +1,4 @@
-#include "mount_namespace.h"
+#include "tests/support/mount_namespace.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -7,7 +7,7 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
-#include "test_env.h"
+#include "tests/support/test_env.h"
 
 namespace testenv {
 

@@ -1,4 +1,4 @@
-#include "private_tmp.h"
+#include "tests/support/private_tmp.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "test_env.h"
+#include "tests/support/test_env.h"
 
 namespace testenv {
 

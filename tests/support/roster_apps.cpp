@@ -1,4 +1,4 @@
-#include "roster_apps.h"
+#include "tests/support/roster_apps.h"
 
 #include <signal.h>
 #include <stdio.h>
@@ -11,7 +11,7 @@
 #include <Roster.h>
 #include <TypeConstants.h>
 
-#include "test_env.h"
+#include "tests/support/test_env.h"
 
 namespace testenv {
 

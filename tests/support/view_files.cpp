@@ -1,11 +1,11 @@
-#include "view_files.h"
+#include "tests/support/view_files.h"
 
 #include <File.h>
 #include <Message.h>
 #include <Shelf.h>
 #include <kit/BrowserReplicant.h>
 
-#include "test_env.h"
+#include "tests/support/test_env.h"
 
 namespace testenv {
 

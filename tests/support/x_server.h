@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "test_env.h"
+#include "tests/support/test_env.h"
 
 namespace testenv {
 

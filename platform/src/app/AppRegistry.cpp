@@ -32,7 +32,7 @@ status_t check_private_folder(const std::string& path)
 {
 	struct stat st;
 	if (lstat(path.c_str(), &st) != 0)
-		return kit_storage::errno_status();
+		return kit::errno_status();
 	if (!S_ISDIR(st.st_mode) || st.st_uid != geteuid() || (st.st_mode & 077) != 0)
 		return B_NOT_ALLOWED;
 	return B_OK;
@@ -41,7 +41,7 @@ status_t check_private_folder(const std::string& path)
 status_t make_private_folder(const std::string& path)
 {
 	if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
-		return kit_storage::errno_status();
+		return kit::errno_status();
 	// Whoever made it, it is used only when it passes the checks.
 	return check_private_folder(path);
 }
@@ -60,14 +60,14 @@ status_t user_cache_folder(std::string* out)
 	else
 		return B_ENTRY_NOT_FOUND;
 	std::string tidied;
-	status_t status = kit_storage::tidy_path(folder.c_str(), true, &tidied);
+	status_t status = kit::tidy_path(folder.c_str(), true, &tidied);
 	if (status != B_OK)
 		return status;
 	if (mkdir(tidied.c_str(), 0700) != 0 && errno != EEXIST)
-		return kit_storage::errno_status();
+		return kit::errno_status();
 	struct stat st;
 	if (stat(tidied.c_str(), &st) != 0)
-		return kit_storage::errno_status();
+		return kit::errno_status();
 	if (!S_ISDIR(st.st_mode) || st.st_uid != geteuid() || (st.st_mode & 022) != 0)
 		return B_NOT_ALLOWED;
 	*out = tidied;
@@ -75,7 +75,7 @@ status_t user_cache_folder(std::string* out)
 }
 
 // Not waiting for a FIFO that stands at a registration's name.
-bool read_record(const std::string& path, KitAppRecord* record)
+bool read_app_record(const std::string& path, kit::AppRecord* record)
 {
 	int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
 	if (fd < 0)
@@ -115,7 +115,7 @@ bool read_record(const std::string& path, KitAppRecord* record)
 	return true;
 }
 
-std::string entry_path(const std::string& folder, team_id team, const char* suffix)
+std::string team_file_path(const std::string& folder, team_id team, const char* suffix)
 {
 	char leaf[48];
 	snprintf(leaf, sizeof(leaf), "%d%s", (int)team, suffix);
@@ -126,9 +126,9 @@ std::string entry_path(const std::string& folder, team_id team, const char* suff
 // nothing behind.
 void remove_entries(const std::string& folder, team_id team)
 {
-	unlink(entry_path(folder, team, ".sock").c_str());
-	unlink(entry_path(folder, team, ".app.new").c_str());
-	unlink(entry_path(folder, team, ".app").c_str());
+	unlink(team_file_path(folder, team, ".sock").c_str());
+	unlink(team_file_path(folder, team, ".app.new").c_str());
+	unlink(team_file_path(folder, team, ".app").c_str());
 }
 
 // The team named by a leaf "<team><suffix>", or -1.
@@ -146,7 +146,7 @@ team_id team_of_leaf(const char* leaf, const char** suffix)
 
 } // namespace
 
-bool kit_valid_signature(const char* signature)
+bool kit::valid_signature(const char* signature)
 {
 	if (signature == NULL || strncasecmp(signature, "application/", 12) != 0)
 		return false;
@@ -161,14 +161,14 @@ bool kit_valid_signature(const char* signature)
 	return true;
 }
 
-status_t kit_runtime_folder(std::string* out)
+status_t kit::runtime_folder(std::string* out)
 {
 	std::string base;
 	const char* runtime = getenv("XDG_RUNTIME_DIR");
 	if (runtime != NULL && runtime[0] == '/') {
 		// The session's folder must be private too; one that is not is
 		// refused rather than replaced, so programs never split between two.
-		status_t status = kit_storage::tidy_path(runtime, true, &base);
+		status_t status = kit::tidy_path(runtime, true, &base);
 		if (status == B_OK)
 			status = check_private_folder(base);
 		if (status != B_OK)
@@ -189,13 +189,13 @@ status_t kit_runtime_folder(std::string* out)
 	return status;
 }
 
-status_t kit_app_socket_path(team_id team, std::string* out)
+status_t kit::app_socket_path(team_id team, std::string* out)
 {
 	std::string folder;
-	status_t status = kit_runtime_folder(&folder);
+	status_t status = kit::runtime_folder(&folder);
 	if (status != B_OK)
 		return status;
-	std::string path = entry_path(folder, team, ".sock");
+	std::string path = team_file_path(folder, team, ".sock");
 	if (path.size() >= sizeof(((struct sockaddr_un*)NULL)->sun_path))
 		return B_NAME_TOO_LONG;
 	*out = path;
@@ -225,7 +225,7 @@ bool last_thread_gone(team_id team)
 
 } // namespace
 
-uint64 kit_team_start(team_id team)
+uint64 kit::team_start(team_id team)
 {
 	char path[64];
 	snprintf(path, sizeof(path), "/proc/%d/stat", (int)team);
@@ -255,10 +255,10 @@ uint64 kit_team_start(team_id team)
 	return strtoull(p, NULL, 10);
 }
 
-status_t kit_register_app(const KitAppRecord& record)
+status_t kit::register_app(const kit::AppRecord& record)
 {
 	std::string folder;
-	status_t status = kit_runtime_folder(&folder);
+	status_t status = kit::runtime_folder(&folder);
 	if (status != B_OK)
 		return status;
 	BMessage message(kRecordWhat);
@@ -278,50 +278,50 @@ status_t kit_register_app(const KitAppRecord& record)
 	if (status != B_OK)
 		return status;
 
-	std::string fresh = entry_path(folder, record.team, ".app.new");
-	std::string final = entry_path(folder, record.team, ".app");
+	std::string fresh = team_file_path(folder, record.team, ".app.new");
+	std::string final = team_file_path(folder, record.team, ".app");
 	unlink(fresh.c_str());
 	int fd = open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
 	if (fd < 0)
-		return kit_storage::errno_status();
+		return kit::errno_status();
 	bool written = write(fd, bytes.get(), (size_t)size) == size;
 	if (close(fd) != 0)
 		written = false;
 	if (!written || rename(fresh.c_str(), final.c_str()) != 0) {
-		status = written ? kit_storage::errno_status() : B_IO_ERROR;
+		status = written ? kit::errno_status() : B_IO_ERROR;
 		unlink(fresh.c_str());
 		return status;
 	}
 	return B_OK;
 }
 
-void kit_unregister_app(team_id team)
+void kit::unregister_app(team_id team)
 {
 	std::string folder;
-	if (kit_runtime_folder(&folder) == B_OK)
+	if (kit::runtime_folder(&folder) == B_OK)
 		remove_entries(folder, team);
 }
 
-status_t kit_list_apps(std::vector<KitAppRecord>* out)
+status_t kit::list_apps(std::vector<kit::AppRecord>* out)
 {
 	std::string folder;
-	status_t status = kit_runtime_folder(&folder);
+	status_t status = kit::runtime_folder(&folder);
 	if (status != B_OK)
 		return status;
 	DIR* dir = opendir(folder.c_str());
 	if (dir == NULL)
-		return kit_storage::errno_status();
-	std::vector<KitAppRecord> found;
+		return kit::errno_status();
+	std::vector<kit::AppRecord> found;
 	std::vector<team_id> stale;
 	while (struct dirent* entry = readdir(dir)) {
 		const char* suffix;
 		team_id team = team_of_leaf(entry->d_name, &suffix);
 		if (team < 0)
 			continue;
-		uint64 start = kit_team_start(team);
+		uint64 start = kit::team_start(team);
 		if (strcmp(suffix, ".app") == 0) {
-			KitAppRecord record;
-			bool read = read_record(folder + "/" + entry->d_name, &record);
+			kit::AppRecord record;
+			bool read = read_app_record(folder + "/" + entry->d_name, &record);
 			// A registration whose process has gone, or whose id another
 			// process has taken since, is stale; one still being written
 			// by a live process is left alone.
@@ -335,25 +335,25 @@ status_t kit_list_apps(std::vector<KitAppRecord>* out)
 	closedir(dir);
 	for (team_id team : stale)
 		remove_entries(folder, team);
-	std::sort(found.begin(), found.end(), [](const KitAppRecord& a, const KitAppRecord& b) {
+	std::sort(found.begin(), found.end(), [](const kit::AppRecord& a, const kit::AppRecord& b) {
 		return a.start != b.start ? a.start < b.start : a.team < b.team;
 	});
 	out->swap(found);
 	return B_OK;
 }
 
-status_t kit_find_app(team_id team, KitAppRecord* out)
+status_t kit::find_app(team_id team, kit::AppRecord* out)
 {
 	if (team <= 0)
 		return B_BAD_TEAM_ID;
 	std::string folder;
-	status_t status = kit_runtime_folder(&folder);
+	status_t status = kit::runtime_folder(&folder);
 	if (status != B_OK)
 		return status;
-	KitAppRecord record;
-	uint64 start = kit_team_start(team);
-	if (!read_record(entry_path(folder, team, ".app"), &record) || record.team != team || start == 0
-		|| record.start != start) {
+	kit::AppRecord record;
+	uint64 start = kit::team_start(team);
+	if (!read_app_record(team_file_path(folder, team, ".app"), &record) || record.team != team
+		|| start == 0 || record.start != start) {
 		if (start == 0 || record.start != 0)
 			remove_entries(folder, team);
 		return B_BAD_TEAM_ID;

@@ -71,18 +71,18 @@ bool window_listed(BWindow* window)
 // another thread meanwhile is skipped instead of touched.
 bool lock_window(const WindowEntry& entry)
 {
-	KitCoreRef core = kit_find_looper(entry.token);
-	if (!core || kit_core_lock(core, B_INFINITE_TIMEOUT) != B_OK)
+	kit::CoreRef core = kit::find_looper(entry.token);
+	if (!core || kit::core_lock(core, B_INFINITE_TIMEOUT) != B_OK)
 		return false;
 	if (!window_listed(entry.window)) {
-		kit_core_unlock(core);
+		kit::core_unlock(core);
 		return false;
 	}
 	return true;
 }
 
 // The listener of the process's one application, while it is registered.
-KitAppListener* sListener = NULL;
+kit::AppListener* sListener = NULL;
 
 status_t executable_path(std::string* out)
 {
@@ -98,33 +98,33 @@ status_t executable_path(std::string* out)
 // Makes the application reachable by other programs: its socket listens
 // first, then the registration appears. Failing that, it still runs, only
 // unseen by the roster (but see the constructor for a launched program).
-status_t register_application(const KitCoreRef& core, const char* signature)
+status_t register_application(const kit::CoreRef& core, const char* signature)
 {
-	KitAppRecord record;
+	kit::AppRecord record;
 	record.team = getpid();
-	record.thread = kit_current_thread();
+	record.thread = kit::current_thread();
 	record.flags = B_MULTIPLE_LAUNCH;
 	record.signature = signature;
-	record.start = kit_team_start(record.team);
+	record.start = kit::team_start(record.team);
 	struct stat st;
 	std::string socketPath;
 	status_t status = executable_path(&record.path);
 	if (status == B_OK && (stat("/proc/self/exe", &st) != 0 || record.start == 0))
 		status = B_ENTRY_NOT_FOUND;
 	if (status == B_OK)
-		status = kit_app_socket_path(record.team, &socketPath);
+		status = kit::app_socket_path(record.team, &socketPath);
 	if (status != B_OK)
 		return status;
 	record.device = st.st_dev;
 	record.node = st.st_ino;
-	status = kit_listener_start(core, socketPath, &sListener);
+	status = kit::listener_start(core, socketPath, &sListener);
 	if (status != B_OK)
 		return status;
-	status = kit_register_app(record);
+	status = kit::register_app(record);
 	if (status != B_OK) {
-		kit_listener_stop(sListener);
+		kit::listener_stop(sListener);
 		sListener = NULL;
-		kit_unregister_app(record.team);
+		kit::unregister_app(record.team);
 	}
 	return status;
 }
@@ -133,23 +133,23 @@ void unregister_application()
 {
 	if (sListener == NULL)
 		return;
-	kit_unregister_app(getpid());
-	kit_listener_stop(sListener);
+	kit::unregister_app(getpid());
+	kit::listener_stop(sListener);
 	sListener = NULL;
 }
 
 } // namespace
 
-void kit_app_add_window(BWindow* window, BLooper* looper)
+void kit::app_add_window(BWindow* window, BLooper* looper)
 {
 	if (window == NULL || looper == NULL)
 		return;
 	WindowList& list = window_list();
 	std::lock_guard<std::mutex> guard(list.mutex);
-	list.windows.push_back(WindowEntry{window, looper, KitHandlerAccess::Token(looper)});
+	list.windows.push_back(WindowEntry{window, looper, kit::HandlerAccess::Token(looper)});
 }
 
-void kit_app_remove_window(BWindow* window)
+void kit::app_remove_window(BWindow* window)
 {
 	WindowList& list = window_list();
 	std::lock_guard<std::mutex> guard(list.mutex);
@@ -167,7 +167,7 @@ BApplication::BApplication(const char* signature) : BApplication(signature, NULL
 BApplication::BApplication(const char* signature, status_t* error)
 	: BLooper("application"), fInitStatus(B_OK), fSignature(NULL), fPulseRate(0), fNextPulse(0)
 {
-	if (!kit_valid_signature(signature))
+	if (!kit::valid_signature(signature))
 		fInitStatus = B_BAD_VALUE;
 	else if (be_app != NULL)
 		fInitStatus = B_NOT_ALLOWED; // one application object per process
@@ -220,8 +220,8 @@ status_t BApplication::InitCheck() const
 thread_id BApplication::Run()
 {
 	BLooperData* d = BLooperData::Of(this);
-	KitCoreRef core = d->core;
-	thread_id me = kit_current_thread();
+	kit::CoreRef core = d->core;
+	thread_id me = kit::current_thread();
 	bool quitEarly;
 	{
 		std::lock_guard<std::mutex> guard(core->mutex);
@@ -232,16 +232,16 @@ thread_id BApplication::Run()
 		quitEarly = core->quitAsked;
 	}
 	// The loop takes the lock per message; the constructor's lock goes.
-	kit_core_release_all(core);
+	kit::core_release_all(core);
 	if (!quitEarly) {
 		BMessage* ready = new BMessage(B_READY_TO_RUN);
-		kit_core_enqueue(core, ready, true);
+		kit::core_enqueue(core, ready, true);
 	}
 	fNextPulse = system_time() + fPulseRate;
 
 	d->RunLoop();
 	_LoopEnded();
-	kit_core_release_all(core);
+	kit::core_release_all(core);
 
 	std::lock_guard<std::mutex> guard(core->mutex);
 	core->running = false;
@@ -253,7 +253,7 @@ thread_id BApplication::Run()
 
 void BApplication::Quit()
 {
-	KitCoreRef core = BLooperData::Of(this)->core;
+	kit::CoreRef core = BLooperData::Of(this)->core;
 	{
 		std::lock_guard<std::mutex> guard(core->mutex);
 		if (!core->running) {
@@ -261,7 +261,7 @@ void BApplication::Quit()
 			core->quitAsked = true;
 			return;
 		}
-		if (core->thread == kit_current_thread()) {
+		if (core->thread == kit::current_thread()) {
 			core->quitInLoop = true;
 			return;
 		}
@@ -269,12 +269,12 @@ void BApplication::Quit()
 		core->queueMoved.notify_all();
 	}
 	// From another thread: wait until Run() has come back.
-	int32 held = kit_core_release_all(core);
+	int32 held = kit::core_release_all(core);
 	{
 		std::unique_lock<std::mutex> guard(core->mutex);
 		core->loopEnded.wait(guard, [&] { return !core->running; });
 	}
-	kit_core_relock(core, held);
+	kit::core_relock(core, held);
 }
 
 bool BApplication::QuitRequested()
@@ -367,7 +367,7 @@ status_t BApplication::GetAppInfo(app_info* info) const
 		return B_BAD_VALUE;
 	if (fInitStatus != B_OK)
 		return fInitStatus;
-	KitCoreRef core = BLooperData::Of(this)->core;
+	kit::CoreRef core = BLooperData::Of(this)->core;
 	{
 		std::lock_guard<std::mutex> guard(core->mutex);
 		info->thread = core->thread >= 0 ? core->thread : (thread_id)getpid();

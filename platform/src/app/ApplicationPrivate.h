@@ -7,8 +7,12 @@
 class BLooper;
 class BWindow;
 
+namespace kit {
+
 // The window and the looper it is (the app kit does not know BWindow's base).
-void kit_app_add_window(BWindow* window, BLooper* looper);
-void kit_app_remove_window(BWindow* window);
+void app_add_window(BWindow* window, BLooper* looper);
+void app_remove_window(BWindow* window);
+
+} // namespace kit
 
 #endif

@@ -13,13 +13,13 @@
 
 BHandler::BHandler(const char* name)
 	: fName(name != NULL ? strdup(name) : NULL), fLooper(NULL), fNextHandler(NULL),
-	  fToken(kit_register_handler(this))
+	  fToken(kit::register_handler(this))
 {
 }
 
 BHandler::BHandler(BMessage* archive)
 	: BArchivable(archive), fName(NULL), fLooper(NULL), fNextHandler(NULL),
-	  fToken(kit_register_handler(this))
+	  fToken(kit::register_handler(this))
 {
 	const char* name;
 	if (archive != NULL && archive->FindString(KIT_HANDLER_NAME_FIELD, &name) == B_OK)
@@ -32,7 +32,7 @@ BHandler::~BHandler()
 	// so that nothing is dispatched to it afterwards.
 	if (fLooper != NULL && fLooper != this)
 		fLooper->RemoveHandler(this);
-	kit_unregister_handler(fToken);
+	kit::unregister_handler(fToken);
 	free(fName);
 }
 
@@ -102,17 +102,17 @@ status_t BHandler::LockLooperWithTimeout(bigtime_t timeout)
 {
 	// The looper may be deleted by another thread meanwhile: go through the
 	// registry, and check after locking that this handler is still in it.
-	int32 looperToken = kit_handler_looper(fToken);
+	int32 looperToken = kit::handler_looper(fToken);
 	if (looperToken < 0)
 		return B_BAD_VALUE;
-	KitCoreRef core;
-	if (kit_resolve_target(looperToken, fToken, &core, NULL) != B_OK)
+	kit::CoreRef core;
+	if (kit::resolve_target(looperToken, fToken, &core, NULL) != B_OK)
 		return B_BAD_VALUE;
-	status_t status = kit_core_lock(core, timeout);
+	status_t status = kit::core_lock(core, timeout);
 	if (status != B_OK)
 		return status;
-	if (kit_resolve_target(looperToken, fToken, NULL, NULL) != B_OK) {
-		kit_core_unlock(core);
+	if (kit::resolve_target(looperToken, fToken, NULL, NULL) != B_OK) {
+		kit::core_unlock(core);
 		return B_MISMATCHED_VALUES;
 	}
 	return B_OK;

@@ -14,9 +14,9 @@
 #include <new>
 #include <system_error>
 
-status_t kit_post_copy(const KitCoreRef& core, const BMessage* message, int32 targetToken,
-	BHandler* replyTo, const std::shared_ptr<KitReplySlot>& slot,
-	const std::shared_ptr<KitCompletion>& completion)
+status_t kit::post_copy(const kit::CoreRef& core, const BMessage* message, int32 targetToken,
+	BHandler* replyTo, const std::shared_ptr<kit::ReplySlot>& slot,
+	const std::shared_ptr<kit::Completion>& completion)
 {
 	BMessage* copy = new (std::nothrow) BMessage(*message);
 	if (copy == NULL)
@@ -24,12 +24,12 @@ status_t kit_post_copy(const KitCoreRef& core, const BMessage* message, int32 ta
 	BMessageData* data = BMessageData::Of(copy);
 	data->targetToken = targetToken;
 	if (replyTo != NULL && replyTo->Looper() != NULL) {
-		data->replyLooperToken = KitHandlerAccess::Token(replyTo->Looper());
-		data->replyHandlerToken = KitHandlerAccess::Token(replyTo);
+		data->replyLooperToken = kit::HandlerAccess::Token(replyTo->Looper());
+		data->replyHandlerToken = kit::HandlerAccess::Token(replyTo);
 	}
 	data->replySlot = slot;
 	data->completion = completion;
-	return kit_core_enqueue(core, copy);
+	return kit::core_enqueue(core, copy);
 }
 
 // #pragma mark - the loop
@@ -38,7 +38,7 @@ status_t kit_post_copy(const KitCoreRef& core, const BMessage* message, int32 ta
 // handler, in which case it is no longer ours).
 static bool dispatch(BLooperData* d, BMessage* message, bool* detached)
 {
-	KitCoreRef core = d->core;
+	kit::CoreRef core = d->core;
 	BLooper* looper = core->looper;
 	BMessageData* data = BMessageData::Of(message);
 	*detached = false;
@@ -47,7 +47,7 @@ static bool dispatch(BLooperData* d, BMessage* message, bool* detached)
 		handler = looper;
 	else if (data->targetToken == KIT_PREFERRED_TOKEN)
 		handler = d->preferred != NULL ? d->preferred : looper;
-	else if (kit_resolve_target(core->token, data->targetToken, NULL, &handler) != B_OK)
+	else if (kit::resolve_target(core->token, data->targetToken, NULL, &handler) != B_OK)
 		handler = NULL;
 	if (handler == NULL)
 		return false; // the target left the looper after the message was sent
@@ -67,7 +67,7 @@ static bool dispatch(BLooperData* d, BMessage* message, bool* detached)
 BLooperData::LoopEnd BLooperData::RunLoop()
 {
 	BLooper* looper = core->looper;
-	kit_core_lock(core, B_INFINITE_TIMEOUT);
+	kit::core_lock(core, B_INFINITE_TIMEOUT);
 	for (;;) {
 		{
 			std::lock_guard<std::mutex> guard(core->mutex);
@@ -79,7 +79,7 @@ BLooperData::LoopEnd BLooperData::RunLoop()
 		bigtime_t timeout = looper->_IdleTimeout();
 
 		// Wait for the next message without holding the looper lock.
-		int32 held = kit_core_release_all(core);
+		int32 held = kit::core_release_all(core);
 		BMessage* message = NULL;
 		bool quit;
 		{
@@ -95,7 +95,7 @@ BLooperData::LoopEnd BLooperData::RunLoop()
 				core->queue.pop_front();
 			}
 		}
-		kit_core_relock(core, held);
+		kit::core_relock(core, held);
 		if (!quit) {
 			// A Quit() from another thread may have come while we waited
 			// for the lock; the message then stays for the destructor.
@@ -133,10 +133,10 @@ BLooperData::LoopEnd BLooperData::RunLoop()
 	}
 }
 
-void BLooperData::ThreadMain(KitCoreRef core, std::promise<thread_id>* started)
+void BLooperData::ThreadMain(kit::CoreRef core, std::promise<thread_id>* started)
 {
-	KitSignalStack signalStack;
-	thread_id me = kit_current_thread();
+	kit::SignalStack signalStack;
+	thread_id me = kit::current_thread();
 	{
 		std::lock_guard<std::mutex> guard(core->mutex);
 		core->thread = me;
@@ -165,7 +165,7 @@ void BLooperData::ThreadMain(KitCoreRef core, std::promise<thread_id>* started)
 		return;
 	}
 	// Quit() from another thread: that thread joins us and deletes the looper.
-	kit_core_release_all(core);
+	kit::core_release_all(core);
 	std::lock_guard<std::mutex> guard(core->mutex);
 	core->running = false;
 	core->loopEnded.notify_all();
@@ -176,21 +176,21 @@ void BLooperData::ThreadMain(KitCoreRef core, std::promise<thread_id>* started)
 BLooper::BLooper(const char* name, int32 /*priority*/, int32 /*portCapacity*/)
 	: BHandler(name), fLooperData(new BLooperData)
 {
-	KitCoreRef core = std::make_shared<KitLooperCore>();
+	kit::CoreRef core = std::make_shared<kit::LooperCore>();
 	core->looper = this;
-	core->token = KitHandlerAccess::Token(this);
+	core->token = kit::HandlerAccess::Token(this);
 	// As on the platform, a new looper is locked by the thread that made it.
-	core->owner = kit_current_thread();
+	core->owner = kit::current_thread();
 	core->count = 1;
 	fLooperData->core = core;
-	kit_register_looper(core->token, core);
+	kit::register_looper(core->token, core);
 	AddHandler(this);
 }
 
 BLooper::~BLooper()
 {
 	BLooperData* d = fLooperData;
-	KitCoreRef core = d->core;
+	kit::CoreRef core = d->core;
 	std::deque<BMessage*> pending;
 	{
 		std::lock_guard<std::mutex> guard(core->mutex);
@@ -206,14 +206,14 @@ BLooper::~BLooper()
 		if (d->thread.get_id() == std::this_thread::get_id())
 			d->thread.detach();
 		else {
-			kit_core_release_all(core);
+			kit::core_release_all(core);
 			d->thread.join();
 		}
 	}
-	kit_unregister_looper(core->token);
+	kit::unregister_looper(core->token);
 	for (BHandler* handler : d->handlers) {
-		KitHandlerAccess::SetLooper(handler, NULL);
-		kit_set_handler_looper(KitHandlerAccess::Token(handler), -1);
+		kit::HandlerAccess::SetLooper(handler, NULL);
+		kit::set_handler_looper(kit::HandlerAccess::Token(handler), -1);
 		if (handler != this && handler->NextHandler() == this)
 			handler->SetNextHandler(NULL);
 	}
@@ -247,8 +247,8 @@ status_t BLooper::PostMessage(BMessage* message)
 {
 	if (message == NULL)
 		return B_BAD_VALUE;
-	KitCoreRef core = fLooperData->core;
-	return kit_post_copy(core, message, core->token, NULL, NULL, NULL);
+	kit::CoreRef core = fLooperData->core;
+	return kit::post_copy(core, message, core->token, NULL, NULL, NULL);
 }
 
 status_t BLooper::PostMessage(uint32 command, BHandler* handler, BHandler* replyTo)
@@ -265,9 +265,9 @@ status_t BLooper::PostMessage(BMessage* message, BHandler* handler, BHandler* re
 	if (handler != NULL) {
 		if (handler->Looper() != this)
 			return B_MISMATCHED_VALUES;
-		target = KitHandlerAccess::Token(handler);
+		target = kit::HandlerAccess::Token(handler);
 	}
-	return kit_post_copy(fLooperData->core, message, target, replyTo, NULL, NULL);
+	return kit::post_copy(fLooperData->core, message, target, replyTo, NULL, NULL);
 }
 
 void BLooper::DispatchMessage(BMessage* message, BHandler* handler)
@@ -314,8 +314,8 @@ void BLooper::AddHandler(BHandler* handler)
 		return;
 	BLooperData* d = fLooperData;
 	d->handlers.push_back(handler);
-	KitHandlerAccess::SetLooper(handler, this);
-	kit_set_handler_looper(KitHandlerAccess::Token(handler), d->core->token);
+	kit::HandlerAccess::SetLooper(handler, this);
+	kit::set_handler_looper(kit::HandlerAccess::Token(handler), d->core->token);
 	if (handler != this && handler->NextHandler() == NULL)
 		handler->SetNextHandler(this);
 }
@@ -329,8 +329,8 @@ bool BLooper::RemoveHandler(BHandler* handler)
 	if (it == d->handlers.end())
 		return false;
 	d->handlers.erase(it);
-	KitHandlerAccess::SetLooper(handler, NULL);
-	kit_set_handler_looper(KitHandlerAccess::Token(handler), -1);
+	kit::HandlerAccess::SetLooper(handler, NULL);
+	kit::set_handler_looper(kit::HandlerAccess::Token(handler), -1);
 	if (d->preferred == handler)
 		d->preferred = NULL;
 	if (handler->NextHandler() == this)
@@ -372,13 +372,13 @@ void BLooper::SetPreferredHandler(BHandler* handler)
 thread_id BLooper::Run()
 {
 	BLooperData* d = fLooperData;
-	KitCoreRef core = d->core;
+	kit::CoreRef core = d->core;
 	if (d->threadStarted)
 		return B_BAD_THREAD_STATE;
 	// Hold the lock while starting, so that the loop cannot begin before
 	// the thread object is in place.
 	bool callerHeld = IsLocked();
-	kit_core_lock(core, B_INFINITE_TIMEOUT);
+	kit::core_lock(core, B_INFINITE_TIMEOUT);
 	d->threadStarted = true;
 	{
 		std::lock_guard<std::mutex> guard(core->mutex);
@@ -394,27 +394,27 @@ thread_id BLooper::Run()
 			std::lock_guard<std::mutex> guard(core->mutex);
 			core->running = false;
 		}
-		kit_core_unlock(core);
+		kit::core_unlock(core);
 		return B_NO_MORE_THREADS;
 	}
 	thread_id thread = startedId.get();
-	kit_core_unlock(core);
+	kit::core_unlock(core);
 	if (callerHeld)
-		kit_core_unlock(core);
+		kit::core_unlock(core);
 	return thread;
 }
 
 void BLooper::Quit()
 {
 	BLooperData* d = fLooperData;
-	KitCoreRef core = d->core;
+	kit::CoreRef core = d->core;
 	if (!d->threadStarted) {
 		delete this;
 		return;
 	}
 	{
 		std::lock_guard<std::mutex> guard(core->mutex);
-		if (core->thread == kit_current_thread()) {
+		if (core->thread == kit::current_thread()) {
 			// The loop ends after the current message; its thread deletes us.
 			core->quitInLoop = true;
 			return;
@@ -422,11 +422,11 @@ void BLooper::Quit()
 		core->quitAsked = true;
 		core->queueMoved.notify_all();
 	}
-	kit_core_release_all(core);
+	kit::core_release_all(core);
 	if (d->thread.joinable())
 		d->thread.join();
 	// Delete with the lock held, so that no other thread is inside.
-	kit_core_lock(core, B_INFINITE_TIMEOUT);
+	kit::core_lock(core, B_INFINITE_TIMEOUT);
 	delete this;
 }
 
@@ -437,43 +437,43 @@ bool BLooper::QuitRequested()
 
 bool BLooper::Lock()
 {
-	return kit_core_lock(fLooperData->core, B_INFINITE_TIMEOUT) == B_OK;
+	return kit::core_lock(fLooperData->core, B_INFINITE_TIMEOUT) == B_OK;
 }
 
 void BLooper::Unlock()
 {
-	kit_core_unlock(fLooperData->core);
+	kit::core_unlock(fLooperData->core);
 }
 
 status_t BLooper::LockWithTimeout(bigtime_t timeout)
 {
-	return kit_core_lock(fLooperData->core, timeout);
+	return kit::core_lock(fLooperData->core, timeout);
 }
 
 bool BLooper::IsLocked() const
 {
-	KitLooperCore* core = fLooperData->core.get();
+	kit::LooperCore* core = fLooperData->core.get();
 	std::lock_guard<std::mutex> guard(core->mutex);
-	return core->owner == kit_current_thread();
+	return core->owner == kit::current_thread();
 }
 
 thread_id BLooper::LockingThread() const
 {
-	KitLooperCore* core = fLooperData->core.get();
+	kit::LooperCore* core = fLooperData->core.get();
 	std::lock_guard<std::mutex> guard(core->mutex);
 	return core->owner;
 }
 
 int32 BLooper::CountLocks() const
 {
-	KitLooperCore* core = fLooperData->core.get();
+	kit::LooperCore* core = fLooperData->core.get();
 	std::lock_guard<std::mutex> guard(core->mutex);
 	return core->count;
 }
 
 thread_id BLooper::Thread() const
 {
-	KitLooperCore* core = fLooperData->core.get();
+	kit::LooperCore* core = fLooperData->core.get();
 	std::lock_guard<std::mutex> guard(core->mutex);
 	return core->thread;
 }
@@ -502,23 +502,23 @@ status_t kit_looper_post_and_wait(BLooper* looper, const BMessage* message, BHan
 {
 	if (looper == NULL || message == NULL)
 		return B_BAD_VALUE;
-	KitCoreRef core = BLooperData::Of(looper)->core;
+	kit::CoreRef core = BLooperData::Of(looper)->core;
 	int32 target = core->token;
 	if (handler != NULL) {
 		if (handler->Looper() != looper)
 			return B_MISMATCHED_VALUES;
-		target = KitHandlerAccess::Token(handler);
+		target = kit::HandlerAccess::Token(handler);
 	}
 	{
 		std::lock_guard<std::mutex> guard(core->mutex);
 		if (!core->alive || !core->running)
 			return B_NO_INIT;
-		thread_id me = kit_current_thread();
+		thread_id me = kit::current_thread();
 		if (core->thread == me || core->owner == me)
 			return B_WOULD_BLOCK;
 	}
-	auto completion = std::make_shared<KitCompletion>();
-	status_t status = kit_post_copy(core, message, target, NULL, NULL, completion);
+	auto completion = std::make_shared<kit::Completion>();
+	status_t status = kit::post_copy(core, message, target, NULL, NULL, completion);
 	if (status != B_OK)
 		return status;
 	std::unique_lock<std::mutex> guard(completion->lock);
@@ -535,7 +535,7 @@ status_t kit_looper_wait_queued(BLooper* looper, int32 count, bigtime_t timeout)
 {
 	if (looper == NULL)
 		return B_BAD_VALUE;
-	KitCoreRef core = BLooperData::Of(looper)->core;
+	kit::CoreRef core = BLooperData::Of(looper)->core;
 	std::unique_lock<std::mutex> guard(core->mutex);
 	auto queued = [&] { return core->queue.size() >= (size_t)max_c(count, 0); };
 	if (timeout == B_INFINITE_TIMEOUT)

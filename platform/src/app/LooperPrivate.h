@@ -14,10 +14,12 @@
 #include <thread>
 #include <vector>
 
+namespace kit {
+
 // The part of a looper that outlives it: whoever holds a reference can try
 // to lock it or queue a message and learns that the looper is gone instead
 // of touching freed memory.
-struct KitLooperCore {
+struct LooperCore {
 	std::mutex mutex; // guards everything below
 	std::condition_variable lockFree; // the looper lock was released
 	std::condition_variable queueMoved; // a message arrived or the loop must end
@@ -37,11 +39,13 @@ struct KitLooperCore {
 	bool quitInLoop = false; // Quit() was called in the loop's own thread
 };
 
-typedef std::shared_ptr<KitLooperCore> KitCoreRef;
+typedef std::shared_ptr<LooperCore> CoreRef;
+
+} // namespace kit
 
 class BLooperData {
 public:
-	KitCoreRef core;
+	kit::CoreRef core;
 	std::thread thread;
 	bool threadStarted = false;
 	BMessage* current = NULL;
@@ -56,48 +60,51 @@ public:
 	// the looper locked by this thread.
 	LoopEnd RunLoop();
 	// Body of a looper's own thread.
-	static void ThreadMain(KitCoreRef core, std::promise<thread_id>* started);
+	static void ThreadMain(kit::CoreRef core, std::promise<thread_id>* started);
 };
 
+namespace kit {
+
 // Calling thread's id, cached per thread.
-thread_id kit_current_thread();
+thread_id current_thread();
 
 // The looper lock on a core. B_BAD_VALUE once the looper is gone.
-status_t kit_core_lock(const KitCoreRef& core, bigtime_t timeout);
-void kit_core_unlock(const KitCoreRef& core);
+status_t core_lock(const CoreRef& core, bigtime_t timeout);
+void core_unlock(const CoreRef& core);
 // Releases every lock the calling thread holds and returns how many.
-int32 kit_core_release_all(const KitCoreRef& core);
-// Takes the lock count times (after kit_core_release_all).
-void kit_core_relock(const KitCoreRef& core, int32 count);
+int32 core_release_all(const CoreRef& core);
+// Takes the lock count times (after kit::core_release_all).
+void core_relock(const CoreRef& core, int32 count);
 
 // Queues the message (the queue takes it) at the end, or at the front.
 // B_BAD_PORT_ID, and the message deleted, when the looper is gone.
-status_t kit_core_enqueue(const KitCoreRef& core, BMessage* message, bool atFront = false);
+status_t core_enqueue(const CoreRef& core, BMessage* message, bool atFront = false);
 
-struct KitReplySlot;
-struct KitCompletion;
+struct ReplySlot;
+struct Completion;
 // Queues a copy of the message for the handler with the token, with the
 // return address of replyTo and the optional reply slot and completion.
-status_t kit_post_copy(const KitCoreRef& core, const BMessage* message, int32 targetToken,
-	BHandler* replyTo, const std::shared_ptr<KitReplySlot>& slot,
-	const std::shared_ptr<KitCompletion>& completion);
+status_t post_copy(const CoreRef& core, const BMessage* message, int32 targetToken,
+	BHandler* replyTo, const std::shared_ptr<ReplySlot>& slot,
+	const std::shared_ptr<Completion>& completion);
 
 // Token registry.
-struct KitHandlerAccess {
+struct HandlerAccess {
 	static int32 Token(const BHandler* handler) { return handler->fToken; }
 	static void SetLooper(BHandler* handler, BLooper* looper) { handler->fLooper = looper; }
 };
-int32 kit_register_handler(BHandler* handler);
-void kit_unregister_handler(int32 token);
-void kit_set_handler_looper(int32 handlerToken, int32 looperToken);
+int32 register_handler(BHandler* handler);
+void unregister_handler(int32 token);
+void set_handler_looper(int32 handlerToken, int32 looperToken);
 // Token of the looper the handler belongs to, or -1.
-int32 kit_handler_looper(int32 handlerToken);
-void kit_register_looper(int32 token, const KitCoreRef& core);
-void kit_unregister_looper(int32 token);
-KitCoreRef kit_find_looper(int32 token);
+int32 handler_looper(int32 handlerToken);
+void register_looper(int32 token, const CoreRef& core);
+void unregister_looper(int32 token);
+CoreRef find_looper(int32 token);
 // The handler with the token when it belongs to the looper with that token;
 // KIT_PREFERRED_TOKEN stands for the looper's preferred handler.
-status_t kit_resolve_target(int32 looperToken, int32 handlerToken, KitCoreRef* core,
-	BHandler** handler);
+status_t resolve_target(int32 looperToken, int32 handlerToken, CoreRef* core, BHandler** handler);
+
+} // namespace kit
 
 #endif

@@ -14,7 +14,7 @@
 #include <algorithm>
 #include <new>
 
-size_t kit_fixed_type_size(type_code type)
+size_t kit::fixed_type_size(type_code type)
 {
 	switch (type) {
 	case B_BOOL_TYPE:
@@ -51,14 +51,14 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "items are kept little-
 static_assert(sizeof(void*) == 8, "pointer fields are flattened as 8 bytes");
 static_assert(sizeof(BPoint) == 8 && sizeof(BRect) == 16, "point and rect layout");
 
-const char* KitMessageField::ItemData(uint32 index) const
+const char* kit::MessageField::ItemData(uint32 index) const
 {
 	if (fixedSize)
 		return bytes.data() + (size_t)index * itemSize;
 	return bytes.data() + offsets[index];
 }
 
-size_t KitMessageField::ItemSize(uint32 index) const
+size_t kit::MessageField::ItemSize(uint32 index) const
 {
 	if (fixedSize)
 		return itemSize;
@@ -66,7 +66,7 @@ size_t KitMessageField::ItemSize(uint32 index) const
 	return end - offsets[index];
 }
 
-status_t KitMessageField::Append(const void* data, size_t size, int depth)
+status_t kit::MessageField::Append(const void* data, size_t size, int depth)
 {
 	if (count >= (uint32)INT32_MAX || size > UINT32_MAX - bytes.size())
 		return B_NO_MEMORY;
@@ -87,7 +87,7 @@ status_t KitMessageField::Append(const void* data, size_t size, int depth)
 	return B_OK;
 }
 
-status_t KitMessageField::Replace(uint32 index, const void* data, size_t size, int depth)
+status_t kit::MessageField::Replace(uint32 index, const void* data, size_t size, int depth)
 {
 	size_t start = ItemData(index) - bytes.data();
 	size_t old = ItemSize(index);
@@ -107,7 +107,7 @@ status_t KitMessageField::Replace(uint32 index, const void* data, size_t size, i
 	return B_OK;
 }
 
-void KitMessageField::Remove(uint32 index)
+void kit::MessageField::Remove(uint32 index)
 {
 	size_t start = ItemData(index) - bytes.data();
 	size_t old = ItemSize(index);
@@ -122,16 +122,16 @@ void KitMessageField::Remove(uint32 index)
 	count--;
 }
 
-KitMessageField* BMessageData::Find(const char* name)
+kit::MessageField* BMessageData::Find(const char* name)
 {
-	for (KitMessageField& field : fields) {
+	for (kit::MessageField& field : fields) {
 		if (field.name == name)
 			return &field;
 	}
 	return NULL;
 }
 
-const KitMessageField* BMessageData::Find(const char* name) const
+const kit::MessageField* BMessageData::Find(const char* name) const
 {
 	return const_cast<BMessageData*>(this)->Find(name);
 }
@@ -139,7 +139,7 @@ const KitMessageField* BMessageData::Find(const char* name) const
 int BMessageData::Depth() const
 {
 	int deepest = 0;
-	for (const KitMessageField& field : fields) {
+	for (const kit::MessageField& field : fields) {
 		if (field.type != B_MESSAGE_TYPE)
 			continue;
 		for (uint8 depth : field.depths)
@@ -171,7 +171,7 @@ void BMessageData::Finish(bool handled)
 			replySlot->reply.what = B_NO_REPLY;
 			replySlot->replied = true;
 			replySlot->done.notify_all();
-			kit_remote_answer(replySlot.get());
+			kit::remote_answer(replySlot.get());
 		}
 	}
 	replySent = true;
@@ -227,7 +227,7 @@ status_t BMessage::GetInfo(type_code typeRequested, int32 index, char** nameFoun
 	if (index < 0)
 		return B_BAD_INDEX;
 	int32 seen = 0;
-	for (KitMessageField& field : fData->fields) {
+	for (kit::MessageField& field : fData->fields) {
 		if (typeRequested != B_ANY_TYPE && field.type != typeRequested)
 			continue;
 		if (seen++ != index)
@@ -247,7 +247,7 @@ status_t BMessage::GetInfo(const char* name, type_code* typeFound, int32* countF
 {
 	if (name == NULL)
 		return B_BAD_VALUE;
-	const KitMessageField* field = fData->Find(name);
+	const kit::MessageField* field = fData->Find(name);
 	if (field == NULL)
 		return B_NAME_NOT_FOUND;
 	if (typeFound != NULL)
@@ -260,7 +260,7 @@ status_t BMessage::GetInfo(const char* name, type_code* typeFound, int32* countF
 int32 BMessage::CountNames(type_code type) const
 {
 	int32 count = 0;
-	for (const KitMessageField& field : fData->fields) {
+	for (const kit::MessageField& field : fData->fields) {
 		if (type == B_ANY_TYPE || field.type == type)
 			count++;
 	}
@@ -377,7 +377,7 @@ static void print_item(type_code type, const char* data, size_t size, int indent
 
 static void print_fields(const BMessageData* data, int indent)
 {
-	for (const KitMessageField& field : data->fields) {
+	for (const kit::MessageField& field : data->fields) {
 		for (uint32 i = 0; i < field.count; i++) {
 			printf("%*s%s[%" PRIu32 "] ", indent, "", field.name.c_str(), i);
 			print_item(field.type, field.ItemData(i), field.ItemSize(i), indent);
@@ -404,17 +404,17 @@ void BMessage::PrintToStream() const
 static status_t check_item(type_code type, const void* data, size_t size, int* depth)
 {
 	*depth = 0;
-	size_t fixed = kit_fixed_type_size(type);
+	size_t fixed = kit::fixed_type_size(type);
 	if (fixed != 0 && size != fixed)
 		return B_BAD_VALUE;
 	if (type == B_STRING_TYPE) {
 		if (size == 0 || ((const char*)data)[size - 1] != '\0')
 			return B_BAD_VALUE;
 	}
-	if (type == B_REF_TYPE && !kit_ref_item_valid((const char*)data, size))
+	if (type == B_REF_TYPE && !kit::ref_item_valid((const char*)data, size))
 		return B_BAD_VALUE;
 	if (type == B_MESSAGE_TYPE) {
-		status_t status = kit_message_parse((const char*)data, size, 1, NULL, depth);
+		status_t status = kit::message_parse((const char*)data, size, 1, NULL, depth);
 		if (status != B_OK)
 			return B_BAD_VALUE;
 	}
@@ -427,13 +427,13 @@ static status_t add_item(BMessageData* data, const char* name, type_code type, c
 {
 	// Known fixed-size types are always fixed; strings, refs and messages never
 	// are, since every item of theirs is checked on its own.
-	if (kit_fixed_type_size(type) != 0)
+	if (kit::fixed_type_size(type) != 0)
 		isFixedSize = true;
 	if (type == B_STRING_TYPE || type == B_MESSAGE_TYPE || type == B_REF_TYPE)
 		isFixedSize = false;
 	if (isFixedSize && (size == 0 || size > UINT32_MAX))
 		return B_BAD_VALUE;
-	KitMessageField* field = data->Find(name);
+	kit::MessageField* field = data->Find(name);
 	if (field != NULL) {
 		if (field->type != type)
 			return B_BAD_TYPE;
@@ -544,7 +544,7 @@ status_t BMessage::AddRect(const char* name, BRect rect)
 // (empty when absent).
 enum { kRefHasName = 1, kRefHasPath = 2, kRefHeader = 17 };
 
-bool kit_ref_item_valid(const char* data, size_t size)
+bool kit::ref_item_valid(const char* data, size_t size)
 {
 	if (size < kRefHeader + 2)
 		return false;
@@ -602,7 +602,7 @@ status_t BMessage::FindRef(const char* name, int32 index, entry_ref* ref) const
 	if (status != B_OK)
 		return status;
 	const char* bytes = (const char*)data;
-	if (!kit_ref_item_valid(bytes, (size_t)size))
+	if (!kit::ref_item_valid(bytes, (size_t)size))
 		return B_BAD_DATA;
 	int64 device;
 	int64 directory;
@@ -683,7 +683,7 @@ static status_t find_item(const BMessageData* data, const char* name, type_code 
 {
 	if (name == NULL)
 		return B_BAD_VALUE;
-	const KitMessageField* field = data->Find(name);
+	const kit::MessageField* field = data->Find(name);
 	if (field == NULL)
 		return B_NAME_NOT_FOUND;
 	if (type != B_ANY_TYPE && field->type != type)
@@ -813,7 +813,7 @@ status_t BMessage::ReplaceData(const char* name, type_code type, int32 index, co
 {
 	if (name == NULL || numBytes < 0 || (data == NULL && numBytes > 0))
 		return B_BAD_VALUE;
-	KitMessageField* field = fData->Find(name);
+	kit::MessageField* field = fData->Find(name);
 	if (field == NULL)
 		return B_NAME_NOT_FOUND;
 	if (field->type != type)
@@ -971,7 +971,7 @@ BPoint BMessage::DropPoint(BPoint* offset) const
 	return point;
 }
 
-status_t kit_message_set_dropped(BMessage* message, BPoint dropPoint, BPoint offset)
+status_t kit::message_set_dropped(BMessage* message, BPoint dropPoint, BPoint offset)
 {
 	if (message == NULL)
 		return B_BAD_VALUE;

@@ -64,7 +64,7 @@ const uint16 kFieldFixedSize = 0x0001;
 
 template <typename Record> void put(char*& out, Record record)
 {
-	kit_write_record(record, out);
+	kit::write_record(record, out);
 	out += sizeof(record);
 }
 
@@ -74,7 +74,7 @@ void put(char*& out, const void* bytes, size_t size)
 	out += size;
 }
 
-size_t field_flattened_size(const KitMessageField& field)
+size_t field_flattened_size(const kit::MessageField& field)
 {
 	size_t size = kFieldHeaderSize + field.name.size() + 1;
 	if (field.fixedSize)
@@ -107,7 +107,7 @@ status_t check_header(const char* buffer, size_t available, MessageHeader* heade
 		return B_NOT_A_MESSAGE;
 	if (available < kHeaderSize)
 		return B_BAD_DATA;
-	*header = kit_read_record<MessageHeader>(buffer);
+	*header = kit::read_record<MessageHeader>(buffer);
 	if (header->version != kVersion || header->flags != 0)
 		return B_BAD_DATA;
 	if (header->size < kHeaderSize || header->size > (uint32)KIT_MESSAGE_MAX_SIZE)
@@ -139,7 +139,7 @@ public:
 	{
 		const char* at = Take(sizeof(Record));
 		if (at != NULL)
-			*record = kit_read_record<Record>(at);
+			*record = kit::read_record<Record>(at);
 		return at != NULL;
 	}
 
@@ -183,7 +183,7 @@ status_t read_field_header(Cursor* in, FieldHeader* header, uint32* itemSize,
 	if (!in->Read(header))
 		return B_BAD_DATA;
 	bool fixedSize = (header->flags & kFieldFixedSize) != 0;
-	size_t knownSize = kit_fixed_type_size(header->type);
+	size_t knownSize = kit::fixed_type_size(header->type);
 	bool alwaysVariable = header->type == B_STRING_TYPE || header->type == B_MESSAGE_TYPE
 		|| header->type == B_REF_TYPE;
 	if ((header->flags & ~kFieldFixedSize) != 0 || header->count == 0 || header->nameLength == 0
@@ -210,11 +210,11 @@ status_t check_item(type_code type, const char* data, uint32 length, int level, 
 	case B_STRING_TYPE:
 		return length > 0 && data[length - 1] == '\0' ? B_OK : B_BAD_DATA;
 	case B_REF_TYPE:
-		return kit_ref_item_valid(data, length) ? B_OK : B_BAD_DATA;
+		return kit::ref_item_valid(data, length) ? B_OK : B_BAD_DATA;
 	case B_MESSAGE_TYPE:
 		// Exactly one message, well-formed itself.
-		if (kit_message_parse(data, length, level + 1, NULL, depth) != B_OK
-			|| kit_read_record<MessageHeader>(data).size != length)
+		if (kit::message_parse(data, length, level + 1, NULL, depth) != B_OK
+			|| kit::read_record<MessageHeader>(data).size != length)
 			return B_BAD_DATA;
 		return B_OK;
 	default:
@@ -225,7 +225,7 @@ status_t check_item(type_code type, const char* data, uint32 length, int level, 
 // The items of one field, into the field unless it is NULL (then the bytes
 // are only checked); deepest keeps the deepest nested message seen.
 status_t read_items(Cursor* in, const FieldHeader& header, uint32 itemSize, int level,
-	KitMessageField* field, int* deepest)
+	kit::MessageField* field, int* deepest)
 {
 	if ((header.flags & kFieldFixedSize) != 0) {
 		if ((uint64)header.count * itemSize > in->Left())
@@ -272,7 +272,7 @@ status_t read_fields(Cursor* in, uint32 fieldCount, int level, BMessageData* dat
 			status = B_BAD_DATA;
 		if (status != B_OK)
 			return status;
-		KitMessageField* field = NULL;
+		kit::MessageField* field = NULL;
 		if (data != NULL) {
 			field = &data->fields.emplace_back();
 			field->name.assign(name.data(), name.size());
@@ -294,7 +294,7 @@ status_t read_fields(Cursor* in, uint32 fieldCount, int level, BMessageData* dat
 ssize_t BMessage::FlattenedSize() const
 {
 	size_t size = kHeaderSize;
-	for (const KitMessageField& field : fData->fields)
+	for (const kit::MessageField& field : fData->fields)
 		size += field_flattened_size(field);
 	return (ssize_t)size;
 }
@@ -313,7 +313,7 @@ status_t BMessage::Flatten(char* buffer, ssize_t size) const
 	MessageHeader header = {{}, kVersion, 0, (uint32)needed, what, (uint32)fData->fields.size()};
 	memcpy(header.magic, kMagic, sizeof(kMagic));
 	put(out, header);
-	for (const KitMessageField& field : fData->fields) {
+	for (const kit::MessageField& field : fData->fields) {
 		uint16 nameLength = (uint16)(field.name.size() + 1);
 		put(out,
 			FieldHeader{field.type, field.fixedSize ? kFieldFixedSize : (uint16)0, nameLength,
@@ -366,7 +366,7 @@ status_t BMessage::Flatten(BDataIO* stream, ssize_t* size) const
 
 // #pragma mark - reading
 
-status_t kit_message_parse(const char* buffer, size_t size, int level, BMessage* into, int* depth)
+status_t kit::message_parse(const char* buffer, size_t size, int level, BMessage* into, int* depth)
 {
 	MessageHeader header = {};
 	status_t status = level > KIT_MESSAGE_MAX_DEPTH ? B_BAD_DATA
@@ -410,7 +410,7 @@ status_t BMessage::Unflatten(const char* buffer, ssize_t size)
 		fData->fields.clear();
 		return B_BAD_VALUE;
 	}
-	return kit_message_parse(buffer, (size_t)size, 1, this, NULL);
+	return kit::message_parse(buffer, (size_t)size, 1, this, NULL);
 }
 
 status_t BMessage::Unflatten(BDataIO* stream)
@@ -456,5 +456,5 @@ status_t BMessage::Unflatten(BDataIO* stream)
 	} catch (const std::bad_alloc&) {
 		return B_NO_MEMORY;
 	}
-	return kit_message_parse(bytes.data(), bytes.size(), 1, this, NULL);
+	return kit::message_parse(bytes.data(), bytes.size(), 1, this, NULL);
 }

@@ -29,22 +29,24 @@ enum {
 	KIT_MESSAGE_MAX_NAME = 65534, // bytes of a field name, without the NUL
 };
 
-struct KitRemoteChannel;
+namespace kit {
+
+struct RemoteChannel;
 
 // Where a waiting sender expects its answer. Shared by the sender and the
 // delivered copy; whoever comes last frees it.
-struct KitReplySlot {
+struct ReplySlot {
 	std::mutex lock;
 	std::condition_variable done;
 	bool replied = false;
 	BMessage reply;
 	// A sender in another program waits on this connection instead.
-	std::shared_ptr<KitRemoteChannel> remote;
+	std::shared_ptr<RemoteChannel> remote;
 };
 
 // Signalled once the looper is done with a message (handled, or thrown away
 // when the looper quits first).
-struct KitCompletion {
+struct Completion {
 	std::mutex lock;
 	std::condition_variable done;
 	bool finished = false;
@@ -53,7 +55,7 @@ struct KitCompletion {
 
 // A field keeps its items back to back in one buffer, so that memory stays
 // in proportion to the flattened size whatever the item count.
-struct KitMessageField {
+struct MessageField {
 	std::string name;
 	type_code type = 0;
 	bool fixedSize = false;
@@ -70,9 +72,11 @@ struct KitMessageField {
 	void Remove(uint32 index);
 };
 
+} // namespace kit
+
 class BMessageData {
 public:
-	std::vector<KitMessageField> fields;
+	std::vector<kit::MessageField> fields;
 
 	// Delivery state; none of it is copied with the message.
 	int32 targetToken = KIT_NO_TOKEN; // handler the message goes to in its looper
@@ -82,31 +86,35 @@ public:
 	bool replySent = false;
 	bool remote = false; // came from another program
 	team_id remoteTeam = -1; // and that program's team
-	std::shared_ptr<KitReplySlot> replySlot;
-	std::shared_ptr<KitCompletion> completion;
+	std::shared_ptr<kit::ReplySlot> replySlot;
+	std::shared_ptr<kit::Completion> completion;
 
 	static BMessageData* Of(const BMessage* message) { return message->fData; }
 
-	KitMessageField* Find(const char* name);
-	const KitMessageField* Find(const char* name) const;
+	kit::MessageField* Find(const char* name);
+	const kit::MessageField* Find(const char* name) const;
 	int Depth() const;
 	void ClearDelivery();
 	// Tells a waiting sender and a completion waiter that the message is done.
 	void Finish(bool handled);
 };
 
+namespace kit {
+
 // Size in bytes of an item of a fixed-size type, or 0 when the type has none.
-size_t kit_fixed_type_size(type_code type);
+size_t fixed_type_size(type_code type);
 
 // Whether the bytes are a well-formed entry_ref item (see docs/message-format.md).
-bool kit_ref_item_valid(const char* data, size_t size);
+bool ref_item_valid(const char* data, size_t size);
 
 // Checks flattened bytes of a message, and fills the message when given;
 // the depth of the message (1 for one without nested messages) is returned
 // through depth. The message is left empty on failure.
-status_t kit_message_parse(const char* buffer, size_t size, int level, BMessage* into, int* depth);
+status_t message_parse(const char* buffer, size_t size, int level, BMessage* into, int* depth);
 
 // Marks a message as dropped at the point, with the offset of the grab.
-status_t kit_message_set_dropped(BMessage* message, BPoint dropPoint, BPoint offset);
+status_t message_set_dropped(BMessage* message, BPoint dropPoint, BPoint offset);
+
+} // namespace kit
 
 #endif

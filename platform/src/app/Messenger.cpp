@@ -17,7 +17,7 @@
 #include <chrono>
 #include <vector>
 
-struct KitMessengerAccess {
+struct kit::MessengerAccess {
 	static BMessenger Make(int32 looperToken, int32 handlerToken)
 	{
 		BMessenger messenger;
@@ -54,11 +54,11 @@ BMessenger::BMessenger(const BHandler* handler, const BLooper* looper, status_t*
 		if (owner == NULL || (looper != NULL && looper != owner))
 			status = B_MISMATCHED_VALUES;
 		else {
-			fLooperToken = KitHandlerAccess::Token(owner);
-			fHandlerToken = KitHandlerAccess::Token(handler);
+			fLooperToken = kit::HandlerAccess::Token(owner);
+			fHandlerToken = kit::HandlerAccess::Token(handler);
 		}
 	} else {
-		fLooperToken = KitHandlerAccess::Token(looper);
+		fLooperToken = kit::HandlerAccess::Token(looper);
 		fHandlerToken = KIT_PREFERRED_TOKEN;
 	}
 	if (status == B_OK)
@@ -71,22 +71,22 @@ BMessenger::BMessenger(const char* signature, team_id team, status_t* result)
 	: fLooperToken(KIT_NO_TOKEN), fHandlerToken(KIT_NO_TOKEN), fTeam(-1)
 {
 	status_t status = B_OK;
-	KitAppRecord found;
+	kit::AppRecord found;
 	if (signature == NULL && team < 0)
 		status = B_BAD_VALUE;
-	else if (signature != NULL && !kit_valid_signature(signature))
+	else if (signature != NULL && !kit::valid_signature(signature))
 		status = B_BAD_TYPE;
 	else if (team >= 0) {
-		status = kit_find_app(team, &found);
+		status = kit::find_app(team, &found);
 		if (status == B_OK && signature != NULL
 			&& strcasecmp(found.signature.c_str(), signature) != 0)
 			status = B_MISMATCHED_VALUES;
 	} else {
-		std::vector<KitAppRecord> running;
-		status = kit_list_apps(&running);
+		std::vector<kit::AppRecord> running;
+		status = kit::list_apps(&running);
 		if (status == B_OK) {
 			status = B_BAD_TEAM_ID;
-			for (const KitAppRecord& record : running) {
+			for (const kit::AppRecord& record : running) {
 				if (strcasecmp(record.signature.c_str(), signature) == 0) {
 					found = record;
 					status = B_OK;
@@ -101,7 +101,7 @@ BMessenger::BMessenger(const char* signature, team_id team, status_t* result)
 		else if (found.team == getpid())
 			status = B_BAD_TEAM_ID; // registered, but the application is gone
 		else
-			*this = KitMessengerAccess::MakeRemote(found.team);
+			*this = kit::MessengerAccess::MakeRemote(found.team);
 	}
 	if (result != NULL)
 		*result = status;
@@ -132,12 +132,12 @@ bool BMessenger::operator==(const BMessenger& other) const
 
 bool BMessenger::IsValid() const
 {
-	if (KitMessengerAccess::IsRemote(*this)) {
-		KitAppRecord record;
-		return kit_find_app(fTeam, &record) == B_OK;
+	if (kit::MessengerAccess::IsRemote(*this)) {
+		kit::AppRecord record;
+		return kit::find_app(fTeam, &record) == B_OK;
 	}
-	KitCoreRef core;
-	if (kit_resolve_target(fLooperToken, fHandlerToken, &core, NULL) != B_OK)
+	kit::CoreRef core;
+	if (kit::resolve_target(fLooperToken, fHandlerToken, &core, NULL) != B_OK)
 		return false;
 	std::lock_guard<std::mutex> guard(core->mutex);
 	return core->alive;
@@ -150,9 +150,9 @@ bool BMessenger::IsTargetLocal() const
 
 BHandler* BMessenger::Target(BLooper** looper) const
 {
-	KitCoreRef core;
+	kit::CoreRef core;
 	BHandler* handler = NULL;
-	if (kit_resolve_target(fLooperToken, fHandlerToken, &core, &handler) != B_OK) {
+	if (kit::resolve_target(fLooperToken, fHandlerToken, &core, &handler) != B_OK) {
 		if (looper != NULL)
 			*looper = NULL;
 		return NULL;
@@ -164,13 +164,13 @@ BHandler* BMessenger::Target(BLooper** looper) const
 
 bool BMessenger::LockTarget() const
 {
-	KitCoreRef core;
-	if (kit_resolve_target(fLooperToken, fHandlerToken, &core, NULL) != B_OK)
+	kit::CoreRef core;
+	if (kit::resolve_target(fLooperToken, fHandlerToken, &core, NULL) != B_OK)
 		return false;
-	if (kit_core_lock(core, B_INFINITE_TIMEOUT) != B_OK)
+	if (kit::core_lock(core, B_INFINITE_TIMEOUT) != B_OK)
 		return false;
-	if (kit_resolve_target(fLooperToken, fHandlerToken, NULL, NULL) != B_OK) {
-		kit_core_unlock(core);
+	if (kit::resolve_target(fLooperToken, fHandlerToken, NULL, NULL) != B_OK) {
+		kit::core_unlock(core);
 		return false;
 	}
 	return true;
@@ -188,13 +188,13 @@ status_t BMessenger::SendMessage(BMessage* message, BHandler* replyTo, bigtime_t
 	// the time-out has nothing to limit.
 	if (message == NULL)
 		return B_BAD_VALUE;
-	if (KitMessengerAccess::IsRemote(*this))
-		return kit_remote_send(fTeam, message, timeout, NULL, 0);
-	KitCoreRef core;
-	status_t status = kit_resolve_target(fLooperToken, fHandlerToken, &core, NULL);
+	if (kit::MessengerAccess::IsRemote(*this))
+		return kit::remote_send(fTeam, message, timeout, NULL, 0);
+	kit::CoreRef core;
+	status_t status = kit::resolve_target(fLooperToken, fHandlerToken, &core, NULL);
 	if (status != B_OK)
 		return status;
-	return kit_post_copy(core, message, fHandlerToken, replyTo, NULL, NULL);
+	return kit::post_copy(core, message, fHandlerToken, replyTo, NULL, NULL);
 }
 
 status_t BMessenger::SendMessage(BMessage* message, BMessage* reply, bigtime_t deliveryTimeout,
@@ -202,22 +202,22 @@ status_t BMessenger::SendMessage(BMessage* message, BMessage* reply, bigtime_t d
 {
 	if (message == NULL || reply == NULL)
 		return B_BAD_VALUE;
-	if (KitMessengerAccess::IsRemote(*this))
-		return kit_remote_send(fTeam, message, deliveryTimeout, reply, replyTimeout);
-	KitCoreRef core;
-	status_t status = kit_resolve_target(fLooperToken, fHandlerToken, &core, NULL);
+	if (kit::MessengerAccess::IsRemote(*this))
+		return kit::remote_send(fTeam, message, deliveryTimeout, reply, replyTimeout);
+	kit::CoreRef core;
+	status_t status = kit::resolve_target(fLooperToken, fHandlerToken, &core, NULL);
 	if (status != B_OK)
 		return status;
 	{
 		// Waiting on our own loop, or on a loop that needs a lock we hold,
 		// would never end.
 		std::lock_guard<std::mutex> guard(core->mutex);
-		thread_id me = kit_current_thread();
+		thread_id me = kit::current_thread();
 		if (core->thread == me || core->owner == me)
 			return B_WOULD_BLOCK;
 	}
-	auto slot = std::make_shared<KitReplySlot>();
-	status = kit_post_copy(core, message, fHandlerToken, NULL, slot, NULL);
+	auto slot = std::make_shared<kit::ReplySlot>();
+	status = kit::post_copy(core, message, fHandlerToken, NULL, slot, NULL);
 	if (status != B_OK)
 		return status;
 	std::unique_lock<std::mutex> guard(slot->lock);
@@ -252,16 +252,16 @@ status_t BMessage::SendReply(BMessage* reply, BHandler* replyTo, bigtime_t timeo
 		if (fData->replySent)
 			return B_DUPLICATE_REPLY;
 		std::lock_guard<std::mutex> guard(fData->replySlot->lock);
-		KitReplySlot* slot = fData->replySlot.get();
+		kit::ReplySlot* slot = fData->replySlot.get();
 		slot->reply = *reply;
 		BMessageData* answer = BMessageData::Of(&slot->reply);
 		if (replyTo != NULL && replyTo->Looper() != NULL) {
-			answer->replyLooperToken = KitHandlerAccess::Token(replyTo->Looper());
-			answer->replyHandlerToken = KitHandlerAccess::Token(replyTo);
+			answer->replyLooperToken = kit::HandlerAccess::Token(replyTo->Looper());
+			answer->replyHandlerToken = kit::HandlerAccess::Token(replyTo);
 		}
 		slot->replied = true;
 		slot->done.notify_all();
-		kit_remote_answer(slot);
+		kit::remote_answer(slot);
 		fData->replySent = true;
 		return B_OK;
 	}
@@ -290,13 +290,13 @@ BMessenger BMessage::ReturnAddress() const
 {
 	if (fData->remote) {
 		// The sending program's application, when it has one.
-		KitAppRecord record;
-		if (kit_find_app(fData->remoteTeam, &record) == B_OK)
-			return KitMessengerAccess::MakeRemote(fData->remoteTeam);
+		kit::AppRecord record;
+		if (kit::find_app(fData->remoteTeam, &record) == B_OK)
+			return kit::MessengerAccess::MakeRemote(fData->remoteTeam);
 		return BMessenger();
 	}
 	if (fData->replyLooperToken != KIT_NO_TOKEN)
-		return KitMessengerAccess::Make(fData->replyLooperToken, fData->replyHandlerToken);
+		return kit::MessengerAccess::Make(fData->replyLooperToken, fData->replyHandlerToken);
 	// A message sent without a reply handler is answered to the application.
 	if (fData->delivered && be_app != NULL)
 		return be_app_messenger;

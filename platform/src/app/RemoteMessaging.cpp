@@ -115,7 +115,7 @@ status_t unix_socket(const std::string& path, struct sockaddr_un* address, int* 
 		return B_NAME_TOO_LONG;
 	memcpy(address->sun_path, path.c_str(), path.size() + 1);
 	*out = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-	return *out >= 0 ? B_OK : kit_storage::errno_status();
+	return *out >= 0 ? B_OK : kit::errno_status();
 }
 
 // Connects to a listening socket before the deadline. A listener whose
@@ -151,7 +151,7 @@ status_t connect_to(const std::string& path, bigtime_t deadline, bool zeroTimeou
 // when the other end closed before a whole frame came.
 status_t read_frame(int fd, bigtime_t deadline, BMessage* into)
 {
-	KitFrameReader reader;
+	kit::FrameReader reader;
 	char buffer[16384];
 	for (;;) {
 		ssize_t got = recv(fd, buffer, sizeof(buffer), 0);
@@ -173,11 +173,12 @@ status_t read_frame(int fd, bigtime_t deadline, BMessage* into)
 		size_t offset = 0;
 		while (offset < (size_t)got) {
 			size_t used;
-			KitFrameReader::State state = reader.Feed(buffer + offset, (size_t)got - offset, &used);
+			kit::FrameReader::State state = reader.Feed(buffer + offset, (size_t)got - offset,
+				&used);
 			offset += used;
-			if (state == KitFrameReader::kBad)
+			if (state == kit::FrameReader::kBad)
 				return B_BAD_DATA;
-			if (state == KitFrameReader::kComplete)
+			if (state == kit::FrameReader::kComplete)
 				return reader.Message(into);
 		}
 	}
@@ -187,7 +188,7 @@ status_t read_frame(int fd, bigtime_t deadline, BMessage* into)
 
 // #pragma mark - frames
 
-KitFrameReader::State KitFrameReader::Feed(const char* data, size_t size, size_t* used)
+kit::FrameReader::State kit::FrameReader::Feed(const char* data, size_t size, size_t* used)
 {
 	size_t taken = 0;
 	if (fHeaderGot < KIT_REMOTE_HEADER_SIZE) {
@@ -198,7 +199,7 @@ KitFrameReader::State KitFrameReader::Feed(const char* data, size_t size, size_t
 			*used = taken;
 			return kNeedMore;
 		}
-		FrameHeader header = kit_read_record<FrameHeader>(fHeader);
+		FrameHeader header = kit::read_record<FrameHeader>(fHeader);
 		fFlags = header.flags;
 		fLength = header.length;
 		if (memcmp(header.magic, kFrameMagic, 4) != 0 || fLength == 0
@@ -221,15 +222,15 @@ KitFrameReader::State KitFrameReader::Feed(const char* data, size_t size, size_t
 	return fBodyGot == fLength ? kComplete : kNeedMore;
 }
 
-status_t KitFrameReader::Message(BMessage* into) const
+status_t kit::FrameReader::Message(BMessage* into) const
 {
 	if (fHeaderGot < KIT_REMOTE_HEADER_SIZE || fBodyGot != fLength || !fBody)
 		return B_NO_INIT;
-	status_t status = kit_message_parse(fBody.get(), fLength, 1, into, NULL);
+	status_t status = kit::message_parse(fBody.get(), fLength, 1, into, NULL);
 	return status == B_OK ? B_OK : B_BAD_DATA;
 }
 
-void KitFrameReader::Reset()
+void kit::FrameReader::Reset()
 {
 	fHeaderGot = 0;
 	fFlags = 0;
@@ -238,7 +239,7 @@ void KitFrameReader::Reset()
 	fBodyGot = 0;
 }
 
-status_t kit_remote_frame(const BMessage* message, uint32 flags, std::string* out)
+status_t kit::remote_frame(const BMessage* message, uint32 flags, std::string* out)
 {
 	ssize_t size = message->FlattenedSize();
 	if (size <= 0)
@@ -255,7 +256,7 @@ status_t kit_remote_frame(const BMessage* message, uint32 flags, std::string* ou
 	header.flags = flags;
 	header.length = (uint32)size;
 	char* bytes = &(*out)[0];
-	kit_write_record(header, bytes);
+	kit::write_record(header, bytes);
 	return message->Flatten(bytes + KIT_REMOTE_HEADER_SIZE, size);
 }
 
@@ -319,12 +320,12 @@ void forget_connection(const PeerRef& peer)
 // A new connection to the registered application of the team.
 status_t open_connection(team_id team, bigtime_t deadline, bool zeroTimeout, PeerRef* out)
 {
-	KitAppRecord record;
-	status_t status = kit_find_app(team, &record);
+	kit::AppRecord record;
+	status_t status = kit::find_app(team, &record);
 	if (status != B_OK)
 		return status;
 	std::string path;
-	status = kit_app_socket_path(team, &path);
+	status = kit::app_socket_path(team, &path);
 	if (status != B_OK)
 		return status;
 	int fd = -1;
@@ -369,7 +370,7 @@ status_t exchange(int fd, const std::string& frame, bigtime_t deadline, bool zer
 
 } // namespace
 
-status_t kit_remote_send(team_id team, const BMessage* message, bigtime_t deliveryTimeout,
+status_t kit::remote_send(team_id team, const BMessage* message, bigtime_t deliveryTimeout,
 	BMessage* reply, bigtime_t replyTimeout)
 {
 	if (message == NULL)
@@ -377,7 +378,8 @@ status_t kit_remote_send(team_id team, const BMessage* message, bigtime_t delive
 	if (team <= 0)
 		return B_BAD_TEAM_ID;
 	std::string frame;
-	status_t status = kit_remote_frame(message, reply != NULL ? KIT_REMOTE_WANTS_REPLY : 0, &frame);
+	status_t status = kit::remote_frame(message, reply != NULL ? KIT_REMOTE_WANTS_REPLY : 0,
+		&frame);
 	if (status != B_OK)
 		return status;
 	bool zeroTimeout = deliveryTimeout <= 0;
@@ -409,26 +411,26 @@ status_t kit_remote_send(team_id team, const BMessage* message, bigtime_t delive
 
 // #pragma mark - answering
 
-KitRemoteChannel::~KitRemoteChannel()
+kit::RemoteChannel::~RemoteChannel()
 {
 	close(fd);
 }
 
-void KitRemoteChannel::Drop()
+void kit::RemoteChannel::Drop()
 {
 	shutdown(fd, SHUT_RDWR);
 }
 
-void kit_remote_answer(KitReplySlot* slot)
+void kit::remote_answer(kit::ReplySlot* slot)
 {
 	if (!slot->remote)
 		return;
 	std::string frame;
-	if (kit_remote_frame(&slot->reply, 0, &frame) != B_OK) {
+	if (kit::remote_frame(&slot->reply, 0, &frame) != B_OK) {
 		BMessage none(B_NO_REPLY);
-		kit_remote_frame(&none, 0, &frame);
+		kit::remote_frame(&none, 0, &frame);
 	}
-	KitRemoteChannel* channel = slot->remote.get();
+	kit::RemoteChannel* channel = slot->remote.get();
 	{
 		std::lock_guard<std::mutex> guard(channel->writeLock);
 		if (write_all(channel->fd, frame.data(), frame.size(), deadline_after(kReplyWriteLimit),
@@ -441,24 +443,24 @@ void kit_remote_answer(KitReplySlot* slot)
 
 // #pragma mark - listening
 
-class KitAppListener {
+class kit::AppListener {
 public:
-	KitAppListener(const KitCoreRef& core, int listenFd, int wakeRead, int wakeWrite)
+	AppListener(const kit::CoreRef& core, int listenFd, int wakeRead, int wakeWrite)
 		: fCore(core), fListen(listenFd), fWakeRead(wakeRead), fWakeWrite(wakeWrite)
 	{
 	}
-	~KitAppListener();
+	~AppListener();
 
-	void Start() { fThread = std::thread(&KitAppListener::Loop, this); }
+	void Start() { fThread = std::thread(&kit::AppListener::Loop, this); }
 	void Stop();
 
 private:
 	struct Connection {
-		std::shared_ptr<KitRemoteChannel> channel;
+		std::shared_ptr<kit::RemoteChannel> channel;
 		pid_t peer;
 		bigtime_t deadline; // for the frame begun; B_INFINITE_TIMEOUT between frames
 		bigtime_t lastActive;
-		std::unique_ptr<KitFrameReader> reader;
+		std::unique_ptr<kit::FrameReader> reader;
 	};
 
 	void Loop();
@@ -470,7 +472,7 @@ private:
 	// Makes room for a new sender: the one silent longest between frames.
 	bool EvictIdle();
 
-	KitCoreRef fCore;
+	kit::CoreRef fCore;
 	int fListen;
 	int fWakeRead;
 	int fWakeWrite;
@@ -478,7 +480,7 @@ private:
 	std::vector<Connection> fConnections;
 };
 
-KitAppListener::~KitAppListener()
+kit::AppListener::~AppListener()
 {
 	for (Connection& connection : fConnections)
 		connection.channel->Drop();
@@ -487,7 +489,7 @@ KitAppListener::~KitAppListener()
 	close(fWakeWrite);
 }
 
-void KitAppListener::Stop()
+void kit::AppListener::Stop()
 {
 	char byte = 0;
 	while (write(fWakeWrite, &byte, 1) < 0 && errno == EINTR) {}
@@ -495,7 +497,7 @@ void KitAppListener::Stop()
 		fThread.join();
 }
 
-void KitAppListener::Loop()
+void kit::AppListener::Loop()
 {
 	std::vector<struct pollfd> polled;
 	for (;;) {
@@ -532,7 +534,7 @@ void KitAppListener::Loop()
 	}
 }
 
-bool KitAppListener::EvictIdle()
+bool kit::AppListener::EvictIdle()
 {
 	auto oldest = fConnections.end();
 	for (auto it = fConnections.begin(); it != fConnections.end(); ++it) {
@@ -549,7 +551,7 @@ bool KitAppListener::EvictIdle()
 	return true;
 }
 
-void KitAppListener::Accept()
+void kit::AppListener::Accept()
 {
 	for (;;) {
 		int fd = accept4(fListen, NULL, NULL, SOCK_NONBLOCK | SOCK_CLOEXEC);
@@ -563,8 +565,8 @@ void KitAppListener::Accept()
 			close(fd); // another user's, or one too many
 			continue;
 		}
-		Connection connection{std::make_shared<KitRemoteChannel>(fd), peer, B_INFINITE_TIMEOUT,
-			system_time(), std::unique_ptr<KitFrameReader>(new KitFrameReader)};
+		Connection connection{std::make_shared<kit::RemoteChannel>(fd), peer, B_INFINITE_TIMEOUT,
+			system_time(), std::unique_ptr<kit::FrameReader>(new kit::FrameReader)};
 		// What it sent while waiting to be taken is read now, so that a
 		// sender already gone leaves no place taken.
 		if (Read(connection))
@@ -574,7 +576,7 @@ void KitAppListener::Accept()
 	}
 }
 
-bool KitAppListener::Read(Connection& connection)
+bool kit::AppListener::Read(Connection& connection)
 {
 	char buffer[65536];
 	for (;;) {
@@ -588,12 +590,12 @@ bool KitAppListener::Read(Connection& connection)
 		size_t offset = 0;
 		while (offset < (size_t)got) {
 			size_t used;
-			KitFrameReader::State state = connection.reader->Feed(buffer + offset,
+			kit::FrameReader::State state = connection.reader->Feed(buffer + offset,
 				(size_t)got - offset, &used);
 			offset += used;
-			if (state == KitFrameReader::kBad)
+			if (state == kit::FrameReader::kBad)
 				return false;
-			if (state == KitFrameReader::kComplete && !Deliver(connection))
+			if (state == kit::FrameReader::kComplete && !Deliver(connection))
 				return false;
 		}
 		connection.deadline = connection.reader->AtFrameStart() ? B_INFINITE_TIMEOUT
@@ -601,9 +603,9 @@ bool KitAppListener::Read(Connection& connection)
 	}
 }
 
-bool KitAppListener::Deliver(Connection& connection)
+bool kit::AppListener::Deliver(Connection& connection)
 {
-	KitFrameReader& reader = *connection.reader;
+	kit::FrameReader& reader = *connection.reader;
 	BMessage* message = new (std::nothrow) BMessage;
 	if (message == NULL || reader.Message(message) != B_OK) {
 		delete message;
@@ -614,18 +616,18 @@ bool KitAppListener::Deliver(Connection& connection)
 	data->remote = true;
 	data->remoteTeam = connection.peer;
 	if ((reader.Flags() & KIT_REMOTE_WANTS_REPLY) != 0) {
-		data->replySlot = std::make_shared<KitReplySlot>();
+		data->replySlot = std::make_shared<kit::ReplySlot>();
 		data->replySlot->remote = connection.channel;
 	}
 	reader.Reset();
 	// A looper that is gone throws the message away, which answers a
 	// waiting sender with B_NO_REPLY.
-	kit_core_enqueue(fCore, message);
+	kit::core_enqueue(fCore, message);
 	return true;
 }
 
-status_t kit_listener_start(const KitCoreRef& core, const std::string& socketPath,
-	KitAppListener** out)
+status_t kit::listener_start(const kit::CoreRef& core, const std::string& socketPath,
+	kit::AppListener** out)
 {
 	struct sockaddr_un address;
 	int fd;
@@ -638,12 +640,12 @@ status_t kit_listener_start(const KitCoreRef& core, const std::string& socketPat
 	if (bind(fd, (struct sockaddr*)&address, sizeof(address)) != 0
 		|| chmod(socketPath.c_str(), 0600) != 0 || listen(fd, 64) != 0
 		|| pipe2(wake, O_CLOEXEC) != 0) {
-		status = kit_storage::errno_status();
+		status = kit::errno_status();
 		close(fd);
 		unlink(socketPath.c_str());
 		return status;
 	}
-	KitAppListener* listener = new KitAppListener(core, fd, wake[0], wake[1]);
+	kit::AppListener* listener = new kit::AppListener(core, fd, wake[0], wake[1]);
 	try {
 		listener->Start();
 	} catch (const std::system_error&) {
@@ -655,7 +657,7 @@ status_t kit_listener_start(const KitCoreRef& core, const std::string& socketPat
 	return B_OK;
 }
 
-void kit_listener_stop(KitAppListener* listener)
+void kit::listener_stop(kit::AppListener* listener)
 {
 	if (listener == NULL)
 		return;

@@ -23,10 +23,12 @@ enum {
 	KIT_REMOTE_WANTS_REPLY = 1, // frame flag: the sender waits for the answer
 };
 
+namespace kit {
+
 // Reads frames from a stream of bytes, one at a time. Bytes that are not a
 // frame, or a body longer than KIT_REMOTE_MAX_MESSAGE, make it bad; the
 // stream cannot be trusted after that and is dropped.
-class KitFrameReader {
+class FrameReader {
 public:
 	enum State { kNeedMore, kComplete, kBad };
 
@@ -50,28 +52,27 @@ private:
 };
 
 // Writes one frame of the message into out.
-status_t kit_remote_frame(const BMessage* message, uint32 flags, std::string* out);
+status_t remote_frame(const BMessage* message, uint32 flags, std::string* out);
 
 // Sends the message to the application of the team. Never blocks past the
 // delivery timeout (B_TIMED_OUT, or B_WOULD_BLOCK for a zero timeout); with
 // a reply message, waits for the answer up to the reply timeout.
 // B_BAD_TEAM_ID when the team runs no registered application.
-status_t kit_remote_send(team_id team, const BMessage* message, bigtime_t deliveryTimeout,
+status_t remote_send(team_id team, const BMessage* message, bigtime_t deliveryTimeout,
 	BMessage* reply, bigtime_t replyTimeout);
 
 // Listens on the application's socket and queues what arrives to its looper.
 // Started before the application registers, stopped before it unregisters.
-class KitAppListener;
-status_t kit_listener_start(const KitCoreRef& core, const std::string& socketPath,
-	KitAppListener** out);
-void kit_listener_stop(KitAppListener* listener);
+class AppListener;
+status_t listener_start(const CoreRef& core, const std::string& socketPath, AppListener** out);
+void listener_stop(AppListener* listener);
 
 // One connection of the receiving side, shared by the listener (which reads
 // from it) and the reply slots of the messages that came on it (which write
 // their answers); closed when the last of them lets go.
-struct KitRemoteChannel {
-	explicit KitRemoteChannel(int descriptor) : fd(descriptor) {}
-	~KitRemoteChannel();
+struct RemoteChannel {
+	explicit RemoteChannel(int descriptor) : fd(descriptor) {}
+	~RemoteChannel();
 	// Ends the connection at once for the peer too, whoever still holds it.
 	void Drop();
 
@@ -81,7 +82,9 @@ struct KitRemoteChannel {
 
 // Sends the answer of a remote message back to its waiting sender (a slot
 // that has a channel) and lets go of the channel.
-struct KitReplySlot;
-void kit_remote_answer(KitReplySlot* slot);
+struct ReplySlot;
+void remote_answer(ReplySlot* slot);
+
+} // namespace kit
 
 #endif

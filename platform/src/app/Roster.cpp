@@ -45,7 +45,7 @@ const bigtime_t kInitialMessageTimeout = 1000000;
 const directory_which kAppFolders[] = {B_APPS_DIRECTORY, B_PREFERENCES_DIRECTORY,
 	B_UTILITIES_DIRECTORY};
 
-void fill_info(const KitAppRecord& record, app_info* info)
+void fill_info(const kit::AppRecord& record, app_info* info)
 {
 	info->thread = record.thread;
 	info->team = record.team;
@@ -64,8 +64,8 @@ std::string signature_of(const char* path)
 		return std::string();
 	char signature[B_MIME_TYPE_LENGTH];
 	memset(signature, 0, sizeof(signature));
-	ssize_t length = kit_storage::attr_read(fd, B_APP_SIGNATURE_ATTRIBUTE, B_MIME_STRING_TYPE, 0,
-		signature, sizeof(signature) - 1);
+	ssize_t length = kit::attr_read(fd, B_APP_SIGNATURE_ATTRIBUTE, B_MIME_STRING_TYPE, 0, signature,
+		sizeof(signature) - 1);
 	close(fd);
 	return length > 0 ? std::string(signature) : std::string();
 }
@@ -119,23 +119,23 @@ bool search_folder(const std::string& folder, const char* signature, int depth,
 	return false;
 }
 
-bool same_file(const KitAppRecord& record, const struct stat& st)
+bool same_file(const kit::AppRecord& record, const struct stat& st)
 {
 	return record.device == st.st_dev && record.node == st.st_ino;
 }
 
-status_t find_running(const char* signature, const entry_ref* ref, KitAppRecord* out)
+status_t find_running(const char* signature, const entry_ref* ref, kit::AppRecord* out)
 {
 	struct stat st;
 	if (ref != NULL) {
 		std::string path;
-		if (kit_storage::ref_path(ref, &path) != B_OK || stat(path.c_str(), &st) != 0)
+		if (kit::ref_path(ref, &path) != B_OK || stat(path.c_str(), &st) != 0)
 			return B_ERROR;
 	}
-	std::vector<KitAppRecord> running;
-	if (kit_list_apps(&running) != B_OK)
+	std::vector<kit::AppRecord> running;
+	if (kit::list_apps(&running) != B_OK)
 		return B_ERROR;
-	for (const KitAppRecord& record : running) {
+	for (const kit::AppRecord& record : running) {
 		if ((signature != NULL && strcasecmp(record.signature.c_str(), signature) == 0)
 			|| (ref != NULL && same_file(record, st))) {
 			*out = record;
@@ -204,7 +204,7 @@ status_t BRoster::GetAppInfo(const char* signature, app_info* info) const
 {
 	if (signature == NULL || info == NULL)
 		return B_BAD_VALUE;
-	KitAppRecord record;
+	kit::AppRecord record;
 	status_t status = find_running(signature, NULL, &record);
 	if (status == B_OK)
 		fill_info(record, info);
@@ -215,7 +215,7 @@ status_t BRoster::GetAppInfo(entry_ref* ref, app_info* info) const
 {
 	if (ref == NULL || info == NULL)
 		return B_BAD_VALUE;
-	KitAppRecord record;
+	kit::AppRecord record;
 	status_t status = find_running(NULL, ref, &record);
 	if (status == B_OK)
 		fill_info(record, info);
@@ -226,8 +226,8 @@ status_t BRoster::GetRunningAppInfo(team_id team, app_info* info) const
 {
 	if (info == NULL)
 		return B_BAD_VALUE;
-	KitAppRecord record;
-	status_t status = kit_find_app(team, &record);
+	kit::AppRecord record;
+	status_t status = kit::find_app(team, &record);
 	if (status == B_OK)
 		fill_info(record, info);
 	return status;
@@ -246,7 +246,7 @@ status_t BRoster::FindApp(const char* mimeType, entry_ref* app) const
 	else if (strncasecmp(mimeType, "application/", 12) != 0)
 		return B_LAUNCH_FAILED_NO_PREFERRED_APP;
 
-	KitAppRecord record;
+	kit::AppRecord record;
 	if (find_running(signature, NULL, &record) == B_OK) {
 		struct stat st;
 		if (stat(record.path.c_str(), &st) == 0 && same_file(record, st))
@@ -306,7 +306,7 @@ status_t BRoster::_Spawn(const entry_ref* ref, int argc, const char* const* args
 	if (ref == NULL || argc < 0 || (argc > 0 && args == NULL))
 		return B_BAD_VALUE;
 	std::string path;
-	status_t status = kit_storage::ref_path(ref, &path);
+	status_t status = kit::ref_path(ref, &path);
 	if (status != B_OK)
 		return status;
 	struct stat st;
@@ -375,13 +375,13 @@ status_t BRoster::_Spawn(const entry_ref* ref, int argc, const char* const* args
 status_t BRoster::_Deliver(team_id team, const BMessage* message) const
 {
 	bigtime_t deadline = system_time() + kRegisterWait;
-	KitAppRecord record;
-	while (kit_find_app(team, &record) != B_OK) {
-		if (kit_team_start(team) == 0)
+	kit::AppRecord record;
+	while (kit::find_app(team, &record) != B_OK) {
+		if (kit::team_start(team) == 0)
 			return B_BAD_TEAM_ID; // it ended without registering
 		if (system_time() >= deadline)
 			return B_TIMED_OUT;
 		snooze(1000);
 	}
-	return kit_remote_send(team, message, kInitialMessageTimeout, NULL, 0);
+	return kit::remote_send(team, message, kInitialMessageTimeout, NULL, 0);
 }

@@ -21,7 +21,7 @@ struct Registry {
 	std::mutex mutex;
 	int32 nextToken = 1;
 	std::unordered_map<int32, HandlerEntry> handlers;
-	std::unordered_map<int32, KitCoreRef> loopers;
+	std::unordered_map<int32, kit::CoreRef> loopers;
 };
 
 Registry& registry()
@@ -34,7 +34,7 @@ Registry& registry()
 
 } // namespace
 
-thread_id kit_current_thread()
+thread_id kit::current_thread()
 {
 	thread_local thread_id sThread = find_thread(NULL);
 	return sThread;
@@ -42,11 +42,11 @@ thread_id kit_current_thread()
 
 // #pragma mark - the lock
 
-status_t kit_core_lock(const KitCoreRef& core, bigtime_t timeout)
+status_t kit::core_lock(const kit::CoreRef& core, bigtime_t timeout)
 {
 	if (!core)
 		return B_BAD_VALUE;
-	thread_id me = kit_current_thread();
+	thread_id me = kit::current_thread();
 	std::unique_lock<std::mutex> guard(core->mutex);
 	if (!core->alive)
 		return B_BAD_VALUE;
@@ -67,12 +67,12 @@ status_t kit_core_lock(const KitCoreRef& core, bigtime_t timeout)
 	return B_OK;
 }
 
-void kit_core_unlock(const KitCoreRef& core)
+void kit::core_unlock(const kit::CoreRef& core)
 {
 	if (!core)
 		return;
 	std::lock_guard<std::mutex> guard(core->mutex);
-	if (core->owner != kit_current_thread())
+	if (core->owner != kit::current_thread())
 		return;
 	if (--core->count == 0) {
 		core->owner = -1;
@@ -80,10 +80,10 @@ void kit_core_unlock(const KitCoreRef& core)
 	}
 }
 
-int32 kit_core_release_all(const KitCoreRef& core)
+int32 kit::core_release_all(const kit::CoreRef& core)
 {
 	std::lock_guard<std::mutex> guard(core->mutex);
-	if (core->owner != kit_current_thread())
+	if (core->owner != kit::current_thread())
 		return 0;
 	int32 count = core->count;
 	core->owner = -1;
@@ -92,15 +92,15 @@ int32 kit_core_release_all(const KitCoreRef& core)
 	return count;
 }
 
-void kit_core_relock(const KitCoreRef& core, int32 count)
+void kit::core_relock(const kit::CoreRef& core, int32 count)
 {
-	if (count <= 0 || kit_core_lock(core, B_INFINITE_TIMEOUT) != B_OK)
+	if (count <= 0 || kit::core_lock(core, B_INFINITE_TIMEOUT) != B_OK)
 		return;
 	std::lock_guard<std::mutex> guard(core->mutex);
 	core->count += count - 1;
 }
 
-status_t kit_core_enqueue(const KitCoreRef& core, BMessage* message, bool atFront)
+status_t kit::core_enqueue(const kit::CoreRef& core, BMessage* message, bool atFront)
 {
 	{
 		std::lock_guard<std::mutex> guard(core->mutex);
@@ -119,7 +119,7 @@ status_t kit_core_enqueue(const KitCoreRef& core, BMessage* message, bool atFron
 
 // #pragma mark - registry
 
-int32 kit_register_handler(BHandler* handler)
+int32 kit::register_handler(BHandler* handler)
 {
 	Registry& r = registry();
 	std::lock_guard<std::mutex> guard(r.mutex);
@@ -128,14 +128,14 @@ int32 kit_register_handler(BHandler* handler)
 	return token;
 }
 
-void kit_unregister_handler(int32 token)
+void kit::unregister_handler(int32 token)
 {
 	Registry& r = registry();
 	std::lock_guard<std::mutex> guard(r.mutex);
 	r.handlers.erase(token);
 }
 
-void kit_set_handler_looper(int32 handlerToken, int32 looperToken)
+void kit::set_handler_looper(int32 handlerToken, int32 looperToken)
 {
 	Registry& r = registry();
 	std::lock_guard<std::mutex> guard(r.mutex);
@@ -144,7 +144,7 @@ void kit_set_handler_looper(int32 handlerToken, int32 looperToken)
 		it->second.looperToken = looperToken;
 }
 
-int32 kit_handler_looper(int32 handlerToken)
+int32 kit::handler_looper(int32 handlerToken)
 {
 	Registry& r = registry();
 	std::lock_guard<std::mutex> guard(r.mutex);
@@ -152,16 +152,16 @@ int32 kit_handler_looper(int32 handlerToken)
 	return it != r.handlers.end() ? it->second.looperToken : -1;
 }
 
-void kit_register_looper(int32 token, const KitCoreRef& core)
+void kit::register_looper(int32 token, const kit::CoreRef& core)
 {
 	Registry& r = registry();
 	std::lock_guard<std::mutex> guard(r.mutex);
 	r.loopers[token] = core;
 }
 
-void kit_unregister_looper(int32 token)
+void kit::unregister_looper(int32 token)
 {
-	KitCoreRef core;
+	kit::CoreRef core;
 	Registry& r = registry();
 	std::lock_guard<std::mutex> guard(r.mutex);
 	auto it = r.loopers.find(token);
@@ -171,17 +171,17 @@ void kit_unregister_looper(int32 token)
 	}
 }
 
-KitCoreRef kit_find_looper(int32 token)
+kit::CoreRef kit::find_looper(int32 token)
 {
 	Registry& r = registry();
 	std::lock_guard<std::mutex> guard(r.mutex);
 	auto it = r.loopers.find(token);
 	if (it == r.loopers.end())
-		return KitCoreRef();
+		return kit::CoreRef();
 	return it->second;
 }
 
-status_t kit_resolve_target(int32 looperToken, int32 handlerToken, KitCoreRef* core,
+status_t kit::resolve_target(int32 looperToken, int32 handlerToken, kit::CoreRef* core,
 	BHandler** handler)
 {
 	Registry& r = registry();

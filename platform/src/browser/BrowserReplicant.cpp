@@ -14,9 +14,9 @@
 #include <Message.h>
 
 #include "interface/ArchiveClass.h"
-#include "PageBar.h"
-#include "PageFile.h"
-#include "PageView.h"
+#include "browser/PageBar.h"
+#include "browser/PageFile.h"
+#include "browser/PageView.h"
 
 namespace {
 

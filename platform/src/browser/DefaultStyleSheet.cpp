@@ -1,4 +1,4 @@
-#include "DefaultStyleSheet.h"
+#include "browser/DefaultStyleSheet.h"
 
 namespace kit {
 

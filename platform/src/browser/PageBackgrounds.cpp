@@ -1,4 +1,4 @@
-#include "PageBackgrounds.h"
+#include "browser/PageBackgrounds.h"
 
 #include <ctype.h>
 #include <stdio.h>
@@ -10,7 +10,7 @@
 
 #include <vector>
 
-#include "PageStyleText.h"
+#include "browser/PageStyleText.h"
 
 namespace kit {
 

@@ -1,4 +1,4 @@
-#include "PageBar.h"
+#include "browser/PageBar.h"
 
 #include <Font.h>
 #include <View.h>

@@ -13,7 +13,7 @@
 
 #include <Rect.h>
 
-#include "PageLink.h"
+#include "browser/PageLink.h"
 
 class BView;
 

@@ -1,4 +1,4 @@
-#include "PageBudget.h"
+#include "browser/PageBudget.h"
 
 #include <string.h>
 #include <strings.h>

@@ -1,4 +1,4 @@
-#include "PageCell.h"
+#include "browser/PageCell.h"
 
 #include <atomic>
 

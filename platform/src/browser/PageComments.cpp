@@ -1,4 +1,4 @@
-#include "PageComments.h"
+#include "browser/PageComments.h"
 
 #include <string.h>
 

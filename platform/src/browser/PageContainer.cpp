@@ -1,10 +1,10 @@
-#include "PageContainer.h"
+#include "browser/PageContainer.h"
 
 #include <strings.h>
 
 #include <View.h>
 
-#include "PageElements.h"
+#include "browser/PageElements.h"
 
 namespace kit {
 

@@ -20,7 +20,7 @@
 #include <Font.h>
 #include <Point.h>
 
-#include "PageImage.h"
+#include "browser/PageImage.h"
 
 class BView;
 

@@ -1,6 +1,6 @@
 // The container's drawing: backgrounds' colours, borders, list markers and
 // the clip stack, all as filled spans of the view's frame buffer.
-#include "PageContainer.h"
+#include "browser/PageContainer.h"
 
 #include <math.h>
 
@@ -8,7 +8,7 @@
 
 #include <View.h>
 
-#include "PageContainerPrivate.h"
+#include "browser/PageContainerPrivate.h"
 
 namespace kit {
 

@@ -1,6 +1,6 @@
 // The container's pictures: the page's own data: images decoded within the
 // page's pixel budget, drawn or tiled, and placeholders for every other one.
-#include "PageContainer.h"
+#include "browser/PageContainer.h"
 
 #include <string.h>
 #include <strings.h>
@@ -9,7 +9,7 @@
 
 #include <View.h>
 
-#include "PageContainerPrivate.h"
+#include "browser/PageContainerPrivate.h"
 #include "interface/ViewPixels.h"
 
 namespace kit {

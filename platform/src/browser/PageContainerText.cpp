@@ -1,6 +1,6 @@
 // The container's text: the kit's fonts for the page's families, measuring
 // and drawing runs, and text-transform.
-#include "PageContainer.h"
+#include "browser/PageContainer.h"
 
 #include <string.h>
 #include <strings.h>
@@ -9,7 +9,7 @@
 
 #include <View.h>
 
-#include "PageContainerPrivate.h"
+#include "browser/PageContainerPrivate.h"
 
 namespace kit {
 

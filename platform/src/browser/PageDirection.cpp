@@ -1,4 +1,4 @@
-#include "PageDirection.h"
+#include "browser/PageDirection.h"
 
 #include <fribidi.h>
 #include <string.h>

@@ -1,4 +1,4 @@
-#include "PageElements.h"
+#include "browser/PageElements.h"
 
 #include <litehtml.h>
 
@@ -18,9 +18,9 @@
 #include <litehtml/el_td.h>
 #include <litehtml/el_tr.h>
 
-#include "PageCell.h"
-#include "PageContainer.h"
-#include "PageHints.h"
+#include "browser/PageCell.h"
+#include "browser/PageContainer.h"
+#include "browser/PageHints.h"
 
 namespace kit {
 

@@ -1,4 +1,4 @@
-#include "PageFile.h"
+#include "browser/PageFile.h"
 
 #include <errno.h>
 #include <string.h>
@@ -8,8 +8,8 @@
 
 #include <Errors.h>
 
-#include "PageComments.h"
-#include "PageText.h"
+#include "browser/PageComments.h"
+#include "browser/PageText.h"
 
 namespace kit {
 

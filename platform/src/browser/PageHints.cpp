@@ -1,4 +1,4 @@
-#include "PageHints.h"
+#include "browser/PageHints.h"
 
 #include <ctype.h>
 #include <stdio.h>

@@ -1,4 +1,4 @@
-#include "PageImage.h"
+#include "browser/PageImage.h"
 
 #include <gif_lib.h>
 #include <jpeglib.h>

@@ -1,4 +1,4 @@
-#include "PageLink.h"
+#include "browser/PageLink.h"
 
 #include <libpsl.h>
 #include <stdint.h>

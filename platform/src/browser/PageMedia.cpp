@@ -1,6 +1,6 @@
-#include "PageMedia.h"
+#include "browser/PageMedia.h"
 
-#include "PageStyleText.h"
+#include "browser/PageStyleText.h"
 
 #include <ctype.h>
 #include <math.h>

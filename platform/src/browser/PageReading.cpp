@@ -1,13 +1,13 @@
 // The page view's side of the reader's bar: the link under the pointer and
 // the pictures the page asked for and did not get.
-#include "PageView.h"
+#include "browser/PageView.h"
 
 #include <litehtml.h>
 
-#include "PageBar.h"
-#include "PageContainer.h"
-#include "PageLink.h"
-#include "PageWords.h"
+#include "browser/PageBar.h"
+#include "browser/PageContainer.h"
+#include "browser/PageLink.h"
+#include "browser/PageWords.h"
 
 namespace kit {
 

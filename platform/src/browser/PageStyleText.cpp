@@ -1,4 +1,4 @@
-#include "PageStyleText.h"
+#include "browser/PageStyleText.h"
 
 #include <ctype.h>
 #include <string.h>

@@ -1,4 +1,4 @@
-#include "PageStyles.h"
+#include "browser/PageStyles.h"
 
 #include <math.h>
 #include <stdio.h>

@@ -1,4 +1,4 @@
-#include "PageText.h"
+#include "browser/PageText.h"
 
 #include <errno.h>
 #include <stdint.h>

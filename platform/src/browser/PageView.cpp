@@ -1,4 +1,4 @@
-#include "PageView.h"
+#include "browser/PageView.h"
 
 #include <litehtml.h>
 
@@ -12,17 +12,17 @@
 #include <Window.h>
 #include <kit/BrowserReplicant.h>
 
-#include "DefaultStyleSheet.h"
-#include "PageBackgrounds.h"
-#include "PageCell.h"
-#include "PageComments.h"
-#include "PageContainer.h"
-#include "PageDirection.h"
-#include "PageElements.h"
-#include "PageMedia.h"
-#include "PageStyles.h"
-#include "PageText.h"
-#include "PageWords.h"
+#include "browser/DefaultStyleSheet.h"
+#include "browser/PageBackgrounds.h"
+#include "browser/PageCell.h"
+#include "browser/PageComments.h"
+#include "browser/PageContainer.h"
+#include "browser/PageDirection.h"
+#include "browser/PageElements.h"
+#include "browser/PageMedia.h"
+#include "browser/PageStyles.h"
+#include "browser/PageText.h"
+#include "browser/PageWords.h"
 
 namespace kit {
 

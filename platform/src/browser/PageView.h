@@ -16,7 +16,7 @@
 
 #include <View.h>
 
-#include "PageBudget.h"
+#include "browser/PageBudget.h"
 
 namespace litehtml {
 class document;

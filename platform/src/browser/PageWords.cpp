@@ -1,4 +1,4 @@
-#include "PageWords.h"
+#include "browser/PageWords.h"
 
 #include <litehtml/el_text.h>
 

@@ -49,7 +49,7 @@ namespace {
 	// of objects its other threads still use.
 	int connection_lost(::Display*)
 	{
-		kit_private_files_remove_all();
+		kit::private_files_remove_all();
 		fprintf(stderr, "kit: the connection to the display is lost; the program ends\n");
 		fflush(stdout);
 		_exit(1);

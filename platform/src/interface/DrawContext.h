@@ -5,7 +5,7 @@
 #ifndef KIT_INTERFACE_DRAW_CONTEXT_H
 #define KIT_INTERFACE_DRAW_CONTEXT_H
 
-#include "InterfacePrivate.h"
+#include "interface/InterfacePrivate.h"
 
 namespace kit {
 

@@ -3,8 +3,8 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "FontCache.h"
-#include "TextLayout.h"
+#include "interface/FontCache.h"
+#include "interface/TextLayout.h"
 
 using kit::FontCache;
 using kit::FontFace;

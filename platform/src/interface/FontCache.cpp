@@ -1,4 +1,4 @@
-#include "FontCache.h"
+#include "interface/FontCache.h"
 
 #include <fontconfig/fontconfig.h>
 #include <string.h>

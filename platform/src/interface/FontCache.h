@@ -15,7 +15,7 @@
 
 #include <fontconfig/fontconfig.h>
 
-#include "FontFace.h"
+#include "interface/FontFace.h"
 
 namespace kit {
 

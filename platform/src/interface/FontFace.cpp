@@ -1,4 +1,4 @@
-#include "FontFace.h"
+#include "interface/FontFace.h"
 
 #include <math.h>
 #include <string.h>

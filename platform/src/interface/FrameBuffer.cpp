@@ -1,4 +1,4 @@
-#include "FrameBuffer.h"
+#include "interface/FrameBuffer.h"
 
 #include <ByteOrder.h>
 

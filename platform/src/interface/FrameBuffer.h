@@ -8,7 +8,7 @@
 
 #include <GraphicsDefs.h>
 
-#include "Region.h"
+#include "interface/Region.h"
 
 namespace kit {
 

@@ -89,14 +89,16 @@ public:
 	kit::IntRect ToWindowPixels(const BRect& rect) const;
 };
 
-struct KitWaiter {
+namespace kit {
+
+struct Waiter {
 	std::mutex lock;
 	std::condition_variable done;
 	bool finished = false;
 	status_t status = B_OK;
 };
 
-struct KitFrameNotice {
+struct FrameNotice {
 	enum Kind { kViewMoved, kViewResized, kWindowMoved, kWindowResized };
 	Kind kind;
 	BView* view;
@@ -104,6 +106,8 @@ struct KitFrameNotice {
 	float a;
 	float b;
 };
+
+} // namespace kit
 
 class BWindowData {
 public:
@@ -125,7 +129,7 @@ public:
 	kit::FrameBuffer buffer;
 	kit::Region invalid; // window pixels waiting for the update pass
 
-	std::vector<KitFrameNotice> notices;
+	std::vector<kit::FrameNotice> notices;
 	bool noticePosted = false;
 
 	std::map<const BView*, uint64> attached; // every view in the window, root included
@@ -153,7 +157,7 @@ public:
 	std::atomic<bool> pulsePending{false};
 
 	std::mutex waiterLock;
-	std::map<int64, std::shared_ptr<KitWaiter>> waiters;
+	std::map<int64, std::shared_ptr<kit::Waiter>> waiters;
 	int64 nextWaiter = 1;
 
 	bool InWindowThread() const;
@@ -167,7 +171,7 @@ public:
 	bool DispatchInput(BMessage* message);
 	// The deepest visible view at the window pixel, or NULL.
 	BView* ViewAt(int32 x, int32 y) const;
-	void Notify(const KitFrameNotice& notice);
+	void Notify(const kit::FrameNotice& notice);
 	// Has the window's thread run its update pass soon.
 	void PostNotice();
 	void DeliverNotices();
@@ -178,10 +182,10 @@ public:
 	void StopPulses();
 
 	// Waiters: one posts a message carrying the id and blocks on it.
-	std::shared_ptr<KitWaiter> NewWaiter(int64* id);
+	std::shared_ptr<kit::Waiter> NewWaiter(int64* id);
 	void Wake(int64 id, status_t status);
 	void WakeAll(status_t status);
-	static status_t Wait(const std::shared_ptr<KitWaiter>& waiter);
+	static status_t Wait(const std::shared_ptr<kit::Waiter>& waiter);
 };
 
 namespace kit {

@@ -3,8 +3,8 @@
 #include <Message.h>
 #include <Window.h>
 
-#include "FontCache.h"
-#include "InterfacePrivate.h"
+#include "interface/FontCache.h"
+#include "interface/InterfacePrivate.h"
 #include "app/MessagePrivate.h"
 #include "interface/ScreenWindow.h"
 
@@ -124,7 +124,7 @@ status_t kit_view_drop_message(BView* view, const BMessage* message, BPoint wher
 		// Drop points are on the screen, as the platform gives them.
 		screen = BViewData::Of(view)->WindowOrigin() + where + window->Frame().LeftTop();
 	}
-	status_t status = kit_message_set_dropped(&dropped, screen, BPoint(0, 0));
+	status_t status = kit::message_set_dropped(&dropped, screen, BPoint(0, 0));
 	if (status != B_OK)
 		return status;
 	return window->PostMessage(&dropped, view);

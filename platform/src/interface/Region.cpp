@@ -1,4 +1,4 @@
-#include "Region.h"
+#include "interface/Region.h"
 
 #include <math.h>
 

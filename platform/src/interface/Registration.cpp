@@ -6,7 +6,7 @@
 #include <View.h>
 #include <kit/BrowserReplicant.h>
 
-#include "InterfacePrivate.h"
+#include "interface/InterfacePrivate.h"
 
 namespace kit {
 

@@ -21,7 +21,7 @@
 #include <View.h>
 #include <Window.h>
 
-#include "InterfacePrivate.h"
+#include "interface/InterfacePrivate.h"
 #include "app/MessagePrivate.h"
 
 #define KIT_SHELF_ARCHIVE 0x53484c46 // 'SHLF'

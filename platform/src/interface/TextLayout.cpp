@@ -1,4 +1,4 @@
-#include "TextLayout.h"
+#include "interface/TextLayout.h"
 
 #include <fribidi.h>
 #include <hb.h>
@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "FontCache.h"
+#include "interface/FontCache.h"
 
 namespace kit {
 

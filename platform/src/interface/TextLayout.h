@@ -10,7 +10,7 @@
 
 #include <vector>
 
-#include "FontFace.h"
+#include "interface/FontFace.h"
 
 namespace kit {
 

@@ -8,7 +8,7 @@
 #include <Message.h>
 #include <Window.h>
 
-#include "InterfacePrivate.h"
+#include "interface/InterfacePrivate.h"
 
 using kit::IntRect;
 using kit::Region;
@@ -113,7 +113,7 @@ void detach_tree(BView* view, BWindow* window)
 	windowData->attached.erase(view);
 	if (windowData->focus == view)
 		windowData->focus = NULL;
-	for (KitFrameNotice& notice : windowData->notices) {
+	for (kit::FrameNotice& notice : windowData->notices) {
 		if (notice.view == view)
 			notice.view = NULL;
 	}
@@ -587,7 +587,8 @@ void BView::MoveTo(float x, float y)
 		windowData->InvalidatePixels(parent->ToWindowPixels(data->frame) & parentVisible);
 	}
 	if ((data->flags & B_FRAME_EVENTS) != 0) {
-		windowData->Notify(KitFrameNotice{KitFrameNotice::kViewMoved, this, data->serial, x, y});
+		windowData->Notify(
+			kit::FrameNotice{kit::FrameNotice::kViewMoved, this, data->serial, x, y});
 	}
 }
 
@@ -634,7 +635,7 @@ void BView::ResizeTo(float width, float height)
 	// Notices go out in order: the view before the children it resizes.
 	if (windowData != NULL && (data->flags & B_FRAME_EVENTS) != 0) {
 		windowData->Notify(
-			KitFrameNotice{KitFrameNotice::kViewResized, this, data->serial, width, height});
+			kit::FrameNotice{kit::FrameNotice::kViewResized, this, data->serial, width, height});
 	}
 
 	float dw = width - oldWidth;

@@ -6,7 +6,7 @@
 
 #include <Window.h>
 
-#include "DrawContext.h"
+#include "interface/DrawContext.h"
 
 using kit::IntRect;
 using kit::Region;

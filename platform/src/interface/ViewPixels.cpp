@@ -1,6 +1,6 @@
-#include "ViewPixels.h"
+#include "interface/ViewPixels.h"
 
-#include "InterfacePrivate.h"
+#include "interface/InterfacePrivate.h"
 
 namespace kit {
 

@@ -8,9 +8,9 @@
 
 #include <Window.h>
 
-#include "DrawContext.h"
-#include "FontFace.h"
-#include "TextLayout.h"
+#include "interface/DrawContext.h"
+#include "interface/FontFace.h"
+#include "interface/TextLayout.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <OS.h>
 #include <View.h>
 
-#include "InterfacePrivate.h"
+#include "interface/InterfacePrivate.h"
 #include "app/ApplicationPrivate.h"
 #include "interface/ScreenWindow.h"
 
@@ -70,7 +70,7 @@ void BWindowData::DrewOutsideUpdate(const Region& clip)
 	PostNotice();
 }
 
-void BWindowData::Notify(const KitFrameNotice& notice)
+void BWindowData::Notify(const kit::FrameNotice& notice)
 {
 	notices.push_back(notice);
 	PostNotice();
@@ -109,22 +109,22 @@ void BWindowData::DeliverNotices()
 	// round. The bound keeps two views that resize each other from hanging
 	// the window.
 	for (int round = 0; round < 64 && !notices.empty() && !viewsDeleted && !quitting; round++) {
-		std::vector<KitFrameNotice> pending;
+		std::vector<kit::FrameNotice> pending;
 		pending.swap(notices);
-		for (const KitFrameNotice& notice : pending) {
+		for (const kit::FrameNotice& notice : pending) {
 			switch (notice.kind) {
-			case KitFrameNotice::kViewMoved:
+			case kit::FrameNotice::kViewMoved:
 				if (notice.view != NULL && IsAlive(notice.view, notice.serial))
 					notice.view->FrameMoved(BPoint(notice.a, notice.b));
 				break;
-			case KitFrameNotice::kViewResized:
+			case kit::FrameNotice::kViewResized:
 				if (notice.view != NULL && IsAlive(notice.view, notice.serial))
 					notice.view->FrameResized(notice.a, notice.b);
 				break;
-			case KitFrameNotice::kWindowMoved:
+			case kit::FrameNotice::kWindowMoved:
 				window->FrameMoved(BPoint(notice.a, notice.b));
 				break;
-			case KitFrameNotice::kWindowResized:
+			case kit::FrameNotice::kWindowResized:
 				window->FrameResized(notice.a, notice.b);
 				break;
 			}
@@ -264,10 +264,10 @@ void BWindowData::StopPulses()
 		pulseThread.join();
 }
 
-std::shared_ptr<KitWaiter> BWindowData::NewWaiter(int64* id)
+std::shared_ptr<kit::Waiter> BWindowData::NewWaiter(int64* id)
 {
 	std::lock_guard<std::mutex> guard(waiterLock);
-	auto waiter = std::make_shared<KitWaiter>();
+	auto waiter = std::make_shared<kit::Waiter>();
 	*id = nextWaiter++;
 	waiters[*id] = waiter;
 	return waiter;
@@ -275,7 +275,7 @@ std::shared_ptr<KitWaiter> BWindowData::NewWaiter(int64* id)
 
 void BWindowData::Wake(int64 id, status_t status)
 {
-	std::shared_ptr<KitWaiter> waiter;
+	std::shared_ptr<kit::Waiter> waiter;
 	{
 		std::lock_guard<std::mutex> guard(waiterLock);
 		auto found = waiters.find(id);
@@ -292,7 +292,7 @@ void BWindowData::Wake(int64 id, status_t status)
 
 void BWindowData::WakeAll(status_t status)
 {
-	std::map<int64, std::shared_ptr<KitWaiter>> all;
+	std::map<int64, std::shared_ptr<kit::Waiter>> all;
 	{
 		std::lock_guard<std::mutex> guard(waiterLock);
 		all.swap(waiters);
@@ -305,7 +305,7 @@ void BWindowData::WakeAll(status_t status)
 	}
 }
 
-status_t BWindowData::Wait(const std::shared_ptr<KitWaiter>& waiter)
+status_t BWindowData::Wait(const std::shared_ptr<kit::Waiter>& waiter)
 {
 	std::unique_lock<std::mutex> guard(waiter->lock);
 	waiter->done.wait(guard, [&]() { return waiter->finished; });
@@ -334,7 +334,7 @@ status_t window_post_and_wait(BWindow* window, BMessage* message)
 	// the message is deleted by its own thread, unless this one holds it.
 	int32 held = window->LockingThread() == find_thread(NULL) ? window->CountLocks() : 0;
 	int64 id;
-	std::shared_ptr<KitWaiter> waiter = data->NewWaiter(&id);
+	std::shared_ptr<kit::Waiter> waiter = data->NewWaiter(&id);
 	message->AddInt64(KIT_WAITER_FIELD, id);
 	status_t status = window->PostMessage(message);
 	if (status != B_OK) {
@@ -372,7 +372,7 @@ BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags,
 	data->attached[data->root] = rootData->serial;
 	AddHandler(data->root);
 	data->root->SetNextHandler(this);
-	kit_app_add_window(this, this);
+	kit::app_add_window(this, this);
 }
 
 BWindow::~BWindow()
@@ -384,7 +384,7 @@ BWindow::~BWindow()
 	data->screen = NULL;
 	data->DeleteViews();
 	data->WakeAll(B_CANCELED);
-	kit_app_remove_window(this);
+	kit::app_remove_window(this);
 	delete data;
 	fWindowData = NULL;
 }
@@ -631,7 +631,7 @@ void BWindow::MoveTo(float x, float y)
 	data->frame.OffsetTo(x, y);
 	if (data->screen != NULL && !data->changeFromScreen)
 		data->screen->MoveTo(kit::round_coordinate(x), kit::round_coordinate(y));
-	data->Notify(KitFrameNotice{KitFrameNotice::kWindowMoved, NULL, 0, x, y});
+	data->Notify(kit::FrameNotice{kit::FrameNotice::kWindowMoved, NULL, 0, x, y});
 }
 
 void BWindow::ResizeTo(float width, float height)
@@ -656,7 +656,7 @@ void BWindow::ResizeTo(float width, float height)
 	exposed.Exclude(before);
 	for (const IntRect& r : exposed.Rects())
 		data->InvalidatePixels(r);
-	data->Notify(KitFrameNotice{KitFrameNotice::kWindowResized, NULL, 0, width, height});
+	data->Notify(kit::FrameNotice{kit::FrameNotice::kWindowResized, NULL, 0, width, height});
 }
 
 void BWindow::ResizeBy(float dWidth, float dHeight)

@@ -10,7 +10,7 @@
 #include <Message.h>
 #include <View.h>
 
-#include "InterfacePrivate.h"
+#include "interface/InterfacePrivate.h"
 
 namespace {
 

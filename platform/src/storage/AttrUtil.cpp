@@ -9,7 +9,7 @@
 
 #include "storage/PathUtil.h"
 
-namespace kit_storage {
+namespace kit {
 
 static const char kValuePrefix[] = "user.";
 static const char kTypePrefix[] = "user.kit.type.";
@@ -271,4 +271,4 @@ status_t attr_copy_all(int from, int to)
 	return B_OK;
 }
 
-} // namespace kit_storage
+} // namespace kit

@@ -13,7 +13,7 @@
 #include <SupportDefs.h>
 #include <fs_attr.h>
 
-namespace kit_storage {
+namespace kit {
 
 // Longest attribute name the kit accepts: the companion's name must fit the
 // kernel's 255-byte limit too.
@@ -33,6 +33,6 @@ status_t attr_list(int fd, std::vector<std::string>* names);
 // namespaces that can be read); fails when a "user." one cannot be copied.
 status_t attr_copy_all(int from, int to);
 
-} // namespace kit_storage
+} // namespace kit
 
 #endif

@@ -13,7 +13,7 @@
 
 #include "storage/PathUtil.h"
 
-using namespace kit_storage;
+using namespace kit;
 
 BDirectory::BDirectory() : fDirStream(NULL)
 {

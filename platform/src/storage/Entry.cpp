@@ -14,7 +14,7 @@
 #include "storage/StatUtil.h"
 #include "storage/Trash.h"
 
-using namespace kit_storage;
+using namespace kit;
 
 // #pragma mark - entry_ref
 
@@ -221,7 +221,7 @@ static status_t ref_folder(const entry_ref* ref, std::string* folder)
 	return B_OK;
 }
 
-status_t kit_storage::ref_path(const entry_ref* ref, std::string* path)
+status_t kit::ref_path(const entry_ref* ref, std::string* path)
 {
 	std::string folder;
 	status_t status = ref_folder(ref, &folder);
@@ -362,7 +362,7 @@ status_t BEntry::GetParent(BDirectory* dir) const
 // RENAME_NOREPLACE keeps the check and the move one step. Where the file
 // system lacks it, a hard link does the same for anything but a folder;
 // only a folder there is checked before the move.
-status_t kit_storage::move_entry(const char* from, const char* to, bool clobber)
+status_t kit::move_entry(const char* from, const char* to, bool clobber)
 {
 	if (!clobber) {
 		if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)

@@ -12,7 +12,7 @@
 
 #include "storage/PathUtil.h"
 
-using namespace kit_storage;
+using namespace kit;
 
 BFile::BFile() : fMode(0)
 {
@@ -217,7 +217,7 @@ template <typename Step> static ssize_t write_fully(size_t size, Step step)
 		if (result < 0) {
 			if (errno == EINTR)
 				continue;
-			return done > 0 ? (ssize_t)done : kit_storage::errno_status();
+			return done > 0 ? (ssize_t)done : kit::errno_status();
 		}
 		if (result == 0)
 			break;

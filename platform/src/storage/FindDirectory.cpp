@@ -18,7 +18,7 @@
 #include "storage/PathUtil.h"
 #include "storage/Trash.h"
 
-using namespace kit_storage;
+using namespace kit;
 
 namespace {
 
@@ -263,7 +263,7 @@ status_t find_directory(directory_which which, dev_t volume, bool createIt, char
 	return B_OK;
 }
 
-status_t kit_storage::kit_settings_folder(const char* name, std::string* out)
+status_t kit::settings_folder(const char* name, std::string* out)
 {
 	std::string settings;
 	status_t status = folder_for(B_USER_SETTINGS_DIRECTORY, false, &settings);
@@ -278,7 +278,7 @@ status_t kit_storage::kit_settings_folder(const char* name, std::string* out)
 	return status;
 }
 
-status_t kit_storage::home_trash(std::string* trash)
+status_t kit::home_trash(std::string* trash)
 {
 	std::string raw;
 	status_t status = folder_for(B_TRASH_DIRECTORY, false, &raw);

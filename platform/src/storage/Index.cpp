@@ -20,7 +20,7 @@
 #include "storage/MountTable.h"
 #include "storage/PathUtil.h"
 
-using namespace kit_storage;
+using namespace kit;
 
 // The registry of a volume is a folder; each index is one small file in it,
 // named by the attribute (escaped), holding "0xTYPE 0xFLAGS\n". An index
@@ -52,7 +52,7 @@ status_t registry_of(dev_t device, std::string* folder)
 	else
 		snprintf(key, sizeof(key), "dev-%u-%u", major(device), minor(device));
 	std::string root;
-	status_t status = kit_settings_folder("indices", &root);
+	status_t status = settings_folder("indices", &root);
 	if (status != B_OK)
 		return status;
 	*folder = root + "/" + key;

@@ -20,7 +20,7 @@
 #include "storage/AttrUtil.h"
 #include "storage/PathUtil.h"
 
-using namespace kit_storage;
+using namespace kit;
 
 namespace {
 
@@ -50,7 +50,7 @@ std::string lower(const char* text)
 // database's own (the lock, files being written); no type has one.
 status_t database(std::string* folder)
 {
-	return kit_settings_folder("mime", folder);
+	return settings_folder("mime", folder);
 }
 
 status_t type_file(const char* type, std::string* folder, std::string* path)

@@ -12,7 +12,7 @@
 
 #include "storage/PathUtil.h"
 
-namespace kit_storage {
+namespace kit {
 
 static bool is_octal(char c)
 {
@@ -178,4 +178,4 @@ status_t boot_device(dev_t* device)
 	return device_of(home.Path(), device) ? (status_t)B_OK : (status_t)B_ENTRY_NOT_FOUND;
 }
 
-} // namespace kit_storage
+} // namespace kit

@@ -10,7 +10,7 @@
 
 #include <SupportDefs.h>
 
-namespace kit_storage {
+namespace kit {
 
 // One line of the table, the escapes (\040 and the like) decoded.
 struct MountEntry {
@@ -44,6 +44,6 @@ bool device_of(std::string path, dev_t* device);
 // The boot volume's device: the one of the user's home folder.
 status_t boot_device(dev_t* device);
 
-} // namespace kit_storage
+} // namespace kit
 
 #endif

@@ -19,7 +19,7 @@
 #include "storage/PathUtil.h"
 #include "storage/StatUtil.h"
 
-using namespace kit_storage;
+using namespace kit;
 
 BNode::BNode() : fFd(-1), fStatus(B_NO_INIT), fNodePath(NULL), fAttrCookie(0)
 {

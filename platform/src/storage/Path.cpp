@@ -7,7 +7,7 @@
 
 #include "storage/PathUtil.h"
 
-using namespace kit_storage;
+using namespace kit;
 
 BPath::BPath() : fName(NULL), fStatus(B_NO_INIT)
 {

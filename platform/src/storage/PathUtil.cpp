@@ -14,7 +14,7 @@
 
 #include <StorageDefs.h>
 
-namespace kit_storage {
+namespace kit {
 
 status_t errno_status()
 {
@@ -222,4 +222,4 @@ bool recall_folder(dev_t device, ino_t node, std::string* path)
 	return true;
 }
 
-} // namespace kit_storage
+} // namespace kit

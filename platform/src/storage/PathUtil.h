@@ -12,7 +12,7 @@
 
 struct entry_ref;
 
-namespace kit_storage {
+namespace kit {
 
 // The status for the current errno.
 status_t errno_status();
@@ -56,8 +56,8 @@ status_t move_entry(const char* from, const char* to, bool clobber);
 
 // The kit's own folder NAME under the user settings folder ("kit/NAME"),
 // made (mode 0700) when it is missing.
-status_t kit_settings_folder(const char* name, std::string* out);
+status_t settings_folder(const char* name, std::string* out);
 
-} // namespace kit_storage
+} // namespace kit
 
 #endif

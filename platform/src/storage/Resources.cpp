@@ -24,7 +24,7 @@
 #include "storage/PathUtil.h"
 #include "support/Records.h"
 
-using namespace kit_storage;
+using namespace kit;
 
 namespace {
 
@@ -190,7 +190,7 @@ status_t build_image(const std::vector<std::unique_ptr<Item>>& items, std::vecto
 		const Item& item = *items[i];
 		IndexEntry entry = {item.type, (uint32)item.id, dataOffset, item.size, (uint32)nameOffset,
 			(uint32)item.name.size()};
-		kit_write_record(entry, image + kHeaderSize + i * kEntrySize);
+		kit::write_record(entry, image + kHeaderSize + i * kEntrySize);
 		memcpy(image + namesStart + nameOffset, item.name.data(), item.name.size());
 		memcpy(image + dataOffset, item.data, item.size);
 		nameOffset += item.name.size();
@@ -200,9 +200,9 @@ status_t build_image(const std::vector<std::unique_ptr<Item>>& items, std::vecto
 	FileHeader header = {{}, kVersion, (uint16)kHeaderSize, (uint32)items.size(), total, namesStart,
 		0, 0};
 	memcpy(header.magic, kMagic, sizeof(kMagic));
-	kit_write_record(header, image);
+	kit::write_record(header, image);
 	header.checksum = image_checksum(image, total);
-	kit_write_record(header, image);
+	kit::write_record(header, image);
 	return B_OK;
 }
 
@@ -316,7 +316,7 @@ status_t verify_file(int fd, struct stat* outStat, FileHeader* outHeader)
 	status_t status = read_fully(fd, 0, bytes, sizeof(bytes));
 	if (status != B_OK)
 		return status;
-	*outHeader = kit_read_record<FileHeader>(bytes);
+	*outHeader = kit::read_record<FileHeader>(bytes);
 	status = check_header(*outHeader, (size_t)st.st_size);
 	if (status != B_OK)
 		return status;
@@ -343,7 +343,7 @@ status_t read_index(int fd, const FileHeader& header, std::vector<std::unique_pt
 		std::set<std::pair<type_code, int32>> seen;
 		char name[kMaxNameLength];
 		for (uint64 i = 0; i < header.count; i++) {
-			IndexEntry entry = kit_read_record<IndexEntry>(index.get() + i * kEntrySize);
+			IndexEntry entry = kit::read_record<IndexEntry>(index.get() + i * kEntrySize);
 			status = check_entry(entry, header);
 			if (status != B_OK)
 				return status;

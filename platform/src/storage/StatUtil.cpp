@@ -6,7 +6,7 @@
 
 #include "storage/PathUtil.h"
 
-namespace kit_storage {
+namespace kit {
 
 status_t apply_stat(int fd, const char* path, const struct stat& st, uint32 what)
 {
@@ -49,4 +49,4 @@ status_t apply_stat(int fd, const char* path, const struct stat& st, uint32 what
 	return B_OK;
 }
 
-} // namespace kit_storage
+} // namespace kit

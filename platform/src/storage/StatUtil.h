@@ -6,7 +6,7 @@
 
 #include <SupportDefs.h>
 
-namespace kit_storage {
+namespace kit {
 
 enum {
 	kStatOwner = 1,
@@ -19,6 +19,6 @@ enum {
 // fd >= 0 works on the descriptor; otherwise on path, links not followed.
 status_t apply_stat(int fd, const char* path, const struct stat& st, uint32 what);
 
-} // namespace kit_storage
+} // namespace kit
 
 #endif

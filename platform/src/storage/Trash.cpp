@@ -14,7 +14,7 @@
 #include "storage/MountTable.h"
 #include "storage/PathUtil.h"
 
-namespace kit_storage {
+namespace kit {
 
 static std::string user_id()
 {
@@ -230,4 +230,4 @@ status_t move_to_trash(const std::string& path, const std::string& trash, const 
 	return status;
 }
 
-} // namespace kit_storage
+} // namespace kit

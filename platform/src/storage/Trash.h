@@ -12,7 +12,7 @@
 
 #include <SupportDefs.h>
 
-namespace kit_storage {
+namespace kit {
 
 // The home trash's own folder ($XDG_DATA_HOME/Trash, or the variable
 // B_TRASH_DIRECTORY), links in its folders resolved where they exist.
@@ -35,6 +35,6 @@ bool is_trash_files_folder(const std::string& folder, std::string* trash, std::s
 status_t move_to_trash(const std::string& path, const std::string& trash, const std::string& top,
 	const std::string& name);
 
-} // namespace kit_storage
+} // namespace kit
 
 #endif

@@ -10,7 +10,7 @@
 #include "storage/MountTable.h"
 #include "storage/PathUtil.h"
 
-using namespace kit_storage;
+using namespace kit;
 
 BVolume::BVolume() : fDevice(-1), fStatus(B_NO_INIT), fRoot(NULL), fName(NULL)
 {

@@ -4,7 +4,7 @@
 
 #include "storage/MountTable.h"
 
-using namespace kit_storage;
+using namespace kit;
 
 typedef std::vector<MountedVolume> VolumeList;
 

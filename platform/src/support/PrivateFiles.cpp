@@ -124,7 +124,7 @@ Slot* find_held(const char* path)
 
 } // namespace
 
-KitSignalStack::KitSignalStack()
+kit::SignalStack::SignalStack()
 {
 	stack_t current;
 	if (sigaltstack(NULL, &current) != 0 || (current.ss_flags & SS_DISABLE) == 0)
@@ -145,7 +145,7 @@ KitSignalStack::KitSignalStack()
 	fSize = kSignalStackSize;
 }
 
-KitSignalStack::~KitSignalStack()
+kit::SignalStack::~SignalStack()
 {
 	if (fStack == NULL)
 		return;
@@ -156,7 +156,7 @@ KitSignalStack::~KitSignalStack()
 	munmap(fStack, fSize);
 }
 
-void kit_private_files_remove_all()
+void kit::private_files_remove_all()
 {
 	remove_held();
 }

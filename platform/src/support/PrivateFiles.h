@@ -5,24 +5,28 @@
 
 #include <stddef.h>
 
+namespace kit {
+
 // Removes every file this process holds; async-signal-safe.
-void kit_private_files_remove_all();
+void private_files_remove_all();
 
 // An alternate signal stack for the calling thread while the object lives
 // (where the thread has none yet), so that the private files' handler runs
 // even when the thread's own stack has overflowed: a page engine that
 // recurses past it still leaves no mail behind.
-class KitSignalStack {
+class SignalStack {
 public:
-	KitSignalStack();
-	~KitSignalStack();
+	SignalStack();
+	~SignalStack();
 
 private:
-	KitSignalStack(const KitSignalStack&) = delete;
-	KitSignalStack& operator=(const KitSignalStack&) = delete;
+	SignalStack(const SignalStack&) = delete;
+	SignalStack& operator=(const SignalStack&) = delete;
 
 	void* fStack = NULL;
 	size_t fSize = 0;
 };
+
+} // namespace kit
 
 #endif

@@ -16,7 +16,9 @@ inline void convert(uint32* word)
 	*word = B_HOST_TO_LENDIAN_INT32(*word);
 }
 
-template <typename Record> Record kit_read_record(const void* at)
+namespace kit {
+
+template <typename Record> Record read_record(const void* at)
 {
 	Record record;
 	memcpy(&record, at, sizeof(record));
@@ -24,10 +26,12 @@ template <typename Record> Record kit_read_record(const void* at)
 	return record;
 }
 
-template <typename Record> void kit_write_record(Record record, void* at)
+template <typename Record> void write_record(Record record, void* at)
 {
 	convert(&record);
 	memcpy(at, &record, sizeof(record));
 }
+
+} // namespace kit
 
 #endif
