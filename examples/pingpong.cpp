@@ -18,7 +18,7 @@
 #include <OS.h>
 #include <Roster.h>
 
-#include "tools/support/tool_io.h"
+#include "cli/tool_io.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <Path.h>
 
 #include "host/options.h"
+#include "cli/tool_io.h"
 #include "host/printable.h"
-#include "tools/support/tool_io.h"
 #include "utils/file_names.h"
 
 namespace hostlang {

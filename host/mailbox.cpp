@@ -13,7 +13,7 @@
 
 #include "host/mail_file.h"
 #include "host/printable.h"
-#include "tools/support/tool_io.h"
+#include "cli/tool_io.h"
 
 namespace mailbox {
 

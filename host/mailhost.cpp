@@ -32,7 +32,7 @@
 #include "host/printable.h"
 #include "host/strips.h"
 #include "htmlview/OrvetAddOnView.h"
-#include "tools/support/tool_io.h"
+#include "cli/tool_io.h"
 #include "utils/file_names.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <stdint.h>
 #include <stdlib.h>
 
-#include "tools/support/tool_io.h"
+#include "cli/tool_io.h"
 
 namespace hostoptions {
 

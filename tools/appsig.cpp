@@ -12,7 +12,7 @@
 #include <Roster.h>
 #include <TypeConstants.h>
 
-#include "tools/support/tool_io.h"
+#include "cli/tool_io.h"
 
 namespace {
 

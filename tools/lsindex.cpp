@@ -15,7 +15,7 @@
 #include <VolumeRoster.h>
 #include <fs_index.h>
 
-#include "tools/support/tool_io.h"
+#include "cli/tool_io.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include <string>
 
-#include "tools/support/tool_io.h"
+#include "cli/tool_io.h"
 #include "utils/address.h"
 #include "utils/reformat.h"
 

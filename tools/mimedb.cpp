@@ -8,7 +8,7 @@
 #include <Message.h>
 #include <MimeType.h>
 
-#include "tools/support/tool_io.h"
+#include "cli/tool_io.h"
 
 namespace {
 

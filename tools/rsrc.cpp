@@ -17,7 +17,7 @@
 #include <Path.h>
 #include <Resources.h>
 
-#include "tools/support/tool_io.h"
+#include "cli/tool_io.h"
 
 namespace {
 

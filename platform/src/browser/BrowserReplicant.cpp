@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 
+#include <Archivable.h>
 #include <Message.h>
 
 #include "interface/ArchiveClass.h"
@@ -142,6 +143,22 @@ BArchivable* BrowserReplicant::Instantiate(BMessage* archive)
 		return NULL;
 	return new BrowserReplicant(archive);
 }
+
+namespace {
+
+// The class is known by name as soon as the browser's library is loaded:
+// the shelf instantiates it from an archive, and only those who load this
+// library (the image, the host) need it.
+struct Registrar {
+	Registrar()
+	{
+		register_instantiation_func(KIT_BROWSER_REPLICANT_CLASS, BrowserReplicant::Instantiate);
+	}
+};
+
+Registrar sRegistrar;
+
+} // namespace
 
 status_t BrowserReplicant::Archive(BMessage* into, bool /*deep*/) const
 {

@@ -1,10 +1,10 @@
-// The interface kit's archivable classes, registered when the kit loads.
+// The interface kit's archivable class, registered when the kit loads (the
+// browser stand-in registers its own).
 #include <string.h>
 
 #include <Archivable.h>
 #include <Message.h>
 #include <View.h>
-#include <kit/BrowserReplicant.h>
 
 #include "interface/InterfacePrivate.h"
 
@@ -28,11 +28,7 @@ status_t archive_add_class(BMessage* into, const char* className)
 namespace {
 
 struct Registrar {
-	Registrar()
-	{
-		register_instantiation_func("BView", BView::Instantiate);
-		register_instantiation_func(KIT_BROWSER_REPLICANT_CLASS, BrowserReplicant::Instantiate);
-	}
+	Registrar() { register_instantiation_func("BView", BView::Instantiate); }
 };
 
 Registrar sRegistrar;

@@ -1,7 +1,7 @@
 // Writing a program's output file: apart from the rest of the streams code,
 // since it is the one part that needs the kit, and a program that writes
 // only to standard output can then do without loading the kit.
-#include "tools/support/tool_io.h"
+#include "cli/tool_io.h"
 
 #include <errno.h>
 #include <stdio.h>

@@ -1,4 +1,4 @@
-#include "tools/support/tool_io.h"
+#include "cli/tool_io.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -14,7 +14,7 @@
 #include <Errors.h>
 #include <TypeConstants.h>
 
-#include "tools/version.h"
+#include "cli/version.h"
 
 namespace toolio {
 
