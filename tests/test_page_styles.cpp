@@ -193,6 +193,8 @@ TEST(PageStyles, FindsStyleTextAsTheTokenizerDoes)
 		{"<style>p{color:#f00f}</styles></style>p{color:#f00f}",
 			"<style>p{color:#ff0000}</styles></style>p{color:#f00f}"},
 		{"<style>p{color:#f00f}", "<style>p{color:#ff0000}"},
+		{"<style><[class$=a]{}/style>", "<style>< /style>"},
+		{"<p>a</p style=\"color:#f00f\">", "<p>a</p style=\"color:#f00f\">"},
 		{"<p style=\"color:#f00f", "<p style=\"color:#ff0000"},
 		{"a < b <", "a < b <"},
 	};

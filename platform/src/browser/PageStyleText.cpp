@@ -1,6 +1,5 @@
 #include "browser/PageStyleText.h"
 
-#include <ctype.h>
 #include <string.h>
 #include <strings.h>
 
@@ -8,97 +7,154 @@ namespace kit {
 
 namespace {
 
-	bool name_at(const std::string& text, size_t at, const char* name)
+	bool is_space(char c)
+	{
+		return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+	}
+
+	bool is_letter(char c)
+	{
+		return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+	}
+
+	bool name_is(const std::string& text, size_t at, size_t length, const char* name)
+	{
+		return strlen(name) == length && strncasecmp(text.c_str() + at, name, length) == 0;
+	}
+
+	// Where the raw text from "at" ends: at "</name" followed by a space,
+	// "/" or ">", or the page's end.
+	size_t raw_text_end(const std::string& page, size_t at, const char* name)
 	{
 		size_t length = strlen(name);
-		return at <= text.size() && text.size() - at >= length
-			&& strncasecmp(text.c_str() + at, name, length) == 0;
-	}
-
-	bool name_ends(const std::string& text, size_t at)
-	{
-		return at >= text.size() || !(isalnum((unsigned char)text[at]) || text[at] == '-');
-	}
-
-	// Where the end tag of a raw-text element starts, from "at", or the
-	// page's end.
-	size_t raw_text_end(const std::string& page, size_t at, const std::string& name)
-	{
 		for (size_t i = page.find("</", at); i != std::string::npos; i = page.find("</", i + 2)) {
-			if (name_at(page, i + 2, name.c_str()) && name_ends(page, i + 2 + name.size()))
+			size_t after = i + 2 + length;
+			if (after <= page.size() && strncasecmp(page.c_str() + i + 2, name, length) == 0
+				&& (after == page.size() || is_space(page[after]) || page[after] == '/'
+					|| page[after] == '>'))
 				return i;
 		}
 		return page.size();
 	}
 
+	// Past a comment that starts at "<!--" at i: where the tokenizer ends
+	// it ("-->", "--!>", "<!-->" and "<!--->" are whole), or the end.
+	size_t comment_end(const std::string& page, size_t i)
+	{
+		size_t start = i + 4;
+		if (page.compare(start, 1, ">") == 0)
+			return start + 1;
+		if (page.compare(start, 2, "->") == 0)
+			return start + 2;
+		for (size_t j = page.find("--", start); j != std::string::npos;
+			 j = page.find("--", j + 1)) {
+			if (page.compare(j + 2, 1, ">") == 0)
+				return j + 3;
+			if (page.compare(j + 2, 2, "!>") == 0)
+				return j + 4;
+		}
+		return page.size();
+	}
+
+	const char* const kRawText[] = {"script", "textarea", "title", "xmp", "iframe", "noembed",
+		"noframes", NULL};
+
 } // namespace
 
 std::vector<PageStyleText::Span> PageStyleText::Find(const std::string& page)
 {
+	// The tokenizer's states, as far as they tell where CSS is: the data
+	// state, tags and their attribute values (end tags have none that
+	// count), comments, bogus comments and raw-text elements.
 	std::vector<Span> spans;
 	size_t i = 0, n = page.size();
 	while ((i = page.find('<', i)) != std::string::npos) {
-		i++;
-		if (i >= n || !isalpha((unsigned char)page[i]))
+		size_t next = i + 1;
+		if (next >= n)
+			break;
+		if (page.compare(next, 3, "!--") == 0) {
+			i = comment_end(page, i);
 			continue;
-		size_t nameStart = i;
-		while (i < n && !isspace((unsigned char)page[i]) && page[i] != '>' && page[i] != '/')
-			i++;
-		std::string name = page.substr(nameStart, i - nameStart);
-		for (char& c : name)
-			c = tolower((unsigned char)c);
+		}
+		bool endTag = page[next] == '/';
+		if (page[next] == '!' || page[next] == '?'
+			|| (endTag && next + 1 < n && !is_letter(page[next + 1]))) {
+			// A bogus comment runs to the next ">".
+			size_t close = page.find('>', next);
+			i = close == std::string::npos ? n : close + 1;
+			continue;
+		}
+		size_t nameStart = endTag ? next + 1 : next;
+		if (nameStart >= n || !is_letter(page[nameStart])) {
+			i = next;
+			continue;
+		}
+		size_t j = nameStart;
+		while (j < n && !is_space(page[j]) && page[j] != '/' && page[j] != '>')
+			j++;
+		size_t nameLength = j - nameStart;
+		bool styleElement = !endTag && name_is(page, nameStart, nameLength, "style");
 		// The attributes, to the tag's end.
-		while (i < n && page[i] != '>') {
-			if (isspace((unsigned char)page[i]) || page[i] == '/') {
-				i++;
+		while (j < n && page[j] != '>') {
+			if (is_space(page[j]) || page[j] == '/') {
+				j++;
 				continue;
 			}
-			size_t attrStart = i;
-			while (i < n && !isspace((unsigned char)page[i]) && page[i] != '>' && page[i] != '='
-				&& !(page[i] == '/' && i > attrStart))
-				i++;
-			std::string attr = page.substr(attrStart, i - attrStart);
-			while (i < n && isspace((unsigned char)page[i]))
-				i++;
-			if (i >= n || page[i] != '=')
+			size_t attrStart = j;
+			// A first "=" belongs to the name.
+			j++;
+			while (
+				j < n && !is_space(page[j]) && page[j] != '/' && page[j] != '>' && page[j] != '=')
+				j++;
+			size_t attrLength = j - attrStart;
+			while (j < n && is_space(page[j]))
+				j++;
+			if (j >= n || page[j] != '=')
 				continue;
-			i++;
-			while (i < n && isspace((unsigned char)page[i]))
-				i++;
-			size_t valueStart = i, valueEnd;
-			bool quoted = i < n && (page[i] == '"' || page[i] == '\'');
+			j++;
+			while (j < n && is_space(page[j]))
+				j++;
+			if (j >= n || page[j] == '>')
+				continue;
+			size_t valueStart, valueEnd;
+			bool quoted = page[j] == '"' || page[j] == '\'';
 			if (quoted) {
-				size_t close = page.find(page[i], i + 1);
-				valueStart = i + 1;
+				size_t close = page.find(page[j], j + 1);
+				valueStart = j + 1;
 				valueEnd = close == std::string::npos ? n : close;
-				i = valueEnd < n ? valueEnd + 1 : n;
+				j = close == std::string::npos ? n : close + 1;
 			} else {
-				while (i < n && !isspace((unsigned char)page[i]) && page[i] != '>')
-					i++;
-				valueEnd = i;
+				valueStart = j;
+				while (j < n && !is_space(page[j]) && page[j] != '>')
+					j++;
+				valueEnd = j;
 			}
-			if (strcasecmp(attr.c_str(), "style") == 0)
+			if (endTag)
+				continue;
+			if (name_is(page, attrStart, attrLength, "style"))
 				spans.push_back({valueStart, valueEnd - valueStart, kStyleAttribute, quoted});
-			else if (name == "style" && strcasecmp(attr.c_str(), "media") == 0)
+			else if (styleElement && name_is(page, attrStart, attrLength, "media"))
 				spans.push_back({valueStart, valueEnd - valueStart, kMediaAttribute, quoted});
 		}
-		if (i >= n)
+		if (j >= n)
 			break;
-		i++;
-		static const char* const kRawText[] = {"script", "textarea", "title", "xmp", "iframe",
-			"noembed", "noframes", "plaintext"};
-		bool raw = false;
-		for (const char* r : kRawText)
-			raw = raw || name == r;
-		if (raw) {
-			i = raw_text_end(page, i, name);
+		i = j + 1;
+		if (endTag)
+			continue;
+		if (name_is(page, nameStart, nameLength, "plaintext"))
+			break;
+		if (styleElement) {
+			size_t end = raw_text_end(page, i, "style");
+			spans.push_back({i, end - i, kSheet, false});
+			i = end;
 			continue;
 		}
-		if (name != "style")
-			continue;
-		size_t end = raw_text_end(page, i, "style");
-		spans.push_back({i, end - i, kSheet, false});
-		i = end;
+		for (const char* const* raw = kRawText; *raw != NULL; raw++) {
+			if (name_is(page, nameStart, nameLength, *raw)) {
+				i = raw_text_end(page, i, *raw);
+				break;
+			}
+		}
 	}
 	return spans;
 }

@@ -1,9 +1,10 @@
 // Where a page's text holds CSS: the text of its style elements, the
 // values of its style attributes and of its style elements' media
-// attribute. The page's tags are read as far as that needs: quoted
-// attribute values, and raw-text elements (script, textarea, title, ...)
-// passed over whole, so markup in them is never taken for a tag. The
-// steps before the engine that mend a page's CSS start here.
+// attribute, found as the HTML tokenizer finds them: quoted attribute
+// values, comments and bogus comments, end tags and raw-text elements
+// (script, textarea, title, ...) passed over whole, so a "<style>" in them
+// is never taken for one. The steps before the engine that mend a page's
+// CSS start here.
 #ifndef KIT_BROWSER_PAGE_STYLE_TEXT_H
 #define KIT_BROWSER_PAGE_STYLE_TEXT_H
 

@@ -1,5 +1,7 @@
 #include "browser/PageStyles.h"
 
+#include "PageStyleText.h"
+
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -796,35 +798,12 @@ namespace {
 				*out += '{';
 				rewrite_declarations(css, j + 1, inner, out);
 				out->append(css, inner, close - inner);
-			}
+			} else if (!out->empty() && (*out)[out->size() - 1] == '<')
+				// So that what follows cannot make an end tag of it.
+				*out += ' ';
 			i = close;
 		}
 	}
-
-	// --- The page ---
-
-	bool name_is(const std::string& text, size_t at, size_t length, const char* name)
-	{
-		return strlen(name) == length && strncasecmp(text.c_str() + at, name, length) == 0;
-	}
-
-	// Where the raw text from at ends: at "</name" followed by a space, "/"
-	// or ">", or the page's end.
-	size_t raw_text_end(const std::string& page, size_t at, const char* name)
-	{
-		size_t length = strlen(name);
-		for (size_t i = page.find("</", at); i != std::string::npos; i = page.find("</", i + 2)) {
-			size_t after = i + 2 + length;
-			if (after <= page.size() && strncasecmp(page.c_str() + i + 2, name, length) == 0
-				&& (after == page.size() || is_space(page[after]) || page[after] == '/'
-					|| page[after] == '>'))
-				return i;
-		}
-		return page.size();
-	}
-
-	const char* const kRawText[] = {"script", "textarea", "title", "xmp", "iframe", "noembed",
-		"noframes", NULL};
 
 } // namespace
 
@@ -846,143 +825,18 @@ std::string PageStyles::Declarations(const std::string& css)
 
 std::string PageStyles::Page(const std::string& html)
 {
-	// The tokenizer's states, as far as they tell where style text is: the
-	// data state, tags and their attribute values, comments, bogus
-	// comments and raw-text elements.
 	std::string out;
 	out.reserve(html.size() + html.size() / 16);
-	size_t i = 0, n = html.size();
-	while (i < n) {
-		size_t lt = html.find('<', i);
-		if (lt == std::string::npos) {
-			out.append(html, i, std::string::npos);
-			break;
-		}
-		out.append(html, i, lt - i);
-		i = lt;
-		size_t next = lt + 1;
-		if (next >= n) {
-			out += '<';
-			break;
-		}
-		if (html.compare(next, 3, "!--") == 0) {
-			size_t start = next + 3;
-			size_t close = n;
-			if (html.compare(start, 1, ">") == 0)
-				close = start + 1;
-			else if (html.compare(start, 2, "->") == 0)
-				close = start + 2;
-			else {
-				for (size_t j = html.find("--", start); j != std::string::npos;
-					 j = html.find("--", j + 1)) {
-					if (html.compare(j + 2, 1, ">") == 0) {
-						close = j + 3;
-						break;
-					}
-					if (html.compare(j + 2, 2, "!>") == 0) {
-						close = j + 4;
-						break;
-					}
-				}
-			}
-			out.append(html, i, close - i);
-			i = close;
+	size_t at = 0;
+	for (const PageStyleText::Span& span : PageStyleText::Find(html)) {
+		if (span.kind == PageStyleText::kMediaAttribute)
 			continue;
-		}
-		bool endTag = html[next] == '/';
-		if (html[next] == '!' || html[next] == '?'
-			|| (endTag && next + 1 < n && html[next + 1] == '>')
-			|| (endTag && next + 1 < n && !is_letter(html[next + 1]))) {
-			// A bogus comment runs to the next ">".
-			size_t close = html.find('>', next);
-			close = close == std::string::npos ? n : close + 1;
-			out.append(html, i, close - i);
-			i = close;
-			continue;
-		}
-		size_t nameStart = endTag ? next + 1 : next;
-		if (nameStart >= n || !is_letter(html[nameStart])) {
-			out += '<';
-			i = next;
-			continue;
-		}
-		size_t j = nameStart;
-		while (j < n && !is_space(html[j]) && html[j] != '/' && html[j] != '>')
-			j++;
-		size_t nameLength = j - nameStart;
-		out.append(html, i, j - i);
-		// The attributes, to the tag's end.
-		while (j < n && html[j] != '>') {
-			if (is_space(html[j]) || html[j] == '/') {
-				out += html[j++];
-				continue;
-			}
-			size_t attrStart = j;
-			// A first "=" belongs to the name.
-			j++;
-			while (
-				j < n && !is_space(html[j]) && html[j] != '/' && html[j] != '>' && html[j] != '=')
-				j++;
-			bool style = !endTag && name_is(html, attrStart, j - attrStart, "style");
-			out.append(html, attrStart, j - attrStart);
-			while (j < n && is_space(html[j]))
-				out += html[j++];
-			if (j >= n || html[j] != '=')
-				continue;
-			out += html[j++];
-			while (j < n && is_space(html[j]))
-				out += html[j++];
-			if (j >= n || html[j] == '>')
-				continue;
-			size_t valueStart, valueEnd, past;
-			if (html[j] == '"' || html[j] == '\'') {
-				size_t close = html.find(html[j], j + 1);
-				valueStart = j + 1;
-				valueEnd = close == std::string::npos ? n : close;
-				past = close == std::string::npos ? n : close + 1;
-			} else {
-				valueStart = j;
-				valueEnd = j;
-				while (valueEnd < n && !is_space(html[valueEnd]) && html[valueEnd] != '>')
-					valueEnd++;
-				past = valueEnd;
-			}
-			out.append(html, j, valueStart - j);
-			if (style) {
-				std::string value = html.substr(valueStart, valueEnd - valueStart);
-				out += Declarations(value);
-			} else
-				out.append(html, valueStart, valueEnd - valueStart);
-			out.append(html, valueEnd, past - valueEnd);
-			j = past;
-		}
-		if (j >= n) {
-			i = n;
-			break;
-		}
-		out += '>';
-		i = j + 1;
-		if (endTag)
-			continue;
-		if (name_is(html, nameStart, nameLength, "plaintext")) {
-			out.append(html, i, std::string::npos);
-			break;
-		}
-		if (name_is(html, nameStart, nameLength, "style")) {
-			size_t end = raw_text_end(html, i, "style");
-			out += Sheet(html.substr(i, end - i));
-			i = end;
-			continue;
-		}
-		for (const char* const* raw = kRawText; *raw != NULL; raw++) {
-			if (name_is(html, nameStart, nameLength, *raw)) {
-				size_t end = raw_text_end(html, i, *raw);
-				out.append(html, i, end - i);
-				i = end;
-				break;
-			}
-		}
+		out.append(html, at, span.start - at);
+		std::string text = html.substr(span.start, span.length);
+		out += span.kind == PageStyleText::kSheet ? Sheet(text) : Declarations(text);
+		at = span.start + span.length;
 	}
+	out.append(html, at, std::string::npos);
 	return out;
 }
 
