@@ -1,8 +1,10 @@
 #include "interface/FontCache.h"
 
 #include <fontconfig/fontconfig.h>
+#include <stdlib.h>
 #include <string.h>
 #include <strings.h>
+#include <unistd.h>
 
 namespace kit {
 
@@ -109,6 +111,69 @@ namespace {
 
 	const size_t kMaxFallbacks = 16384;
 
+	// The family the system's rules choose for a default family when it is
+	// installed (fontconfig's 60-latin.conf prefers it first).
+	const char* default_face(const char* family)
+	{
+		static const struct {
+			const char* generic;
+			const char* family;
+		} kDefaults[] = {{"sans-serif", "DejaVu Sans"}, {"sans", "DejaVu Sans"},
+			{"serif", "DejaVu Serif"}, {"monospace", "DejaVu Sans Mono"},
+			{"mono", "DejaVu Sans Mono"}};
+		for (const auto& entry : kDefaults) {
+			if (strcasecmp(family, entry.generic) == 0)
+				return entry.family;
+		}
+		return family;
+	}
+
+	bool exists(const std::string& path)
+	{
+		return access(path.c_str(), F_OK) == 0;
+	}
+
+	// Rules of the user's or the administrator's own may choose other
+	// faces: fontconfig then answers every question itself.
+	bool rules_of_ones_own()
+	{
+		if (getenv("FONTCONFIG_FILE") != NULL || getenv("FONTCONFIG_PATH") != NULL
+			|| getenv("FONTCONFIG_SYSROOT") != NULL || exists("/etc/fonts/local.conf"))
+			return true;
+		const char* home = getenv("HOME");
+		const char* config = getenv("XDG_CONFIG_HOME");
+		std::string configHome = config != NULL && config[0] != '\0'
+			? std::string(config)
+			: std::string(home != NULL ? home : "") + "/.config";
+		return exists(configHome + "/fontconfig")
+			|| (home != NULL && exists(std::string(home) + "/.fonts.conf"));
+	}
+
+	// The font folders and caches of fontconfig's own configuration.
+	const char kInstalledFonts[] = "<?xml version=\"1.0\"?><fontconfig>"
+								   "<dir>/usr/share/fonts</dir><dir>/usr/local/share/fonts</dir>"
+								   "<dir prefix=\"xdg\">fonts</dir><dir>~/.fonts</dir>"
+								   "<cachedir>/var/cache/fontconfig</cachedir>"
+								   "<cachedir prefix=\"xdg\">fontconfig</cachedir>"
+								   "<cachedir>~/.fontconfig</cachedir></fontconfig>";
+
+	bool has_family(FcConfig* config, const char* family)
+	{
+		FcPattern* pattern = FcPatternCreate();
+		if (pattern == NULL)
+			return false;
+		FcPatternAddString(pattern, FC_FAMILY, (const FcChar8*)family);
+		FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, (char*)NULL);
+		FcFontSet* set = objects != NULL ? FcFontList(config, pattern, objects) : NULL;
+		bool found = set != NULL && set->nfont > 0;
+		if (set != NULL)
+			FcFontSetDestroy(set);
+		if (objects != NULL)
+			FcObjectSetDestroy(objects);
+		FcPatternDestroy(pattern);
+		return found;
+	}
+
 } // namespace
 
 FontCache& FontCache::Default()
@@ -202,13 +267,50 @@ FontFace* FontCache::FindAdded(const char* family, const char* style, uint16 fla
 	return byFlags || style == NULL ? first : NULL;
 }
 
+FcConfig* FontCache::Installed()
+{
+	if (fInstalledTried)
+		return fInstalled;
+	fInstalledTried = true;
+	if (rules_of_ones_own())
+		return NULL;
+	FcConfig* config = FcConfigCreate();
+	if (config == NULL)
+		return NULL;
+	if (!FcConfigParseAndLoadFromMemory(config, (const FcChar8*)kInstalledFonts, FcFalse)
+		|| !FcConfigBuildFonts(config)) {
+		FcConfigDestroy(config);
+		return NULL;
+	}
+	fInstalled = config;
+	return fInstalled;
+}
+
+// A family that is not installed is answered without fontconfig's rules,
+// and so is one that is (its faces differ in weight, slant and width only,
+// which the rules leave alone); the default families go to the faces the
+// rules would choose. What else is asked goes through the rules.
 FontFace* FontCache::Match(const char* family, const char* style, uint16 flags, bool byFlags,
 	bool strict)
 {
+	FcConfig* installed = fFontconfig ? NULL : Installed();
+	if (installed != NULL) {
+		const char* face = default_face(family);
+		if (has_family(installed, face))
+			return MatchIn(installed, face, family, style, flags, byFlags, strict);
+		if (strict && face == family)
+			return NULL;
+	}
 	if (!fFontconfig)
 		fFontconfig = FcInit();
 	if (!fFontconfig)
 		return NULL;
+	return MatchIn(NULL, family, family, style, flags, byFlags, strict);
+}
+
+FontFace* FontCache::MatchIn(FcConfig* config, const char* family, const char* asked,
+	const char* style, uint16 flags, bool byFlags, bool strict)
+{
 	FcPattern* pattern = FcPatternCreate();
 	if (pattern == NULL)
 		return NULL;
@@ -222,10 +324,10 @@ FontFace* FontCache::Match(const char* family, const char* style, uint16 flags, 
 	} else {
 		FcPatternAddString(pattern, FC_STYLE, (const FcChar8*)style);
 	}
-	FcConfigSubstitute(NULL, pattern, FcMatchPattern);
+	FcConfigSubstitute(config, pattern, FcMatchPattern);
 	FcDefaultSubstitute(pattern);
 	FcResult result;
-	FcPattern* match = FcFontMatch(NULL, pattern, &result);
+	FcPattern* match = FcFontMatch(config, pattern, &result);
 	FcPatternDestroy(pattern);
 	if (match == NULL)
 		return NULL;
@@ -235,7 +337,7 @@ FontFace* FontCache::Match(const char* family, const char* style, uint16 flags, 
 	int index = 0;
 	if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
 		FcPatternGetInteger(match, FC_INDEX, 0, &index);
-		bool familyFits = !strict || is_generic(family);
+		bool familyFits = !strict || is_generic(asked);
 		FcChar8* name;
 		for (int i = 0;
 			 !familyFits && FcPatternGetString(match, FC_FAMILY, i, &name) == FcResultMatch; i++)

@@ -51,12 +51,20 @@ private:
 		bool strict);
 	FontFace* FindAdded(const char* family, const char* style, uint16 flags, bool byFlags) const;
 	FontFace* Match(const char* family, const char* style, uint16 flags, bool byFlags, bool strict);
+	FontFace* MatchIn(FcConfig* config, const char* family, const char* asked, const char* style,
+		uint16 flags, bool byFlags, bool strict);
+	FcConfig* Installed();
 	FontFace* Open(const char* path, int index, bool embolden = false);
 	FcFontSet* Sorted(const char* kind, const char* lang, uint16 flags, bool emoji);
 
 	std::mutex fLock;
 	FT_Library fLibrary;
 	bool fFontconfig;
+	// The installed fonts from fontconfig's caches, without its rules: the
+	// answer for a family that is installed or not, and for the default
+	// families, before the rules are parsed (a few milliseconds of start).
+	FcConfig* fInstalled = NULL;
+	bool fInstalledTried = false;
 	std::map<std::pair<std::string, int>, std::unique_ptr<FontFace>> fFaces;
 	std::vector<FontFace*> fAdded;
 	std::map<std::string, FontFace*> fFound; // answers so far, misses too
