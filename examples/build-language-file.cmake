@@ -23,5 +23,15 @@ add_custom_command(OUTPUT ${LANGUAGE_FILE}
 	COMMENT "Building the language file OrvetLanguage.data"
 	VERBATIM)
 add_custom_target(language_file ALL DEPENDS ${LANGUAGE_FILE})
-# Where the installed kit's common settings folder finds it.
-install(FILES ${LANGUAGE_FILE} DESTINATION ${KIT_COMMON_SETTINGS_DIR}/Tarnwick)
+# Where the installed kit's common settings folder finds it: under the
+# prefix, but for a prefix /usr (or .../usr) in the etc beside it.
+install(CODE "
+	set(prefix \"\${CMAKE_INSTALL_PREFIX}\")
+	get_filename_component(leaf \"\${prefix}\" NAME)
+	if(leaf STREQUAL \"usr\")
+		get_filename_component(prefix \"\${prefix}\" DIRECTORY)
+		string(REGEX REPLACE \"/$\" \"\" prefix \"\${prefix}\")
+	endif()
+	file(INSTALL DESTINATION \"\${prefix}/${KIT_COMMON_SETTINGS_DIR}/Tarnwick\"
+		TYPE FILE FILES \"${LANGUAGE_FILE}\")
+")

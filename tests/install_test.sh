@@ -66,10 +66,10 @@ cmake -S "$source/examples/consumer" -B "$work/consumer" -DCMAKE_PREFIX_PATH="$P
 	&& cmake --build "$work/consumer" >/dev/null || fail "building against the CMake package"
 [ "$(run "$work/consumer/kitpath")" = "$home/.config" ] || fail "kitpath through CMake"
 
-for page in "$P"/share/man/man1/*.1; do
+for page in "$P"/share/man/man1/*.1.gz; do
 	MANPAGER=cat MANWIDTH=80 man -l "$page" 2>/dev/null | grep -q '^NAME' || fail "man -l $page"
 done
 for program in mailhost rsrc mailtext appsig mimedb lsindex; do
-	[ -f "$P/share/man/man1/$program.1" ] || fail "no manual page for $program"
+	[ -f "$P/share/man/man1/$program.1.gz" ] || fail "no manual page for $program"
 done
 echo "installed tree works"

@@ -128,6 +128,10 @@ bool installed_settings_folder(std::string* out)
 		|| folder.compare(folder.size() - libdir.size(), libdir.size(), libdir) != 0)
 		return false;
 	std::string prefix = folder.substr(0, folder.size() - libdir.size());
+	// As the GNU rule has it, /usr's settings are in /etc, not /usr/etc (so
+	// too a /usr installed under another root, by dpkg --root).
+	if (prefix.size() >= 4 && prefix.compare(prefix.size() - 4, 4, "/usr") == 0)
+		prefix = prefix.size() == 4 ? std::string() : parent_of(prefix);
 	*out = prefix + "/" KIT_COMMON_SETTINGS_DIR;
 	return true;
 }
