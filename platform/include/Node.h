@@ -59,6 +59,18 @@ public:
 
 protected:
 	status_t _SetTo(int fd, const char* path);
+	// SetTo from an entry_ref or a BEntry, of a node or a folder: to the path
+	// found, or unset with the reason it was not.
+	template <typename Self, typename Path>
+	static status_t _SetToFound(Self* self, status_t found, const Path& path)
+	{
+		if (found != B_OK) {
+			self->Unset();
+			self->fStatus = found;
+			return found;
+		}
+		return self->SetTo(path.Path());
+	}
 	virtual status_t _SetStat(const struct stat& st, uint32 what);
 	int fFd;
 	status_t fStatus;

@@ -1,4 +1,5 @@
 #include "browser/PageBudget.h"
+#include "browser/PageChars.h"
 
 #include <string.h>
 #include <strings.h>
@@ -59,16 +60,6 @@ namespace {
 	// An element costs as much as this many words: it is styled, and it is
 	// a box of its own.
 	const uint64 kTagUnits = 4;
-
-	bool is_space(char c)
-	{
-		return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-	}
-
-	bool is_letter(char c)
-	{
-		return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-	}
 
 	// The stack of open elements, as far as the parser's nesting can be told
 	// without building the tree: end tags close up to their element, and the

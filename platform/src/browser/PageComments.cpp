@@ -1,21 +1,11 @@
 #include "browser/PageComments.h"
+#include "browser/PageChars.h"
 
 #include <string.h>
 
 namespace kit {
 
 namespace {
-
-	// The tokenizer's whitespace; a CR is read as a LF before it.
-	bool is_space(char c)
-	{
-		return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-	}
-
-	bool is_letter(char c)
-	{
-		return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-	}
 
 	// A byte that may go on a character reference ("&amp;", "&#38;").
 	bool in_reference(char c)

@@ -1,4 +1,5 @@
 #include "browser/PageStyles.h"
+#include "browser/PageChars.h"
 
 #include "PageStyleText.h"
 
@@ -13,16 +14,6 @@
 namespace kit {
 
 namespace {
-
-	bool is_space(char c)
-	{
-		return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-	}
-
-	bool is_letter(char c)
-	{
-		return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-	}
 
 	bool is_digit(char c)
 	{

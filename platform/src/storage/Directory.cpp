@@ -116,25 +116,13 @@ status_t BDirectory::SetTo(const char* path)
 status_t BDirectory::SetTo(const entry_ref* ref)
 {
 	BPath path;
-	status_t status = path.SetTo(ref);
-	if (status != B_OK) {
-		Unset();
-		fStatus = status;
-		return status;
-	}
-	return SetTo(path.Path());
+	return _SetToFound(this, path.SetTo(ref), path);
 }
 
 status_t BDirectory::SetTo(const BEntry* entry)
 {
 	BPath path;
-	status_t status = entry != NULL ? entry->GetPath(&path) : B_BAD_VALUE;
-	if (status != B_OK) {
-		Unset();
-		fStatus = status;
-		return status;
-	}
-	return SetTo(path.Path());
+	return _SetToFound(this, entry != NULL ? entry->GetPath(&path) : B_BAD_VALUE, path);
 }
 
 status_t BDirectory::SetTo(const BDirectory* dir, const char* path)

@@ -139,11 +139,7 @@ BEntry& BEntry::operator=(const BEntry& other)
 	if (this == &other)
 		return *this;
 	Unset();
-	if (other.fPath != NULL) {
-		fPath = strdup(other.fPath);
-		fStatus = fPath != NULL ? B_OK : B_NO_MEMORY;
-	} else
-		fStatus = other.fStatus;
+	fStatus = kit::copy_path(other.fPath, other.fStatus, &fPath);
 	return *this;
 }
 

@@ -43,11 +43,7 @@ BPath& BPath::operator=(const BPath& other)
 	if (this == &other)
 		return *this;
 	Unset();
-	if (other.fName != NULL) {
-		fName = strdup(other.fName);
-		fStatus = fName != NULL ? B_OK : B_NO_MEMORY;
-	} else
-		fStatus = other.fStatus;
+	fStatus = kit::copy_path(other.fName, other.fStatus, &fName);
 	return *this;
 }
 

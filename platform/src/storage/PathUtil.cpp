@@ -222,4 +222,12 @@ bool recall_folder(dev_t device, ino_t node, std::string* path)
 	return true;
 }
 
+status_t copy_path(const char* path, status_t status, char** into)
+{
+	if (path == NULL)
+		return status;
+	*into = strdup(path);
+	return *into != NULL ? B_OK : B_NO_MEMORY;
+}
+
 } // namespace kit

@@ -54,6 +54,10 @@ std::string leaf_of(const std::string& absolute); // "" for "/"
 // rename(2), refusing to replace an existing entry unless clobber is set.
 status_t move_entry(const char* from, const char* to, bool clobber);
 
+// operator= of an entry and a path: a copy of the other's path into *into
+// (NULL when it has none), and the status the copy is left with.
+status_t copy_path(const char* path, status_t status, char** into);
+
 // The kit's own folder NAME under the user settings folder ("kit/NAME"),
 // made (mode 0700) when it is missing.
 status_t settings_folder(const char* name, std::string* out);
