@@ -7,6 +7,12 @@ install(FILES ${CMAKE_SOURCE_DIR}/packaging/mailhost.xml
 	DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/mailhost.svg
 	DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+# The same drawing at the sizes a menu, a file manager and a dock ask for
+# (rendered from the SVG, for desktops that draw no SVG icons).
+foreach(size 16 32 48 128)
+	install(FILES ${CMAKE_SOURCE_DIR}/packaging/icons/mailhost-${size}.png
+		DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME mailhost.png)
+endforeach()
 
 # What a Debian package's documents folder holds besides the documents
 # (the documents go there too, but in a build folder configured before).

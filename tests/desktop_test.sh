@@ -26,6 +26,10 @@ cmake --install "$build" --prefix "$P" >"$work/install.log"
 entry=$P/share/applications/mailhost.desktop
 desktop-file-validate "$entry" || fail "desktop-file-validate $entry"
 [ -f "$P/share/icons/hicolor/scalable/apps/mailhost.svg" ] || fail "no icon"
+for size in 16 32 48 128; do
+	[ "$(identify -format %wx%h "$P/share/icons/hicolor/${size}x$size/apps/mailhost.png" 2>/dev/null)" \
+		= "${size}x$size" ] || fail "no ${size}x$size icon"
+done
 update-mime-database "$P/share/mime" >/dev/null 2>&1 || fail "update-mime-database"
 update-desktop-database "$P/share/applications" || fail "update-desktop-database"
 
