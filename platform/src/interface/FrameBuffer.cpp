@@ -8,15 +8,18 @@
 
 #include <errno.h>
 #include <math.h>
-#include <png.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <new>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include <kit/WriteFile.h>
 
@@ -58,66 +61,171 @@ rgb_color FrameBuffer::Pixel(int32 x, int32 y) const
 
 namespace {
 
-	struct PngWriter {
-		png_structp png = NULL;
-		png_infop info = NULL;
-		std::vector<char> bytes;
+	void put_be32(unsigned char* at, uint32 value)
+	{
+		at[0] = (unsigned char)(value >> 24);
+		at[1] = (unsigned char)(value >> 16);
+		at[2] = (unsigned char)(value >> 8);
+		at[3] = (unsigned char)value;
+	}
 
-		~PngWriter() { png_destroy_write_struct(&png, info != NULL ? &info : NULL); }
+	// A chunk: its length, type, data and checksum.
+	void append_chunk(std::vector<unsigned char>& out, const char* type, const unsigned char* data,
+		size_t length)
+	{
+		size_t at = out.size();
+		out.resize(at + 12 + length);
+		put_be32(&out[at], (uint32)length);
+		memcpy(&out[at + 4], type, 4);
+		if (length > 0)
+			memcpy(&out[at + 8], data, length);
+		uLong crc = crc32_z(crc32_z(0, Z_NULL, 0), &out[at + 4], length + 4);
+		put_be32(&out[at + 8 + length], (uint32)crc);
+	}
+
+	// A band of rows, each behind its filter byte (none), as raw deflate:
+	// ended by a flush to a byte boundary, so that the bands' streams join
+	// into one, the last one closing it. What it takes is summed too.
+	struct Band {
+		const uint8* pixels = NULL;
+		size_t rowBytes = 0;
+		int32 rows = 0;
+		bool last = false;
+		std::vector<unsigned char> out;
+		uLong adler = 0;
+		bool done = false;
+
+		void Compress()
+		{
+			z_stream z = {};
+			// zlib's quickest level: flat areas and text still go to about
+			// 1 % of the pixels (bench_png).
+			if (deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+				return;
+			adler = adler32_z(0, Z_NULL, 0);
+			try {
+				out.resize(deflateBound(&z, (uLong)((rowBytes + 1) * rows)) + 16);
+				z.next_out = out.data();
+				z.avail_out = (uInt)out.size();
+				static const unsigned char kFilter = 0;
+				bool fine = true;
+				for (int32 y = 0; y < rows && fine; y++) {
+					const uint8* row = pixels + (size_t)y * rowBytes;
+					z.next_in = (Bytef*)&kFilter;
+					z.avail_in = 1;
+					fine = deflate(&z, Z_NO_FLUSH) == Z_OK;
+					z.next_in = (Bytef*)row;
+					z.avail_in = (uInt)rowBytes;
+					int flush = y + 1 < rows ? Z_NO_FLUSH : (last ? Z_FINISH : Z_SYNC_FLUSH);
+					int status = deflate(&z, flush);
+					fine = fine && z.avail_in == 0
+						&& (status == Z_OK || (flush == Z_FINISH && status == Z_STREAM_END));
+					adler = adler32_z(adler, &kFilter, 1);
+					adler = adler32_z(adler, row, rowBytes);
+				}
+				out.resize(out.size() - z.avail_out);
+				done = fine;
+			} catch (const std::bad_alloc&) {
+			}
+			deflateEnd(&z);
+		}
 	};
 
-	void append_png(png_structp png, png_bytep data, png_size_t length)
-	{
-		PngWriter* writer = static_cast<PngWriter*>(png_get_io_ptr(png));
-		try {
-			writer->bytes.insert(writer->bytes.end(), (const char*)data,
-				(const char*)data + length);
-		} catch (const std::bad_alloc&) {
-			png_error(png, "out of memory");
-		}
-	}
-
-	void flush_png(png_structp)
-	{
-	}
+	// Bands of at least this many rows each, on at most this many threads.
+	const int32 kBandRows = 64;
+	const unsigned kMaxBands = 8;
 
 } // namespace
 
 // The picture is made in memory and written whole by kit_write_file: a
 // regular file is replaced only once it is complete, a device or standard
-// output ("-") is written directly.
+// output ("-") is written directly. Its rows are compressed in bands on
+// several threads at once (what deflate costs is most of the picture's
+// time), the bands' streams joined into the one stream PNG has.
 status_t FrameBuffer::WritePNG(const char* path) const
 {
 	if (path == NULL || path[0] == '\0')
 		return B_BAD_VALUE;
 	if (fWidth <= 0 || fHeight <= 0)
 		return B_NO_INIT;
+	size_t rowBytes = (size_t)fWidth * 4;
+	unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+	unsigned count = (unsigned)std::max<int32>(1,
+		std::min<int32>((int32)std::min(cores, kMaxBands), fHeight / kBandRows));
+	std::vector<Band> bands;
+	std::vector<std::thread> threads;
+	try {
+		bands.resize(count);
+		threads.reserve(count);
+	} catch (const std::bad_alloc&) {
+		return B_NO_MEMORY;
+	}
+	int32 step = fHeight / (int32)count;
+	for (unsigned i = 0; i < count; i++) {
+		int32 first = (int32)i * step;
+		bands[i].pixels = fPixels.data() + (size_t)first * rowBytes;
+		bands[i].rowBytes = rowBytes;
+		bands[i].rows = i + 1 == count ? fHeight - first : step;
+		bands[i].last = i + 1 == count;
+	}
+	try {
+		for (unsigned i = 1; i < count; i++)
+			threads.emplace_back(&Band::Compress, &bands[i]);
+	} catch (const std::system_error&) {
+		// No thread to be had: the rest is compressed here.
+	}
+	bands[0].Compress();
+	for (std::thread& thread : threads)
+		thread.join();
+	for (unsigned i = 1 + (unsigned)threads.size(); i < count; i++)
+		bands[i].Compress();
 
-	PngWriter out;
-	out.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, NULL, NULL, NULL);
-	if (out.png == NULL)
+	std::vector<unsigned char> out;
+	try {
+		size_t packed = 0;
+		for (const Band& band : bands) {
+			if (!band.done)
+				return B_NO_MEMORY;
+			packed += band.out.size();
+		}
+		static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+		out.reserve(8 + 25 + 12 + 2 + packed + 4 + 12);
+		out.assign(kSignature, kSignature + 8);
+		unsigned char header[13];
+		put_be32(header, (uint32)fWidth);
+		put_be32(header + 4, (uint32)fHeight);
+		// 8 bits a sample, RGBA, deflate, filtered by row, not interlaced.
+		const unsigned char kHeaderTail[5] = {8, 6, 0, 0, 0};
+		memcpy(header + 8, kHeaderTail, 5);
+		append_chunk(out, "IHDR", header, sizeof(header));
+		// One IDAT: zlib's header (deflate, 32 KiB window, quickest), the
+		// bands, the sum of what they took.
+		size_t at = out.size();
+		out.resize(at + 8 + 2);
+		out[at + 8] = 0x78;
+		out[at + 9] = 0x01;
+		uLong adler = bands[0].adler;
+		for (unsigned i = 0; i < count; i++) {
+			out.insert(out.end(), bands[i].out.begin(), bands[i].out.end());
+			if (i > 0)
+				adler = adler32_combine(adler, bands[i].adler,
+					(z_off_t)((rowBytes + 1) * (size_t)bands[i].rows));
+		}
+		unsigned char sum[4];
+		put_be32(sum, (uint32)adler);
+		out.insert(out.end(), sum, sum + 4);
+		size_t length = out.size() - at - 8;
+		put_be32(&out[at], (uint32)length);
+		memcpy(&out[at + 4], "IDAT", 4);
+		uLong crc = crc32_z(crc32_z(0, Z_NULL, 0), &out[at + 4], length + 4);
+		unsigned char check[4];
+		put_be32(check, (uint32)crc);
+		out.insert(out.end(), check, check + 4);
+		append_chunk(out, "IEND", NULL, 0);
+	} catch (const std::bad_alloc&) {
 		return B_NO_MEMORY;
-	out.info = png_create_info_struct(out.png);
-	if (out.info == NULL)
-		return B_NO_MEMORY;
-	std::vector<png_bytep> rows(fHeight);
-	for (int32 y = 0; y < fHeight; y++)
-		rows[y] = (png_bytep)&fPixels[(size_t)y * fWidth * 4];
-	if (setjmp(png_jmpbuf(out.png)))
-		return B_NO_MEMORY;
-	png_set_write_fn(out.png, &out, append_png, flush_png);
-	// The fastest lossless settings measured on window pictures
-	// (bench_png): no filter and zlib's quickest level, which still squeeze
-	// flat areas and text to about 1 % of the pixels (the left-neighbour
-	// filter saves another eighth of the file for a tenth more time).
-	png_set_filter(out.png, 0, PNG_FILTER_NONE);
-	png_set_compression_level(out.png, 1);
-	png_set_IHDR(out.png, out.info, fWidth, fHeight, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-		PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-	png_write_info(out.png, out.info);
-	png_write_image(out.png, rows.data());
-	png_write_end(out.png, NULL);
-	return kit_write_file(path, out.bytes.data(), out.bytes.size());
+	}
+	return kit_write_file(path, out.data(), out.size());
 }
 
 // #pragma mark - Painter
