@@ -450,4 +450,87 @@ TEST_F(MailHostScreen, TheBarShowsTheLinkUnderThePointerAndWarnsOfAnotherSite)
 	EXPECT_EQ(host.Wait(), 0) << host.Output();
 }
 
+// Text selected with the mouse is the primary selection, Ctrl+C puts it on
+// the clipboard (xclip reads both); Ctrl+F finds text, Enter goes to the
+// match and scrolls to it, Escape closes the field, and q closes the
+// window again.
+TEST_F(MailHostScreen, SelectsCopiesAndFindsText)
+{
+	std::string page = testenv::Path("select.html");
+	std::string body = "<p><span style='background:#ff0000'>Alpha</span> beta "
+					   "<span style='background:#00ff00'>Gamma</span></p>";
+	for (int i = 1; i <= 100; i++)
+		body += "<p>Line " + std::to_string(i) + (i == 90 ? " needle" : "") + "</p>";
+	testenv::WriteFile(page, "<html><body>" + body + "</body></html>");
+	Host host({"--size", "640x480", page});
+	unsigned long id = fServer.FindWindow("select.html", 15000);
+	ASSERT_NE(id, 0u) << host.Output();
+	std::string window = std::to_string(id);
+	ASSERT_TRUE(WaitUntil([&]() { return fServer.IsMapped(id); }));
+	ASSERT_EQ(fServer.Xdotool({"windowfocus", "--sync", window}), 0);
+	// The box of a colour on the screen.
+	auto box = [&](uint32_t colour, int* left, int* top, int* right, int* bottom) {
+		Picture shot;
+		return WaitUntil([&]() {
+			if (!fServer.Capture(id, &shot))
+				return false;
+			*left = *top = 1 << 20;
+			*right = *bottom = -1;
+			for (int y = 0; y < shot.height; y++)
+				for (int x = 0; x < shot.width; x++)
+					if (shot.At(x, y) == colour) {
+						*left = std::min(*left, x);
+						*top = std::min(*top, y);
+						*right = std::max(*right, x);
+						*bottom = std::max(*bottom, y);
+					}
+			return *right >= 0;
+		});
+	};
+	int l1, t1, r1, b1, l2, t2, r2, b2;
+	ASSERT_TRUE(box(0xff0000, &l1, &t1, &r1, &b1));
+	ASSERT_TRUE(box(0x00ff00, &l2, &t2, &r2, &b2));
+	auto at = [](int v) { return std::to_string(v); };
+	ASSERT_EQ(fServer.Xdotool({"mousemove", "--window", window, at(l1), at((t1 + b1) / 2),
+				  "mousedown", "1", "mousemove", "--window", window, at(r1 + 10), at((t1 + b1) / 2),
+				  "mousemove", "--window", window, at(r2), at((t2 + b2) / 2), "mouseup", "1"}),
+		0);
+	auto paste = [&](const char* selection) {
+		std::string out = testenv::Path(std::string("xclip-") + selection);
+		pid_t pid = testenv::Spawn({"xclip", "-o", "-selection", selection}, out);
+		if (testenv::Finish(pid) != 0)
+			return std::string("(xclip failed)");
+		return testenv::ReadFile(out);
+	};
+	EXPECT_TRUE(WaitUntil([&]() { return paste("primary") == "Alpha beta Gamma"; }))
+		<< paste("primary");
+	ASSERT_EQ(fServer.Xdotool({"key", "ctrl+c"}), 0);
+	EXPECT_TRUE(WaitUntil([&]() { return paste("clipboard") == "Alpha beta Gamma"; }))
+		<< paste("clipboard");
+
+	// Find: the match is far down the page, scrolled to and marked in
+	// the current match's orange.
+	ASSERT_EQ(fServer.Xdotool({"key", "ctrl+f"}), 0);
+	ASSERT_EQ(fServer.Xdotool({"type", "needle"}), 0);
+	EXPECT_TRUE(WaitUntil([&]() {
+		Picture shot;
+		if (!fServer.Capture(id, &shot))
+			return false;
+		for (int y = 0; y < shot.height; y++)
+			for (int x = 0; x < shot.width; x++) {
+				uint32_t p = shot.At(x, y);
+				if ((p >> 16) > 0xf0 && ((p >> 8) & 0xff) > 0x60 && ((p >> 8) & 0xff) < 0xb0
+					&& (p & 0xff) < 0x80)
+					return true;
+			}
+		return false;
+	})) << "no match marked";
+	// q goes into the field; Escape closes it, and then q closes the window.
+	ASSERT_EQ(fServer.Xdotool({"key", "q"}), 0);
+	EXPECT_EQ(host.Wait(300), -1);
+	ASSERT_EQ(fServer.Xdotool({"key", "Escape"}), 0);
+	ASSERT_EQ(fServer.Xdotool({"key", "q"}), 0);
+	EXPECT_EQ(host.Wait(), 0) << host.Output();
+}
+
 } // namespace

@@ -6,6 +6,7 @@
 #include <string>
 
 #include <AppDefs.h>
+#include <InterfaceDefs.h>
 #include <Message.h>
 #include <Messenger.h>
 #include <Window.h>
@@ -95,6 +96,68 @@ protected:
 		return point;
 	}
 
+	// A mouse message at the point of the window, the button held or not.
+	void Mouse(uint32 what, BPoint where, bool held)
+	{
+		BMessage message(what);
+		message.AddPoint("where", where);
+		message.AddInt32("buttons", held ? B_PRIMARY_MOUSE_BUTTON : 0);
+		message.AddInt32("modifiers", 0);
+		if (what == B_MOUSE_DOWN)
+			message.AddInt32("clicks", 1);
+		EXPECT_EQ(fWindow->PostMessage(&message), B_OK);
+		EXPECT_EQ(kit_window_sync(fWindow), B_OK);
+	}
+	// A key as the display sends it, to the page (the focus).
+	void Key(const std::string& bytes, int32 modifiers = 0)
+	{
+		fWindow->Lock();
+		Page()->MakeFocus();
+		fWindow->Unlock();
+		BMessage message(B_KEY_DOWN);
+		message.AddString("bytes", bytes.c_str());
+		message.AddInt32("modifiers", modifiers);
+		EXPECT_EQ(fWindow->PostMessage(&message), B_OK);
+		EXPECT_EQ(kit_window_sync(fWindow), B_OK);
+	}
+	void Type(const std::string& text)
+	{
+		for (char c : text)
+			Key(std::string(1, c));
+	}
+	std::string BarText()
+	{
+		fWindow->Lock();
+		std::string text = Page()->Bar()->Text();
+		fWindow->Unlock();
+		return text;
+	}
+	std::string Selected()
+	{
+		fWindow->Lock();
+		std::string text = Page()->SelectedText();
+		fWindow->Unlock();
+		return text;
+	}
+	// The box of the first word that is the text, in the window's
+	// coordinates.
+	BRect WordBox(const std::string& text)
+	{
+		BPoint middle = WordAt(text);
+		fWindow->Lock();
+		BRect box;
+		for (const kit::PageWord& word : Page()->Words().Words()) {
+			if (word.text == text) {
+				box = BRect(word.box.x, word.box.y + PageBar::kHeight, word.box.right() - 1,
+					word.box.bottom() - 1 + PageBar::kHeight);
+				break;
+			}
+		}
+		fWindow->Unlock();
+		EXPECT_TRUE(box.Contains(middle));
+		return box;
+	}
+
 	BWindow* fWindow = NULL;
 	BrowserReplicant* fReplicant = NULL;
 };
@@ -136,6 +199,72 @@ TEST_F(BarPage, APageWithoutRemotePicturesLeavesTheBarEmpty)
 	EXPECT_EQ(PointAt(590, 290), "");
 	Open("<p><img src=\" HTTPS://cdn.example/one.png\" alt=x></p>");
 	EXPECT_EQ(PointAt(590, 290), "1 remote picture not loaded");
+}
+
+TEST_F(BarPage, SelectsTextWithTheMouseAndDrawsItMarked)
+{
+	Open("<p>Hello world, this is <a href='https://bank.example/'>mail</a>.</p>"
+		 "<p>Second para</p>");
+	BRect world = WordBox("world,");
+	BRect second = WordBox("Second");
+	rgb_color before = kit_window_pixel(fWindow, (int)world.left + 1, (int)world.top + 1);
+	Mouse(B_MOUSE_DOWN, BPoint(world.left, world.top + 5), true);
+	Mouse(B_MOUSE_MOVED, BPoint(world.right - 8, world.top + 5), true);
+	Mouse(B_MOUSE_MOVED, BPoint(second.right, second.top + 5), true);
+	Mouse(B_MOUSE_UP, BPoint(second.right, second.top + 5), false);
+	EXPECT_EQ(Selected(), "world, this is mail.\nSecond");
+	// Marked in the selection's blue, the text showing through.
+	rgb_color marked = kit_window_pixel(fWindow, (int)world.left + 1, (int)world.top + 1);
+	EXPECT_NE(marked, before);
+	EXPECT_GT(marked.blue, marked.red + 40);
+
+	// A press elsewhere drops it; a drag over a link selects, and follows
+	// nothing.
+	BRect mail = WordBox("mail");
+	Mouse(B_MOUSE_DOWN, BPoint(mail.left, mail.top + 5), true);
+	EXPECT_EQ(Selected(), "");
+	Mouse(B_MOUSE_MOVED, BPoint(mail.right, mail.top + 5), true);
+	Mouse(B_MOUSE_UP, BPoint(mail.right, mail.top + 5), false);
+	EXPECT_EQ(Selected(), "mail");
+	EXPECT_EQ(kit_window_pixel(fWindow, (int)world.left + 1, (int)world.top + 1), before);
+
+	// Ctrl+A takes all of the page.
+	Key("\x01", B_CONTROL_KEY);
+	EXPECT_EQ(Selected(), "Hello world, this is mail.\nSecond para");
+}
+
+TEST_F(BarPage, FindsTextAsItIsTypedAndScrollsToEachMatch)
+{
+	std::string body;
+	for (int i = 1; i <= 120; i++)
+		body += "<p>Line " + std::to_string(i) + (i == 3 || i == 100 ? " the Needle" : "") + "</p>";
+	Open("<html><body>" + body + "</body></html>");
+	Key("\x06", B_CONTROL_KEY);
+	EXPECT_EQ(BarText(), "Find: ");
+	Type("need");
+	EXPECT_EQ(BarText(), "Find: need  1 of 2");
+	EXPECT_EQ(fReplicant->ScrollOffset(), 0);
+	// Enter goes on to the next, far down the page: it is scrolled to.
+	Key("\n");
+	EXPECT_EQ(BarText(), "Find: need  2 of 2");
+	float offset = fReplicant->ScrollOffset();
+	EXPECT_GT(offset, 1000);
+	// Around to the first again.
+	Key("\n");
+	EXPECT_EQ(BarText(), "Find: need  1 of 2");
+	EXPECT_EQ(fReplicant->ScrollOffset(), 0);
+	// Typing goes on searching; Backspace takes back; q and the space are
+	// text here, not the window's keys.
+	Type("le q");
+	EXPECT_EQ(BarText(), "Find: needle q  No matches");
+	Key("\b");
+	Key("\b");
+	EXPECT_EQ(BarText(), "Find: needle  1 of 2");
+	// Escape closes the field and takes the marks away.
+	Key("\x1b");
+	EXPECT_EQ(BarText(), "");
+	Key("\x1b");
+	EXPECT_EQ(BarText(), "");
 }
 
 TEST(PageBar, CutsALongTargetInTheMiddleKeepingTheHost)

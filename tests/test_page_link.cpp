@@ -30,6 +30,7 @@ TEST(PageLink, SplitsTheTargetAroundItsHost)
 		{"https://%65vil.example/", "https://", "evil.example", "/"},
 		// Without a host: all of it before.
 		{"#top", "#top", "", ""},
+		{"https://./x", "https://./x", "", ""},
 		{"news/today.html", "news/today.html", "", ""},
 		{"", "", "", ""},
 	};

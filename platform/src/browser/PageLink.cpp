@@ -349,8 +349,12 @@ PageLink PageLink::Describe(const std::string& href, const std::string& text)
 		link.before = url;
 		return link;
 	}
-	link.before = url.substr(0, start);
 	link.host = clean_host(url.substr(start, end - start));
+	if (link.host.empty()) {
+		link.before = url; // "https://./", say: no host to stress
+		return link;
+	}
+	link.before = url.substr(0, start);
 	link.after = url.substr(end);
 	std::string named = NamedHost(text);
 	if (!named.empty() && !SameSite(named, link.host))

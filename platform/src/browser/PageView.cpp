@@ -63,7 +63,7 @@ namespace {
 
 PageView::PageView(BRect frame, const char* name)
 	: BView(frame, name, B_FOLLOW_ALL, B_WILL_DRAW | B_FRAME_EVENTS | B_NAVIGABLE),
-	  fWords(new PageWords)
+	  fWords(new PageWords), fMarks(new PageMarks)
 {
 	SetViewColor(255, 255, 255);
 }
@@ -104,6 +104,7 @@ void PageView::SetText(std::string* text, uint64 maxWork)
 	fScroll = 0;
 	fScrollX = 0;
 	fLimit = PageBudget::kWhole;
+	*fMarks = PageMarks(); // another page: nothing of it is marked
 	if (!text->empty()) {
 		fLimit = PageBudget::Fit(text, maxWork);
 		*text = PageStyles::Page(*text);
@@ -209,6 +210,7 @@ void PageView::Draw(BRect updateRect)
 		fDocument->draw(0, 0, 0, &clip);
 	} catch (...) {
 	}
+	DrawMarks(updateRect);
 	if (NoticeHeight() > 0 && scroll < NoticeHeight()) {
 		SetDrawingMode(B_OP_COPY);
 		SetHighColor(255, 243, 205);
@@ -261,6 +263,8 @@ void PageView::ScrollToLeft(float left)
 
 void PageView::KeyDown(const char* bytes, int32 numBytes)
 {
+	if (ReadingKey(bytes, numBytes))
+		return;
 	if (bytes == NULL || numBytes != 1) {
 		BView::KeyDown(bytes, numBytes);
 		return;
@@ -309,6 +313,7 @@ void PageView::MouseDown(BPoint where)
 	litehtml::position::vector redraw;
 	if (fDocument->on_lbutton_down(x, y, (int)where.x, (int)where.y, redraw))
 		Invalidate();
+	StartSelecting(where);
 }
 
 void PageView::MouseUp(BPoint where)
@@ -324,6 +329,9 @@ void PageView::MouseUp(BPoint where)
 	if (changed)
 		Invalidate();
 	std::string link = fContainer->TakeClickedLink();
+	// A drag that selected text follows no link.
+	if (EndSelecting(where))
+		link.clear();
 	if (!link.empty() && Window() != NULL) {
 		BMessage clicked(KIT_LINK_CLICKED);
 		clicked.AddString("be:url", link.c_str());

@@ -28,6 +28,7 @@ class PageBar;
 class PageContainer;
 class PageMedia;
 class PageWords;
+struct PageMarks;
 
 class PageView : public BView {
 public:
@@ -62,6 +63,8 @@ public:
 	PageBar* Bar() const { return fBar; }
 	// The page's words where they are laid out.
 	const PageWords& Words() const { return *fWords; }
+	// The text the reader selected with the mouse (or Ctrl+A), as copied.
+	std::string SelectedText() const;
 
 	// Clamped to the page: the top and the left edge of what is shown.
 	void ScrollToOffset(float offset);
@@ -87,6 +90,15 @@ private:
 	BPoint PagePoint(BPoint where) const;
 	// After every layout: the words' places, the bar's count.
 	void LaidOut();
+	// Selecting, copying and finding (PageReading.cpp): the keys they take
+	// (true when taken), the press and release, the marks drawn over the
+	// page, and the current match shown.
+	bool ReadingKey(const char* bytes, int32 numBytes);
+	void StartSelecting(BPoint where);
+	bool EndSelecting(BPoint where);
+	void DrawMarks(BRect updateRect);
+	void FindAgain(bool fromView);
+	void ShowMatch(int32 step);
 
 	std::unique_ptr<PageContainer> fContainer;
 	std::shared_ptr<litehtml::document> fDocument;
@@ -104,6 +116,7 @@ private:
 	std::atomic<PageBudget::Limit> fLimit{PageBudget::kWhole};
 	PageBar* fBar = NULL;
 	std::unique_ptr<PageWords> fWords;
+	std::unique_ptr<PageMarks> fMarks;
 };
 
 } // namespace kit

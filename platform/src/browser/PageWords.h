@@ -45,6 +45,16 @@ struct PageSpot {
 
 typedef std::pair<PageSpot, PageSpot> PageRange; // from, to (not included)
 
+// What the reader marked on the page: the selection, being made while
+// selecting, and the matches of the find field, one of them the current.
+struct PageMarks {
+	PageSpot anchor; // where the press was
+	PageRange selection;
+	bool selecting = false;
+	std::vector<PageRange> matches;
+	int32_t match = -1;
+};
+
 class PageWords {
 public:
 	// The width of a word's first bytes in its font.

@@ -157,6 +157,14 @@ Display* Display::Acquire()
 	return display;
 }
 
+Display* Display::AcquireOpen()
+{
+	std::lock_guard<std::mutex> guard(sLock);
+	if (sDisplay != NULL)
+		sUsers++;
+	return sDisplay;
+}
+
 void Display::Release()
 {
 	{

@@ -55,6 +55,8 @@ public:
 	// The process's display, opened when needed; NULL when there is none.
 	// Every successful call is matched by Release().
 	static Display* Acquire();
+	// The same when the display is open already, else NULL.
+	static Display* AcquireOpen();
 	void Release();
 
 	// Runs the work in the display's thread and waits for it.

@@ -24,8 +24,10 @@ namespace kit {
 	X(SDL_LockSurface) \
 	X(SDL_PollEvent) \
 	X(SDL_Quit) \
+	X(SDL_SetClipboardText) \
 	X(SDL_SetHint) \
 	X(SDL_SetHintWithPriority) \
+	X(SDL_SetPrimarySelectionText) \
 	X(SDL_SetWindowPosition) \
 	X(SDL_SetWindowSize) \
 	X(SDL_SetWindowTitle) \

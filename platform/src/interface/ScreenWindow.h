@@ -28,6 +28,11 @@ public:
 	// by the display backend.
 	static ScreenWindow* Open(BWindow* window, const char* title, BRect frame, window_type type,
 		uint32 flags);
+	// Text for other programs to paste: the desktop's clipboard or, with
+	// primary, X11's primary selection (the middle button), held while the
+	// program runs. False when no display is open (a window in memory): no
+	// display is opened for it. Defined by the display backend.
+	static bool CopyText(const char* text, bool primary);
 	// The window leaves the screen; no message of it reaches the window after.
 	virtual ~ScreenWindow() = default;
 
