@@ -33,8 +33,10 @@ fi
 root=$work/root
 mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
 : >"$root/var/lib/dpkg/status"
+# dpkg looks for ldconfig and start-stop-daemon in PATH, which a user's
+# may leave out.
 in_root() {
-	dpkg --root="$root" --force-depends --force-script-chrootless --force-not-root \
+	PATH="$PATH:/usr/sbin:/sbin" dpkg --root="$root" --force-depends --force-script-chrootless --force-not-root \
 		--log=/dev/null "$@"
 }
 in_root -i "$deb" >"$work/dpkg.log" 2>&1 || fail "dpkg -i: $(cat "$work/dpkg.log")"
