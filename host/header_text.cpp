@@ -21,8 +21,9 @@ namespace {
 		return c == '+' ? 62 : c == '/' ? 63 : -1;
 	}
 
-	// Base64 as one stream of six-bit groups: padding and stray characters
-	// are skipped, so that no "=" ends the text early.
+	// The "B" encoding (RFC 2047, 4.1) as one stream of six-bit groups:
+	// padding and stray characters are skipped, so that no "=" ends the
+	// text early.
 	std::string base64_bytes(const std::string& text)
 	{
 		std::string out;
@@ -53,6 +54,7 @@ namespace {
 		return -1;
 	}
 
+	// The "Q" encoding (RFC 2047, 4.2): "_" is a space, "=XX" a byte.
 	std::string quoted_bytes(const std::string& text)
 	{
 		std::string out;
@@ -70,8 +72,8 @@ namespace {
 		return out;
 	}
 
-	// The encoded word at text[at] ("=?charset?B?payload?="): its parts
-	// and its end, or false when there is none.
+	// The encoded word at text[at] ("=?charset?B?payload?=", RFC 2047,
+	// section 2): its parts and its end, or false when there is none.
 	bool encoded_word(const std::string& text, size_t at, std::string* label, char* encoding,
 		std::string* payload, size_t* end)
 	{

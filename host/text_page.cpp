@@ -81,7 +81,9 @@ namespace {
 		return lines;
 	}
 
-	// The quoting of a line: its level, and where its text starts.
+	// The quoting of a line: its level, and where its text starts (RFC 3676,
+	// 4.5: in flowed text the marks stand together, and 4.4: one space after
+	// them is the space of stuffing).
 	int quote_depth(const std::string& line, bool flowed, size_t* start)
 	{
 		size_t i = 0;
@@ -93,7 +95,7 @@ namespace {
 			if (!flowed && i + 1 < line.size() && line[i] == ' ' && line[i + 1] == '>')
 				i++;
 		}
-		// One space after the marks (in flowed text, the space of stuffing).
+		// One space after the marks.
 		if (i < line.size() && line[i] == ' ' && (depth > 0 || flowed))
 			i++;
 		*start = i;
@@ -101,8 +103,9 @@ namespace {
 	}
 
 	// The logical lines: quoting taken off and, in flowed text, soft breaks
-	// joined (a soft line ends in a space; the signature's "-- " does not
-	// count as one).
+	// joined (RFC 3676, 4.1: a soft line ends in a space, which DelSp=yes
+	// deletes, and a line of another quote depth is not joined; 4.3: the
+	// signature's "-- " does not count as one).
 	std::vector<Line> logical_lines(const std::string& text, const Flowed& flowed)
 	{
 		std::vector<Line> lines;

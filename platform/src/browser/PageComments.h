@@ -31,30 +31,35 @@ public:
 	static std::string Drop(const std::string& text);
 
 private:
+	// The tokenizer's states this scan needs, each named for its section of
+	// the HTML standard ("13.2.5 Tokenization"); the others are folded into
+	// these where they cannot hold a comment.
 	enum State {
-		kData,
-		kTagOpen, // "<" held back
-		kMarkup, // "<!" held back
-		kMarkupDash, // "<!-" held back
-		kCData, // "<![" and more of "CDATA[" given out
-		kBogus, // to the next ">"
-		kCommentStart,
-		kCommentStartDash,
-		kComment,
-		kCommentEndDash,
-		kCommentEnd,
-		kCommentEndBang,
-		kEndTagOpen,
-		kTagName,
-		kBeforeAttributeName,
-		kAttributeName,
-		kAfterAttributeName,
-		kBeforeAttributeValue,
-		kValueDoubleQuoted,
-		kValueSingleQuoted,
-		kValueUnquoted,
-		kAfterValueQuoted,
-		kSelfClosing,
+		kData, // 13.2.5.1 Data state
+		kTagOpen, // 13.2.5.6 Tag open state: "<" held back
+		kMarkup, // 13.2.5.42 Markup declaration open state: "<!" held back
+		kMarkupDash, // 13.2.5.42 still: "<!-" held back
+		kCData, // 13.2.5.42 still: "<![" and more of "CDATA[" given out
+		kBogus, // 13.2.5.41 Bogus comment state (a doctype too): to the next ">"
+		kCommentStart, // 13.2.5.43 Comment start state
+		kCommentStartDash, // 13.2.5.44 Comment start dash state
+		kComment, // 13.2.5.45 Comment state
+		kCommentEndDash, // 13.2.5.50 Comment end dash state
+		kCommentEnd, // 13.2.5.51 Comment end state
+		kCommentEndBang, // 13.2.5.52 Comment end bang state
+		kEndTagOpen, // 13.2.5.7 End tag open state
+		kTagName, // 13.2.5.8 Tag name state
+		kBeforeAttributeName, // 13.2.5.32 Before attribute name state
+		kAttributeName, // 13.2.5.33 Attribute name state
+		kAfterAttributeName, // 13.2.5.34 After attribute name state
+		kBeforeAttributeValue, // 13.2.5.35 Before attribute value state
+		kValueDoubleQuoted, // 13.2.5.36 Attribute value (double-quoted) state
+		kValueSingleQuoted, // 13.2.5.37 Attribute value (single-quoted) state
+		kValueUnquoted, // 13.2.5.38 Attribute value (unquoted) state
+		kAfterValueQuoted, // 13.2.5.39 After attribute value (quoted) state
+		kSelfClosing, // 13.2.5.40 Self-closing start tag state
+		// 13.2.5.2 RCDATA and 13.2.5.3 RAWTEXT states, with their less-than
+		// sign and end tag name states (13.2.5.9 to 13.2.5.15):
 		kRawText, // in a raw-text element, up to its end tag
 		kRawTextLess, // "<" in it
 		kRawTextEndName, // "</" and part of the element's name

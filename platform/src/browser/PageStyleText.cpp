@@ -63,9 +63,11 @@ namespace {
 
 std::vector<PageStyleText::Span> PageStyleText::Find(const std::string& page)
 {
-	// The tokenizer's states, as far as they tell where CSS is: the data
-	// state, tags and their attribute values (end tags have none that
-	// count), comments, bogus comments and raw-text elements.
+	// The tokenizer's states (the HTML standard, 13.2.5), as far as they
+	// tell where CSS is: the data state (13.2.5.1), tags and their attribute
+	// values (13.2.5.6 to 13.2.5.40; end tags have none that count),
+	// comments (13.2.5.43 to 13.2.5.52), bogus comments (13.2.5.41) and
+	// raw-text elements (13.2.5.2 and 13.2.5.3).
 	std::vector<Span> spans;
 	size_t i = 0, n = page.size();
 	while ((i = page.find('<', i)) != std::string::npos) {

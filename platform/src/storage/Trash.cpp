@@ -102,7 +102,8 @@ status_t trash_files_folder(dev_t device, std::string* files)
 			return B_ENTRY_NOT_FOUND;
 		std::string base = base_of(volume.point);
 		// $topdir/.Trash counts only as a real folder with the sticky bit;
-		// when it fails in any way, $topdir/.Trash-$uid is used.
+		// when it fails in any way, $topdir/.Trash-$uid is used (the
+		// specification's "Trash directories", methods 1 and 2).
 		struct stat shared;
 		status = B_ENTRY_NOT_FOUND;
 		if (lstat((base + "/.Trash").c_str(), &shared) == 0 && S_ISDIR(shared.st_mode)
@@ -144,7 +145,8 @@ bool is_trash_files_folder(const std::string& folder, std::string* trash, std::s
 	return true;
 }
 
-// Escaped as in URIs: every byte but the unreserved ones and '/'.
+// The Path key of a .trashinfo ("Contents of a trash directory"): escaped
+// as in URIs, every byte but the unreserved ones and '/'.
 static std::string percent_encoded(const std::string& path)
 {
 	static const char kHex[] = "0123456789ABCDEF";

@@ -1,8 +1,9 @@
-// The trash, as freedesktop.org lays it out, so that the desktop's own tools
-// list and restore what the kit trashed (docs/storage.md): the home trash for
-// the boot volume, $topdir/.Trash/$uid or $topdir/.Trash-$uid on the others.
-// A trash holds files/ (the trashed entries) and info/ (one NAME.trashinfo
-// for each).
+// The trash, as the freedesktop.org Trash specification (1.0) lays it out, so
+// that the desktop's own tools list and restore what the kit trashed
+// (docs/storage.md): the home trash for the boot volume, $topdir/.Trash/$uid
+// or $topdir/.Trash-$uid on the others ("Trash directories"). A trash holds
+// files/ (the trashed entries) and info/ (one NAME.trashinfo for each,
+// "Contents of a trash directory").
 #ifndef KIT_STORAGE_TRASH_H
 #define KIT_STORAGE_TRASH_H
 
