@@ -1,7 +1,7 @@
 #include "browser/PageStyles.h"
 #include "browser/PageChars.h"
 
-#include "PageStyleText.h"
+#include "browser/PageStyleText.h"
 
 #include <math.h>
 #include <stdio.h>
@@ -44,24 +44,6 @@ namespace {
 				c += 'a' - 'A';
 		}
 		return out;
-	}
-
-	// Past a comment or string at i, or i itself when none starts there.
-	size_t skip_quoted(const std::string& css, size_t i, size_t end)
-	{
-		if (css[i] == '/' && i + 1 < end && css[i + 1] == '*') {
-			size_t close = css.find("*/", i + 2);
-			return close == std::string::npos || close + 2 > end ? end : close + 2;
-		}
-		if (css[i] == '"' || css[i] == '\'') {
-			char quote = css[i];
-			for (i++; i < end && css[i] != quote && css[i] != '\n'; i++) {
-				if (css[i] == '\\')
-					i++;
-			}
-			return i < end ? i + 1 : end;
-		}
-		return i;
 	}
 
 	// --- Colours ---
@@ -289,7 +271,7 @@ namespace {
 	{
 		size_t i = start;
 		while (i < end) {
-			size_t skipped = skip_quoted(css, i, end);
+			size_t skipped = PageStyleText::SkipQuoted(css, i, end);
 			if (skipped != i) {
 				out->append(css, i, skipped - i);
 				i = skipped;
@@ -393,7 +375,7 @@ namespace {
 			}
 			size_t start = j;
 			while (j < value.size() && !is_space(value[j])) {
-				size_t past = skip_quoted(value, j, value.size());
+				size_t past = PageStyleText::SkipQuoted(value, j, value.size());
 				j = past != j ? past : j + 1;
 			}
 			if (j - start == 4 && strncasecmp(value.c_str() + start, "none", 4) == 0)
@@ -416,7 +398,7 @@ namespace {
 			size_t j = i;
 			int parens = 0;
 			while (j < end && !(css[j] == ';' && parens == 0)) {
-				size_t past = skip_quoted(css, j, end);
+				size_t past = PageStyleText::SkipQuoted(css, j, end);
 				if (past != j) {
 					j = past;
 					continue;
@@ -605,7 +587,7 @@ namespace {
 			if (c == '[') {
 				size_t j = i + 1;
 				while (j < n && selector[j] != ']') {
-					size_t past = skip_quoted(selector, j, n);
+					size_t past = PageStyleText::SkipQuoted(selector, j, n);
 					j = past != j ? past : j + 1;
 				}
 				if (j >= n || !rewrite_attribute(selector.substr(i + 1, j - i - 1), out))
@@ -619,7 +601,7 @@ namespace {
 				int depth = 0;
 				size_t j = i;
 				for (; j < n; j++) {
-					size_t past = skip_quoted(selector, j, n);
+					size_t past = PageStyleText::SkipQuoted(selector, j, n);
 					if (past != j) {
 						j = past - 1;
 						continue;
@@ -670,7 +652,7 @@ namespace {
 		int depth = 0;
 		for (size_t i = 0; i <= n; i++) {
 			if (i < n) {
-				size_t past = skip_quoted(prelude, i, n);
+				size_t past = PageStyleText::SkipQuoted(prelude, i, n);
 				if (past != i) {
 					i = past - 1;
 					continue;
@@ -701,7 +683,7 @@ namespace {
 	{
 		int depth = 1;
 		while (i < end) {
-			size_t past = skip_quoted(css, i, end);
+			size_t past = PageStyleText::SkipQuoted(css, i, end);
 			if (past != i) {
 				i = past;
 				continue;
@@ -723,7 +705,7 @@ namespace {
 	{
 		while (i < end) {
 			char c = css[i];
-			size_t skipped = skip_quoted(css, i, end);
+			size_t skipped = PageStyleText::SkipQuoted(css, i, end);
 			if (skipped != i && c == '/') {
 				out->append(css, i, skipped - i);
 				i = skipped;
@@ -741,7 +723,7 @@ namespace {
 			size_t j = i;
 			int parens = 0;
 			while (j < end) {
-				size_t past = skip_quoted(css, j, end);
+				size_t past = PageStyleText::SkipQuoted(css, j, end);
 				if (past != j) {
 					j = past;
 					continue;
