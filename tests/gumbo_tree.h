@@ -8,6 +8,8 @@
 #include <gumbo.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace gumbotree {
 
@@ -62,6 +64,30 @@ inline void write_node(const GumboNode* node, std::string* out, bool* inText)
 		out->append("\"");
 	*inText = false;
 	out->append("</>");
+}
+
+// The depth of the text's document: elements open at once, html counted.
+inline int depth(const std::string& text)
+{
+	GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, text.data(), text.size());
+	int most = 0;
+	// Without recursion: a hostile tree is deeper than the stack.
+	std::vector<std::pair<const GumboNode*, int>> open{{output->document, 0}};
+	while (!open.empty()) {
+		auto [node, level] = open.back();
+		open.pop_back();
+		if (node->type != GUMBO_NODE_DOCUMENT && node->type != GUMBO_NODE_ELEMENT
+			&& node->type != GUMBO_NODE_TEMPLATE)
+			continue;
+		if (level > most)
+			most = level;
+		const GumboVector& children = node->type == GUMBO_NODE_DOCUMENT ? node->v.document.children
+																		: node->v.element.children;
+		for (unsigned i = 0; i < children.length; i++)
+			open.push_back({(const GumboNode*)children.data[i], level + 1});
+	}
+	gumbo_destroy_output(&kGumboDefaultOptions, output);
+	return most;
 }
 
 // The text's document, comments left out.

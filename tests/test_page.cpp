@@ -25,6 +25,7 @@
 
 #include "browser/PageBudget.h"
 #include "browser/PageView.h"
+#include "tests/gumbo_tree.h"
 #include "tests/support/test_env.h"
 
 namespace {
@@ -585,9 +586,9 @@ TEST(Page, ShowsRealMailWhole)
 	// engine whole.
 	for (int depth : {10, 20}) {
 		std::string page = newsletter(1 << 20, depth, 300);
-		size_t size = page.size();
+		std::string tree = gumbotree::tree(page);
 		EXPECT_EQ(kit::PageBudget::Fit(&page), kit::PageBudget::kWhole) << depth;
-		EXPECT_EQ(page.size(), size) << depth;
+		EXPECT_EQ(gumbotree::tree(page), tree) << depth;
 	}
 
 	std::string words;

@@ -14,6 +14,7 @@
 #include "browser/PageBudget.h"
 #include "browser/PageImage.h"
 #include "browser/PageText.h"
+#include "tests/gumbo_tree.h"
 
 using kit::PageBudget;
 using kit::PageImage;
@@ -242,50 +243,110 @@ TEST(PageBudget, CutsOnlyPagesPastItsBounds)
 		const char* name;
 		std::string page;
 		PageBudget::Limit limit;
-		size_t length; // what is kept
 	} cases[] = {
-		{"a small page", "<html><body><p>Hello <b>you</b></p></body></html>", PageBudget::kWhole,
-			49},
-		{"paragraphs never closed", repeat("<p>text", 5000), PageBudget::kWhole, 35000},
-		{"list items never closed", "<ul>" + repeat("<li>item", 5000), PageBudget::kWhole, 40004},
+		{"a small page", "<html><body><p>Hello <b>you</b></p></body></html>", PageBudget::kWhole},
+		{"paragraphs never closed", repeat("<p>text", 5000), PageBudget::kWhole},
+		{"list items never closed", "<ul>" + repeat("<li>item", 5000), PageBudget::kWhole},
 		{"rows and cells never closed", "<table>" + repeat("<tr><td>a<td>b", 3000),
-			PageBudget::kWhole, 7 + 14 * 3000},
-		{"closed divs", repeat("<div>x</div>", 5000), PageBudget::kWhole, 60000},
-		{"tags in a comment", "<!--" + repeat("<div>", 500) + "-->x", PageBudget::kWhole, 2508},
-		{"tags in a script", "<script>" + repeat("<div>", 500) + "</script>x", PageBudget::kWhole,
-			2518},
-		{"a quoted >", "<p title='a>b'>" + repeat("<div>", 100), PageBudget::kWhole, 515},
-		{"tables 20 deep", mail, PageBudget::kWhole, mail.size()},
-		{"nested too deeply", deep, PageBudget::kTooDeep, 5 * PageBudget::kMaxDepth},
-		{"unclosed formatting", repeat("<b><i><font color=red>", 100), PageBudget::kTooDeep,
-			(size_t)(PageBudget::kMaxDepth / 3) * 22 + 3 + 3},
-		{"tables in tables", tables, PageBudget::kTooMuchWork, 15 * (size_t)PageBudget::kMaxTables},
+			PageBudget::kWhole},
+		{"closed divs", repeat("<div>x</div>", 5000), PageBudget::kWhole},
+		{"tags in a comment", "<!--" + repeat("<div>", 500) + "-->x", PageBudget::kWhole},
+		{"tags in a script", "<script>" + repeat("<div>", 500) + "</script>x", PageBudget::kWhole},
+		{"a quoted >", "<p title='a>b'>" + repeat("<div>", 100), PageBudget::kWhole},
+		{"tables 20 deep", mail, PageBudget::kWhole},
+		{"a doctype, foreign content, raw text and escapes",
+			"<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\" \"x.dtd\"><title>a&amp;"
+			"&lt;b</title><style>p>b{color:red}</style><pre>\n\nx</pre><p title='\"&amp;'>a&lt;"
+			"b<br>c<svg viewBox='0 0 1 1'><path d='M0'/><foreignObject><b>x</b></foreignObject>"
+			"</svg><math><mi>x</mi></math><textarea>\n<b></textarea><noscript><b>x</b></noscript>"
+			"<table>a<tr><td>b</table>",
+			PageBudget::kWhole},
+		{"nested too deeply", deep, PageBudget::kTooDeep},
+		{"unclosed formatting", repeat("<b><i><font color=red>", 100), PageBudget::kTooDeep},
+		{"tables in tables", tables, PageBudget::kTooMuchWork},
 		{"a long table", "<table>" + repeat("<tr><td>row</td><td>12345</td></tr>", 40000),
-			PageBudget::kTooMuchWork, 0},
-		{"tables of columns in tables of columns", columns(6), PageBudget::kTooMuchWork, 0},
+			PageBudget::kTooMuchWork},
+		{"tables of columns in tables of columns", columns(6), PageBudget::kTooMuchWork},
+		{"a comment the tokenizer ends at once, then divs",
+			"<script></script><!-->" + repeat("<div>", 20000), PageBudget::kTooDeep},
+		{"the same in a table", "<table>a<!-->" + repeat("<div>", 20000), PageBudget::kTooDeep},
+		{"a comment the tokenizer ends at once, then paragraphs",
+			"<!-->" + repeat("<p>word", 200000), PageBudget::kTooMuchWork},
 	};
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.name);
 		std::string page = c.page;
 		EXPECT_EQ(PageBudget::Fit(&page), c.limit);
-		if (c.limit == PageBudget::kWhole || c.length != 0)
-			EXPECT_EQ(page.size(), c.length);
-		else
-			EXPECT_LT(page.size(), c.page.size());
-		EXPECT_EQ(page, c.page.substr(0, page.size()));
+		// The engine's parser reads back the tree that was measured, and
+		// what was kept of a page cut is within every bound.
+		if (c.limit == PageBudget::kWhole) {
+			EXPECT_EQ(gumbotree::tree(page), gumbotree::tree(c.page));
+		}
+		EXPECT_LE(gumbotree::depth(page), PageBudget::kMaxDepth);
+		std::string again = page;
+		EXPECT_EQ(PageBudget::Fit(&again), PageBudget::kWhole);
+		EXPECT_EQ(gumbotree::tree(again), gumbotree::tree(page));
 	}
 
 	// Work grows with words too: a huge text is cut before the word that
-	// passes the bound (the paragraph costs four units, each word inside it
-	// 1 + 1/128), and a long word every 8 bytes, never inside a character.
+	// passes the bound. The html, head, body and p elements cost four units
+	// each, a unit 1 + d / 128 at their depths d of 0, 1, 1 and 2, and each
+	// word 1 + 3 / 128; a long word costs as much every 8 bytes, and is never
+	// cut inside a character.
 	const uint64 bound = 100000;
+	const uint64 words = (bound * 128 - 4 * (128 + 129 + 129 + 130)) / 131;
 	std::string text = "<p>" + repeat("w ", 200000);
 	EXPECT_EQ(PageBudget::Fit(&text, bound), PageBudget::kTooMuchWork);
-	EXPECT_EQ(text.size(), 3 + 2 * ((bound - 4) * 128 / 129));
+	EXPECT_EQ(gumbotree::tree(text), gumbotree::tree("<p>" + repeat("w ", words)));
 	std::string word = "<p>" + repeat("\xc3\xa9", 800000);
 	EXPECT_EQ(PageBudget::Fit(&word, bound), PageBudget::kTooMuchWork);
-	EXPECT_EQ((word.size() - 3) % 2, 0u);
-	EXPECT_NEAR((double)word.size(), 3 + 8.0 * (bound - 4) * 128 / 129, 16);
+	size_t start = word.find("<p>") + 3, end = word.find("</p>");
+	ASSERT_NE(end, std::string::npos);
+	EXPECT_EQ((end - start) % 2, 0u);
+	EXPECT_NEAR((double)(end - start), 8.0 * words, 16);
+}
+
+// Shapes whose nesting in the parsed tree is not what their tags suggest:
+// the budget measures the tree itself, so it cuts each exactly at the bound.
+TEST(PageBudget, MeasuresTheDepthOfTheParsedTree)
+{
+	const struct {
+		const char* name;
+		std::string repeated;
+		std::string before;
+	} shapes[] = {
+		{"an object inside a closed div", "<div><object></div>", ""},
+		{"an applet inside a closed div", "<div><applet></div>", ""},
+		{"a marquee inside a closed div", "<div><marquee></div>", ""},
+		{"a template inside a closed div", "<div><template></div>", ""},
+		{"a caption inside a closed div", "<div><table><caption></div>", ""},
+		{"sections in list items", "<li><section>", "<ul>"},
+		{"unclosed formatting", "<b><i><u>", ""},
+		{"formatting across blocks", "<b><p></b>", ""},
+		{"closed divs", "<div></div>", ""},
+		{"paragraphs", "<p>x", ""},
+		{"divs after a comment that is ended at once", "<div>", "<script></script><!-->"},
+		{"divs after an unclosed comment", "<div>", "<!--"},
+		{"divs in a table", "<div>", "<table>a<!-->"},
+		{"divs in foreign content", "<g>", "<svg>"},
+		{"divs in a select", "<div>", "<select>"},
+	};
+	for (const auto& shape : shapes) {
+		for (int times : {20, 200}) {
+			SCOPED_TRACE(std::string(shape.name) + " " + std::to_string(times));
+			std::string page = shape.before + repeat(shape.repeated, times);
+			int parsed = gumbotree::depth(page);
+			PageBudget::Limit limit = PageBudget::Fit(&page);
+			EXPECT_EQ(limit != PageBudget::kWhole, parsed > PageBudget::kMaxDepth);
+			// Tables in tables pass their own bound first.
+			int most = parsed > PageBudget::kMaxDepth ? PageBudget::kMaxDepth : parsed;
+			if (limit == PageBudget::kTooMuchWork) {
+				EXPECT_LT(gumbotree::depth(page), most);
+			} else {
+				EXPECT_EQ(gumbotree::depth(page), most);
+			}
+		}
+	}
 }
 
 TEST(PageBudget, LeavesOutTheStyleRulesPastItsBoundOneByOne)
@@ -313,16 +374,16 @@ TEST(PageBudget, LeavesOutTheStyleRulesPastItsBoundOneByOne)
 		SCOPED_TRACE(c.name);
 		std::string page = c.page;
 		PageBudget::Limit limit = PageBudget::Fit(&page);
-		EXPECT_EQ(limit,
-			page.size() == c.page.size() ? PageBudget::kWhole : PageBudget::kTooManyRules);
-		EXPECT_EQ(page, c.fitted);
+		EXPECT_EQ(limit, c.fitted == c.page ? PageBudget::kWhole : PageBudget::kTooManyRules);
+		EXPECT_EQ(gumbotree::tree(page), gumbotree::tree(c.fitted));
 	}
 
 	// Rules left out and a page past another bound: the cut is what counts.
 	std::string both = "<style>" + repeat("a{}", most + 5) + "</style>" + repeat("<div>", 200);
 	EXPECT_EQ(PageBudget::Fit(&both), PageBudget::kTooDeep);
-	EXPECT_EQ(both,
-		"<style>" + repeat("a{}", most) + "</style>" + repeat("<div>", PageBudget::kMaxDepth));
+	EXPECT_EQ(gumbotree::tree(both),
+		gumbotree::tree("<style>" + repeat("a{}", most) + "</style>"
+			+ repeat("<div>", PageBudget::kMaxDepth - 2)));
 }
 
 TEST(PageImage, DecodesWhatThePageCarriesWithinBounds)

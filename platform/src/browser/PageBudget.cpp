@@ -1,58 +1,17 @@
 #include "browser/PageBudget.h"
 #include "browser/PageChars.h"
 
+#include <gumbo.h>
+#include <setjmp.h>
+#include <stdlib.h>
 #include <string.h>
-#include <strings.h>
 
+#include <new>
 #include <vector>
 
 namespace kit {
 
 namespace {
-
-	// Names longer than this are no element the rules below know; they
-	// still nest, compared by their first bytes.
-	const size_t kNameBytes = 12;
-
-	struct Name {
-		char text[kNameBytes + 1];
-		bool Is(const char* other) const { return strcmp(text, other) == 0; }
-		bool IsOneOf(const char* const* list) const
-		{
-			for (; *list != NULL; list++) {
-				if (Is(*list))
-					return true;
-			}
-			return false;
-		}
-	};
-
-	const char* const kVoid[] = {"area", "base", "basefont", "bgsound", "br", "col", "embed",
-		"frame", "hr", "img", "input", "keygen", "link", "meta", "param", "source", "track", "wbr",
-		NULL};
-	// Their text runs to the matching end tag, unparsed, whatever the
-	// parser's settings ("noscript" depends on them, so it is not here).
-	const char* const kRawText[] = {"script", "style", "textarea", "title", "xmp", "iframe",
-		"noembed", "noframes", NULL};
-	// Start tags that end an open paragraph.
-	const char* const kClosesParagraph[] = {"address", "article", "aside", "blockquote", "center",
-		"details", "dialog", "dir", "div", "dl", "fieldset", "figcaption", "figure", "footer",
-		"form", "h1", "h2", "h3", "h4", "h5", "h6", "header", "hgroup", "hr", "listing", "main",
-		"menu", "nav", "ol", "p", "pre", "section", "summary", "table", "ul", NULL};
-	const char* const kParagraphScope[] = {"table", "td", "th", "caption", "button", "object",
-		"applet", "marquee", "html", NULL};
-	const char* const kListScope[] = {"ul", "ol", "menu", "dir", "table", NULL};
-	const char* const kDefinitionScope[] = {"dl", "table", NULL};
-	const char* const kTableScope[] = {"table", NULL};
-	const char* const kRowScope[] = {"tr", "table", NULL};
-	const char* const kSelectScope[] = {"select", "table", NULL};
-	const char* const kListItem[] = {"li", NULL};
-	const char* const kDefinition[] = {"dt", "dd", NULL};
-	const char* const kRow[] = {"tr", NULL};
-	const char* const kCell[] = {"td", "th", NULL};
-	const char* const kSection[] = {"thead", "tbody", "tfoot", NULL};
-	const char* const kOption[] = {"option", NULL};
-	const char* const kParagraph[] = {"p", NULL};
 
 	const uint64 kRowsScale = 2048;
 	const uint64 kRulesScale = 512;
@@ -61,169 +20,71 @@ namespace {
 	// a box of its own.
 	const uint64 kTagUnits = 4;
 
-	// The stack of open elements, as far as the parser's nesting can be told
-	// without building the tree: end tags close up to their element, and the
-	// common implied ends (paragraphs, list items, rows, cells) are applied.
-	class Nesting {
+	// The parser's memory, every block of it on one list, so that a parse
+	// that runs out is left (longjmp from inside the parser) with all it
+	// took given back, and a parse that ends is freed without walking its
+	// tree (which may be nested past any stack).
+	class ParseMemory {
 	public:
-		int32 Depth() const { return (int32)fOpen.size(); }
-		int32 Tables() const { return (int32)fTables.size(); }
-		// Open tables with a row of more than one cell so far.
-		int32 Columned() const { return fColumned; }
-		// Rows so far of the innermost open table.
-		uint64 Rows() const { return fTables.empty() ? 0 : fTables.back().rows; }
+		explicit ParseMemory(size_t most) : fMost(most) {}
+		~ParseMemory() { FreeAll(); }
 
-		void Push(const Name& name)
+		jmp_buf fExhausted;
+
+		static void* Allocate(void* userdata, size_t size)
 		{
-			fOpen.push_back(name);
-			if (name.Is("table")) {
-				fTables.push_back(Table());
-			} else if (fTables.empty()) {
-			} else if (name.Is("tr")) {
-				fTables.back().rows++;
-				fTables.back().cells = 0;
-			} else if (name.IsOneOf(kCell) && ++fTables.back().cells == 2
-				&& !fTables.back().columned) {
-				fTables.back().columned = true;
-				fColumned++;
-			}
+			ParseMemory* memory = (ParseMemory*)userdata;
+			if (size > memory->fMost - memory->fUsed)
+				longjmp(memory->fExhausted, 1);
+			Block* block = (Block*)malloc(sizeof(Block) + size);
+			if (block == NULL)
+				longjmp(memory->fExhausted, 1);
+			block->size = size;
+			block->previous = NULL;
+			block->next = memory->fBlocks;
+			if (memory->fBlocks != NULL)
+				memory->fBlocks->previous = block;
+			memory->fBlocks = block;
+			memory->fUsed += size;
+			return block + 1;
 		}
 
-		// Closes the nearest open element of the list, and what is open
-		// above it, unless an element of the scope comes first.
-		void CloseNearest(const char* const* names, const char* const* scope)
+		static void Free(void* userdata, void* pointer)
 		{
-			for (size_t i = fOpen.size(); i-- > 0;) {
-				if (fOpen[i].IsOneOf(names)) {
-					PopTo(i);
-					return;
-				}
-				if (scope != NULL && fOpen[i].IsOneOf(scope))
-					return;
-			}
+			if (pointer == NULL)
+				return;
+			ParseMemory* memory = (ParseMemory*)userdata;
+			Block* block = (Block*)pointer - 1;
+			if (block->previous != NULL)
+				block->previous->next = block->next;
+			else
+				memory->fBlocks = block->next;
+			if (block->next != NULL)
+				block->next->previous = block->previous;
+			memory->fUsed -= block->size;
+			free(block);
 		}
 
-		void Close(const Name& name)
+		void FreeAll()
 		{
-			for (size_t i = fOpen.size(); i-- > 0;) {
-				if (fOpen[i].Is(name.text)) {
-					PopTo(i);
-					return;
-				}
+			while (fBlocks != NULL) {
+				Block* next = fBlocks->next;
+				free(fBlocks);
+				fBlocks = next;
 			}
-		}
-
-		void ApplyImpliedEnds(const Name& name)
-		{
-			if (name.IsOneOf(kClosesParagraph))
-				CloseNearest(kParagraph, kParagraphScope);
-			if (name.Is("li"))
-				CloseNearest(kListItem, kListScope);
-			else if (name.IsOneOf(kDefinition))
-				CloseNearest(kDefinition, kDefinitionScope);
-			else if (name.Is("tr"))
-				CloseNearest(kRow, kTableScope);
-			else if (name.IsOneOf(kCell))
-				CloseNearest(kCell, kRowScope);
-			else if (name.IsOneOf(kSection))
-				CloseNearest(kSection, kTableScope);
-			else if (name.Is("option"))
-				CloseNearest(kOption, kSelectScope);
+			fUsed = 0;
 		}
 
 	private:
-		void PopTo(size_t index)
-		{
-			for (size_t i = index; i < fOpen.size(); i++) {
-				if (fOpen[i].Is("table")) {
-					if (fTables.back().columned)
-						fColumned--;
-					fTables.pop_back();
-				}
-			}
-			fOpen.resize(index);
-		}
-
-		struct Table {
-			uint64 rows = 0;
-			uint64 cells = 0; // of its row
-			bool columned = false;
+		struct alignas(16) Block {
+			size_t size;
+			Block* previous;
+			Block* next;
 		};
 
-		std::vector<Name> fOpen;
-		std::vector<Table> fTables; // one per open table
-		int32 fColumned = 0;
-	};
-
-	class Scanner {
-	public:
-		Scanner(const char* page, size_t length) : fEnd(page + length) {}
-
-		// Reads a tag's name after "<" or "</", lower-cased and cut to
-		// kNameBytes; returns where it ends.
-		const char* ReadName(const char* p, Name* name) const
-		{
-			size_t n = 0;
-			while (p < fEnd && !is_space(*p) && *p != '>' && *p != '/') {
-				if (n < kNameBytes)
-					name->text[n++] = (*p >= 'A' && *p <= 'Z') ? *p + ('a' - 'A') : *p;
-				p++;
-			}
-			name->text[n] = '\0';
-			return p;
-		}
-
-		// The end of a tag: past its ">", quotes in attributes respected.
-		const char* SkipTag(const char* p) const
-		{
-			// Quotes open a value only right after "=", as in the parser.
-			char quote = 0;
-			bool value = false;
-			for (; p < fEnd; p++) {
-				if (quote != 0) {
-					if (*p == quote)
-						quote = 0;
-				} else if (value && (*p == '"' || *p == '\'')) {
-					quote = *p;
-					value = false;
-				} else if (*p == '>') {
-					return p + 1;
-				} else if (*p == '=') {
-					value = true;
-				} else if (!is_space(*p)) {
-					value = false;
-				}
-			}
-			return fEnd;
-		}
-
-		// The start of "</name" (any case) from p, or the end.
-		const char* FindEndTag(const char* p, const Name& name) const
-		{
-			size_t length = strlen(name.text);
-			while (p < fEnd) {
-				const char* lt = (const char*)memchr(p, '<', fEnd - p);
-				if (lt == NULL)
-					return fEnd;
-				if ((size_t)(fEnd - lt) >= length + 2 && lt[1] == '/'
-					&& strncasecmp(lt + 2, name.text, length) == 0)
-					return lt;
-				p = lt + 1;
-			}
-			return fEnd;
-		}
-
-		const char* Find(const char* p, const char* text) const
-		{
-			size_t length = strlen(text);
-			const char* found = (const char*)memmem(p, fEnd - p, text, length);
-			return found != NULL ? found + length : fEnd;
-		}
-
-		const char* End() const { return fEnd; }
-
-	private:
-		const char* fEnd;
+		size_t fMost;
+		size_t fUsed = 0;
+		Block* fBlocks = NULL;
 	};
 
 	// The rules of the page's style sheets, counted as they come: the first
@@ -231,39 +92,31 @@ namespace {
 	// whole, the groups it was in closed.
 	class Rules {
 	public:
-		struct Drop {
-			size_t from, to;
-			int32 closes; // groups left open at from
-		};
-
-		explicit Rules(const char* page) : fPage(page) {}
-
 		int32 Count() const { return fCount; }
-		const std::vector<Drop>& Drops() const { return fDrops; }
+		bool Dropped() const { return fDropped; }
 
-		// The sheet of the page's bytes from to to.
-		void Read(size_t from, size_t to)
+		// The part of a sheet kept, appended to out.
+		void Keep(const char* sheet, size_t length, std::string* out)
 		{
-			if (fCount >= PageBudget::kMaxStyleRules && !fDrops.empty()) {
-				if (to > from)
-					fDrops.push_back(Drop{from, to, 0});
+			if (fDropped)
 				return;
-			}
-			size_t ruleStart = from;
+			size_t ruleStart = 0;
 			int32 depth = 0, depthAtStart = 0;
-			for (size_t i = from; i < to; i++) {
-				char c = fPage[i];
-				if (c == '/' && i + 1 < to && fPage[i + 1] == '*') {
-					const char* end = (const char*)memmem(fPage + i + 2, to - i - 2, "*/", 2);
-					i = end != NULL ? (size_t)(end - fPage) + 1 : to;
+			for (size_t i = 0; i < length; i++) {
+				char c = sheet[i];
+				if (c == '/' && i + 1 < length && sheet[i + 1] == '*') {
+					const char* end = (const char*)memmem(sheet + i + 2, length - i - 2, "*/", 2);
+					i = end != NULL ? (size_t)(end - sheet) + 1 : length;
 				} else if (c == '"' || c == '\'') {
-					for (i++; i < to && fPage[i] != c && fPage[i] != '\n'; i++) {
-						if (fPage[i] == '\\')
+					for (i++; i < length && sheet[i] != c && sheet[i] != '\n'; i++) {
+						if (sheet[i] == '\\')
 							i++;
 					}
 				} else if (c == '{') {
 					if (fCount == PageBudget::kMaxStyleRules) {
-						fDrops.push_back(Drop{ruleStart, to, depthAtStart});
+						fDropped = true;
+						out->append(sheet, ruleStart);
+						out->append((size_t)depthAtStart, '}');
 						return;
 					}
 					fCount++;
@@ -277,25 +130,13 @@ namespace {
 					depthAtStart = depth;
 				}
 			}
+			out->append(sheet, length);
 		}
 
 	private:
-		const char* fPage;
 		int32 fCount = 0;
-		std::vector<Drop> fDrops;
+		bool fDropped = false;
 	};
-
-	// What one element or word costs where it stands, in 1/256 of a unit:
-	// a little more with each open element (the engine looks styles up
-	// along the parents) and each table around it (a table lays its cells
-	// out a few times, PageCell keeps that from multiplying), and more with
-	// each table of columns around it (a cell among others is laid out at
-	// as many widths as its neighbours give it, more with each such level).
-	uint64 weight(const Nesting& nesting)
-	{
-		return kUnit + 2 * (uint64)nesting.Depth() + 8 * (uint64)nesting.Tables()
-			+ 256 * (uint64)nesting.Columned();
-	}
 
 	// Every element is matched against every style rule: the more rules,
 	// the fewer units.
@@ -326,120 +167,374 @@ namespace {
 		return end;
 	}
 
+	bool is_void(GumboTag tag)
+	{
+		switch (tag) {
+		case GUMBO_TAG_AREA:
+		case GUMBO_TAG_BASE:
+		case GUMBO_TAG_BASEFONT:
+		case GUMBO_TAG_BGSOUND:
+		case GUMBO_TAG_BR:
+		case GUMBO_TAG_COL:
+		case GUMBO_TAG_EMBED:
+		case GUMBO_TAG_FRAME:
+		case GUMBO_TAG_HR:
+		case GUMBO_TAG_IMG:
+		case GUMBO_TAG_INPUT:
+		case GUMBO_TAG_KEYGEN:
+		case GUMBO_TAG_LINK:
+		case GUMBO_TAG_META:
+		case GUMBO_TAG_PARAM:
+		case GUMBO_TAG_SOURCE:
+		case GUMBO_TAG_TRACK:
+		case GUMBO_TAG_WBR:
+			return true;
+		default:
+			return false;
+		}
+	}
+
+	// Elements whose text the tokenizer reads unparsed: it goes out as it
+	// came in.
+	bool is_raw_text(GumboTag tag)
+	{
+		switch (tag) {
+		case GUMBO_TAG_STYLE:
+		case GUMBO_TAG_SCRIPT:
+		case GUMBO_TAG_XMP:
+		case GUMBO_TAG_IFRAME:
+		case GUMBO_TAG_NOEMBED:
+		case GUMBO_TAG_NOFRAMES:
+		case GUMBO_TAG_PLAINTEXT:
+			return true;
+		default:
+			return false;
+		}
+	}
+
+	void append_escaped(const char* text, bool attribute, std::string* out)
+	{
+		for (const char* p = text; *p != '\0'; p++) {
+			switch (*p) {
+			case '&':
+				out->append("&amp;");
+				break;
+			case '"':
+				if (attribute)
+					out->append("&quot;");
+				else
+					out->push_back('"');
+				break;
+			case '<':
+				out->append(attribute ? "<" : "&lt;");
+				break;
+			case '>':
+				out->append(attribute ? ">" : "&gt;");
+				break;
+			default:
+				out->push_back(*p);
+				break;
+			}
+		}
+	}
+
+	// The walk over the parsed tree in document order: what each node
+	// costs where it stands, and the kept part written out as HTML that the
+	// engine's parser reads back into the same tree.
+	class Walk {
+	public:
+		Walk(uint64 maxWork, std::string* out) : fMaxWork(maxWork), fOut(out) {}
+
+		PageBudget::Limit Limit() const { return fLimit; }
+		bool RulesDropped() const { return fRules.Dropped(); }
+
+		void Document(const GumboDocument& document)
+		{
+			if (document.has_doctype) {
+				fOut->append("<!DOCTYPE ").append(document.name);
+				if (document.public_identifier[0] != '\0') {
+					fOut->append(" PUBLIC \"").append(document.public_identifier).append("\"");
+					if (document.system_identifier[0] != '\0')
+						fOut->append(" \"").append(document.system_identifier).append("\"");
+				} else if (document.system_identifier[0] != '\0') {
+					fOut->append(" SYSTEM \"").append(document.system_identifier).append("\"");
+				}
+				fOut->append(">");
+			}
+			Children(document.children, NULL);
+		}
+
+	private:
+		struct Table {
+			uint64 rows = 0;
+			uint64 cells = 0; // of its row
+			bool columned = false;
+		};
+
+		// What one element or word costs where it stands, in 1/256 of a
+		// unit: a little more with each open element (the engine looks
+		// styles up along the parents) and each table around it (a table
+		// lays its cells out a few times, PageCell keeps that from
+		// multiplying), and more with each table of columns around it (a
+		// cell among others is laid out at as many widths as its neighbours
+		// give it, more with each such level).
+		uint64 Weight() const
+		{
+			return kUnit + 2 * (uint64)fDepth + 8 * (uint64)fTables.size()
+				+ 256 * (uint64)fColumned;
+		}
+
+		bool Stopped() const
+		{
+			return fLimit == PageBudget::kTooDeep || fLimit == PageBudget::kTooMuchWork;
+		}
+
+		void Children(const GumboVector& children, const GumboElement* parent)
+		{
+			for (unsigned i = 0; i < children.length && !Stopped(); i++)
+				Node((const GumboNode*)children.data[i], parent);
+		}
+
+		void Node(const GumboNode* node, const GumboElement* parent)
+		{
+			switch (node->type) {
+			case GUMBO_NODE_ELEMENT:
+			case GUMBO_NODE_TEMPLATE:
+				Element(node->v.element);
+				return;
+			case GUMBO_NODE_TEXT:
+			case GUMBO_NODE_WHITESPACE:
+			case GUMBO_NODE_CDATA:
+				Text(node->v.text.text, parent);
+				return;
+			default: // comments show nothing
+				return;
+			}
+		}
+
+		void Text(const char* text, const GumboElement* parent)
+		{
+			bool html = parent != NULL && parent->tag_namespace == GUMBO_NAMESPACE_HTML;
+			if (html && parent->tag == GUMBO_TAG_STYLE) {
+				fRules.Keep(text, strlen(text), fOut);
+				return;
+			}
+			if (html && is_raw_text(parent->tag)) {
+				fOut->append(text);
+				return;
+			}
+			// The text of a title or text area is not laid out as words.
+			if (html && (parent->tag == GUMBO_TAG_TITLE || parent->tag == GUMBO_TAG_TEXTAREA)) {
+				append_escaped(text, false, fOut);
+				return;
+			}
+			size_t length = strlen(text);
+			const char* cut = spend_text(text, text + length, Weight(),
+				budget(fRules.Count(), fMaxWork), &fWork);
+			if (cut == text + length) {
+				append_escaped(text, false, fOut);
+				return;
+			}
+			fLimit = PageBudget::kTooMuchWork;
+			append_escaped(std::string(text, cut - text).c_str(), false, fOut);
+		}
+
+		void Name(const GumboElement& element, std::string* name) const
+		{
+			if (element.tag != GUMBO_TAG_UNKNOWN) {
+				name->assign(gumbo_normalized_tagname(element.tag));
+				return;
+			}
+			GumboStringPiece original = element.original_tag;
+			if (original.data != NULL)
+				gumbo_tag_from_original_text(&original);
+			name->assign(original.data != NULL ? original.data : "span", original.length);
+			for (char& c : *name) {
+				if (c >= 'A' && c <= 'Z')
+					c += 'a' - 'A';
+			}
+		}
+
+		void Element(const GumboElement& element)
+		{
+			bool html = element.tag_namespace == GUMBO_NAMESPACE_HTML;
+			bool isVoid = html && is_void(element.tag);
+			if (fDepth >= PageBudget::kMaxDepth) {
+				fLimit = PageBudget::kTooDeep;
+				return;
+			}
+			bool table = html && element.tag == GUMBO_TAG_TABLE;
+			if (table && (int32)fTables.size() >= PageBudget::kMaxTables) {
+				fLimit = PageBudget::kTooMuchWork;
+				return;
+			}
+			size_t attributeBytes = 0;
+			for (unsigned i = 0; i < element.attributes.length; i++) {
+				const GumboAttribute* attribute = (const GumboAttribute*)element.attributes.data[i];
+				attributeBytes += strlen(attribute->name) + strlen(attribute->value) + 4;
+			}
+			uint64 cost = (kTagUnits + (uint64)attributeBytes / 64) * Weight();
+			// A table's rows cost more the more rows it has: the engine's
+			// table layout is worse than linear in them.
+			if (html && element.tag == GUMBO_TAG_TR && !fTables.empty())
+				cost = cost * (kRowsScale + fTables.back().rows) / kRowsScale;
+			fWork += cost;
+			if (fWork > budget(fRules.Count(), fMaxWork)) {
+				fLimit = PageBudget::kTooMuchWork;
+				return;
+			}
+
+			std::string name;
+			Name(element, &name);
+			fOut->append("<").append(name);
+			for (unsigned i = 0; i < element.attributes.length; i++) {
+				const GumboAttribute* attribute = (const GumboAttribute*)element.attributes.data[i];
+				fOut->push_back(' ');
+				switch (attribute->attr_namespace) {
+				case GUMBO_ATTR_NAMESPACE_XLINK:
+					fOut->append("xlink:");
+					break;
+				case GUMBO_ATTR_NAMESPACE_XML:
+					fOut->append("xml:");
+					break;
+				case GUMBO_ATTR_NAMESPACE_XMLNS:
+					if (strcmp(attribute->name, "xmlns") != 0)
+						fOut->append("xmlns:");
+					break;
+				default:
+					break;
+				}
+				fOut->append(attribute->name).append("=\"");
+				append_escaped(attribute->value, true, fOut);
+				fOut->push_back('"');
+			}
+			if (!html && element.children.length == 0) {
+				fOut->append("/>");
+				return;
+			}
+			fOut->push_back('>');
+			if (isVoid)
+				return;
+			// The parser drops a newline right after these start tags.
+			if (html
+				&& (element.tag == GUMBO_TAG_PRE || element.tag == GUMBO_TAG_LISTING
+					|| element.tag == GUMBO_TAG_TEXTAREA)
+				&& element.children.length > 0) {
+				const GumboNode* first = (const GumboNode*)element.children.data[0];
+				if ((first->type == GUMBO_NODE_TEXT || first->type == GUMBO_NODE_WHITESPACE)
+					&& first->v.text.text[0] == '\n')
+					fOut->push_back('\n');
+			}
+
+			if (table) {
+				fTables.push_back(Table());
+			} else if (html && !fTables.empty()) {
+				Table& open = fTables.back();
+				if (element.tag == GUMBO_TAG_TR) {
+					open.rows++;
+					open.cells = 0;
+				} else if ((element.tag == GUMBO_TAG_TD || element.tag == GUMBO_TAG_TH)
+					&& ++open.cells == 2 && !open.columned) {
+					open.columned = true;
+					fColumned++;
+				}
+			}
+			fDepth++;
+			Children(element.children, &element);
+			fDepth--;
+			if (table) {
+				if (fTables.back().columned)
+					fColumned--;
+				fTables.pop_back();
+			}
+			// Nothing ends a plain text element: the rest of the page is
+			// its text.
+			if (html && element.tag == GUMBO_TAG_PLAINTEXT)
+				fPlainText = true;
+			if (!fPlainText)
+				fOut->append("</").append(name).append(">");
+		}
+
+		uint64 fMaxWork;
+		std::string* fOut;
+		PageBudget::Limit fLimit = PageBudget::kWhole;
+		Rules fRules;
+		uint64 fWork = 0;
+		int32 fDepth = 0;
+		std::vector<Table> fTables; // one per open table
+		int32 fColumned = 0;
+		bool fPlainText = false;
+	};
+
 } // namespace
 
 namespace {
 
-	// The prefix within the work and depth bounds, the rules of its style
-	// sheets read into rules.
-	size_t fit(const char* page, size_t length, Rules* rules, PageBudget::Limit* limit,
-		uint64 maxWork)
-	{
-		*limit = PageBudget::kWhole;
-		Scanner scanner(page, length);
-		Nesting nesting;
-		uint64 work = 0;
-		const char* end = scanner.End();
-		const char* p = page;
-		while (p < end) {
-			const char* lt = (const char*)memchr(p, '<', end - p);
-			const char* textEnd = lt != NULL ? lt : end;
-			const char* cut = spend_text(p, textEnd, weight(nesting),
-				budget(rules->Count(), maxWork), &work);
-			if (cut != textEnd) {
-				*limit = PageBudget::kTooMuchWork;
-				return cut - page;
-			}
-			if (lt == NULL)
-				break;
-			const char* next = lt + 1;
-			if (next >= end)
-				break;
-			if (*next == '!') {
-				bool comment = end - next >= 3 && memcmp(next, "!--", 3) == 0;
-				p = comment ? scanner.Find(next + 3, "-->") : scanner.Find(next, ">");
-				continue;
-			}
-			if (*next == '?') {
-				p = scanner.Find(next, ">");
-				continue;
-			}
-			if (*next == '/' && next + 1 < end && is_letter(next[1])) {
-				Name name;
-				const char* after = scanner.ReadName(next + 1, &name);
-				p = scanner.SkipTag(after);
-				nesting.Close(name);
-				continue;
-			}
-			if (!is_letter(*next)) {
-				p = next; // a "<" of the text
-				continue;
-			}
+	// The parser's steps grow with the open elements, and for some shapes
+	// (templates in divs) faster still, so it is given growing prefixes of
+	// the page, each eight times the last, until one passes a bound or the
+	// page ends: a page past a bound is parsed no further than a few times
+	// the point where it passes it, and one within them costs a seventh
+	// more parsing.
+	const size_t kFirstPrefix = 4096;
 
-			Name name;
-			const char* afterName = scanner.ReadName(next, &name);
-			const char* tagEnd = scanner.SkipTag(afterName);
-			nesting.ApplyImpliedEnds(name);
-			bool isVoid = name.IsOneOf(kVoid);
-			if (!isVoid && nesting.Depth() >= PageBudget::kMaxDepth) {
-				*limit = PageBudget::kTooDeep;
-				return lt - page;
-			}
-			if (name.Is("table") && nesting.Tables() >= PageBudget::kMaxTables) {
-				*limit = PageBudget::kTooMuchWork;
-				return lt - page;
-			}
-			uint64 cost = (kTagUnits + (uint64)(tagEnd - afterName) / 64) * weight(nesting);
-			// A table's rows cost more the more rows it has: the engine's table
-			// layout is worse than linear in them.
-			if (name.Is("tr"))
-				cost = cost * (kRowsScale + nesting.Rows()) / kRowsScale;
-			work += cost;
-			if (work > budget(rules->Count(), maxWork)) {
-				*limit = PageBudget::kTooMuchWork;
-				return lt - page;
-			}
-			p = tagEnd;
-			if (name.IsOneOf(kRawText)) {
-				const char* close = scanner.FindEndTag(p, name);
-				if (name.Is("style"))
-					rules->Read(p - page, close - page);
-				p = close;
-				continue; // its end tag closes nothing that was pushed
-			}
-			// The parser ignores the slash of "<div/>": it stays open.
-			if (!isVoid)
-				nesting.Push(name);
+	// The prefix parsed and walked: false when the parser ran out of
+	// memory.
+	bool fit_prefix(const std::string& text, size_t length, uint64 maxWork, std::string* fitted,
+		PageBudget::Limit* limit, bool* rulesDropped)
+	{
+		// The parser takes some 20 to 40 times the page's bytes.
+		size_t most = PageBudget::kParseBytes
+			+ (length < PageBudget::kParseBytes / 64 ? length * 64 : PageBudget::kParseBytes);
+		ParseMemory memory(most);
+		GumboOptions options = kGumboDefaultOptions;
+		options.allocator = ParseMemory::Allocate;
+		options.deallocator = ParseMemory::Free;
+		options.userdata = &memory;
+		options.max_errors = 0;
+		if (setjmp(memory.fExhausted) != 0) {
+			memory.FreeAll();
+			return false;
 		}
-		return length;
+		GumboOutput* output = gumbo_parse_with_options(&options, text.data(), length);
+		try {
+			fitted->clear();
+			fitted->reserve(length);
+			Walk walk(maxWork, fitted);
+			walk.Document(output->document->v.document);
+			*limit = walk.Limit();
+			*rulesDropped = walk.RulesDropped();
+		} catch (const std::bad_alloc&) {
+			memory.FreeAll();
+			std::string().swap(*fitted);
+			return false;
+		}
+		return true;
 	}
 
 } // namespace
 
 PageBudget::Limit PageBudget::Fit(std::string* text, uint64 maxWork)
 {
-	Rules rules(text->data());
-	Limit limit;
-	size_t kept = fit(text->data(), text->size(), &rules, &limit, maxWork);
-	if (!rules.Drops().empty()) {
-		// Rebuilt once, each dropped run left out.
-		std::string fitted;
-		fitted.reserve(kept);
-		size_t at = 0;
-		for (const Rules::Drop& drop : rules.Drops()) {
-			if (drop.from >= kept)
-				break;
-			fitted.append(*text, at, drop.from - at);
-			fitted.append((size_t)drop.closes, '}');
-			at = drop.to < kept ? drop.to : kept;
+	std::string fitted;
+	Limit limit = kWhole;
+	bool rulesDropped = false;
+	size_t length = text->size() < kFirstPrefix ? text->size() : kFirstPrefix;
+	for (;;) {
+		// A prefix ends at a character's start.
+		while (length < text->size() && ((unsigned char)(*text)[length] & 0xc0) == 0x80)
+			length++;
+		if (!fit_prefix(*text, length, maxWork, &fitted, &limit, &rulesDropped)) {
+			std::string().swap(*text);
+			return kNoMemory;
 		}
-		fitted.append(*text, at, kept - at);
-		text->swap(fitted);
-		if (limit == kWhole)
-			limit = kTooManyRules;
-	} else {
-		text->resize(kept);
+		if (limit != kWhole || length == text->size())
+			break;
+		length = text->size() / 8 < length ? text->size() : length * 8;
 	}
+	if (limit == kWhole && rulesDropped)
+		limit = kTooManyRules;
+	text->swap(fitted);
 	return limit;
 }
 

@@ -3,9 +3,12 @@
 // along it), with nested tables (each level lays its cells out a few
 // times; PageCell keeps that from multiplying) and with the style rules,
 // so a hostile page could hold the window for minutes or overflow the
-// stack. One linear pass over the page's text finds the
-// longest prefix within the bounds below, and the style rules past their
-// bound; the engine is given only the rest.
+// stack. The page is parsed once with the engine's own HTML parser
+// (gumbo), so the bounds below hold for the tree the engine really builds,
+// not for a guess of it; the tree is walked in document order and cut
+// before the first node past a bound, the style rules past theirs are left
+// out, and the rest is written back as HTML (comments left out) that the
+// engine's parser reads into the same tree.
 #ifndef KIT_BROWSER_PAGE_BUDGET_H
 #define KIT_BROWSER_PAGE_BUDGET_H
 
@@ -19,8 +22,8 @@ namespace kit {
 
 class PageBudget {
 public:
-	// Open elements at once, as the parser would nest them.
-	static const int32 kMaxDepth = 128;
+	// Elements open at once in the parsed tree, html and body counted.
+	static constexpr int32 kMaxDepth = 128;
 	// Tables open at once: mail nests them 10 to 20 deep; a table deeper
 	// than this is more work than any page may take.
 	static const int32 kMaxTables = 24;
@@ -35,12 +38,19 @@ public:
 	// out, each whole.
 	static const int32 kMaxStyleRules = 2048;
 
-	enum Limit { kWhole, kTooDeep, kTooMuchWork, kTooManyRules };
+	// The parser's memory: this much, and as much again for a page of up
+	// to kParseBytes / 64 bytes (the parser takes 20 to 40 times a page's
+	// bytes). A parse that passes it, or finds no memory, ends cleanly.
+	static const size_t kParseBytes = (size_t)256 << 20;
 
-	// Fits the page's text (UTF-8) to the bounds, in place: the style rules
-	// past kMaxStyleRules are left out, and the text is cut before the tag
-	// that would pass another bound. Returns that bound, else
-	// kTooManyRules if rules were left out, else kWhole.
+	enum Limit { kWhole, kTooDeep, kTooMuchWork, kTooManyRules, kNoMemory };
+
+	// Fits the page's text (UTF-8) to the bounds, in place: the text
+	// becomes the kept part of the parsed tree written out as HTML, the
+	// style rules past kMaxStyleRules left out, and the tree cut before the
+	// node that would pass another bound. Returns that bound, else
+	// kTooManyRules if rules were left out, else kWhole; kNoMemory (the
+	// text emptied) when the parse ran out of memory.
 	static Limit Fit(std::string* text, uint64 maxWork = kMaxWork);
 };
 

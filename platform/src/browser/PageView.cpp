@@ -54,6 +54,8 @@ namespace {
 			return "Only the first part of this page is shown: it is nested too deeply.";
 		case PageBudget::kTooManyRules:
 			return "Some of this page's styles are left out: its style sheets are too long.";
+		case PageBudget::kNoMemory:
+			return "This page is too large for the memory available.";
 		default:
 			return "Only the first part of this page is shown: it is too large to lay out.";
 		}
@@ -105,8 +107,9 @@ void PageView::SetText(std::string* text, uint64 maxWork)
 	fScrollX = 0;
 	fLimit = PageBudget::kWhole;
 	*fMarks = PageMarks(); // another page: nothing of it is marked
-	if (!text->empty()) {
+	if (!text->empty())
 		fLimit = PageBudget::Fit(text, maxWork);
+	if (!text->empty()) {
 		*text = PageStyles::Page(*text);
 		fContainer.reset(new PageContainer(this));
 		fContainer->SetQuirksMode(page_is_quirks(*text));
@@ -197,7 +200,7 @@ float PageView::MaxScrollX() const
 
 void PageView::Draw(BRect updateRect)
 {
-	if (fDocument == NULL)
+	if (fDocument == NULL && fLimit != PageBudget::kNoMemory)
 		return;
 	BRect bounds = Bounds();
 	float scroll = fScroll;
@@ -207,7 +210,8 @@ void PageView::Draw(BRect updateRect)
 	litehtml::position clip((int)(updateRect.left - left), (int)(updateRect.top - top),
 		(int)updateRect.Width() + 1, (int)updateRect.Height() + 1);
 	try {
-		fDocument->draw(0, 0, 0, &clip);
+		if (fDocument != NULL)
+			fDocument->draw(0, 0, 0, &clip);
 	} catch (...) {
 	}
 	DrawMarks(updateRect);
