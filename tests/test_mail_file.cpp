@@ -567,8 +567,8 @@ TEST(MailFile, WhatIsWithinTheHeaderBoundsIsLeftAsItIs)
 {
 	const char* const kept[] = {
 		// Groups as RFC 5322 has them, and colons that are not groups.
-		"From: Team: a@example.org, \"x: y\" <b@example.org>;\r\nTo: <@relay:c@example.org>"
-		"\r\nCc: (note: here) d@example.org\r\n\r\nbody\r\n",
+		("From: Team: a@example.org, \"x: y\" <b@example.org>;\r\nTo: <@relay:c@example.org>"
+		 "\r\nCc: (note: here) d@example.org\r\n\r\nbody\r\n"),
 		// A body's text that looks like nested groups is the sender's text.
 		"From: a@example.org\r\nContent-Type: text/plain\r\n\r\nline\r\n\r\nTo: x: y: z;;\r\n",
 		"From a@example.org Thu Jan  1 00:00:00 1970\nFrom: a@example.org\n\nbody\n",
