@@ -533,4 +533,52 @@ TEST_F(MailHostScreen, SelectsCopiesAndFindsText)
 	EXPECT_EQ(host.Wait(), 0) << host.Output();
 }
 
+// Ctrl+Plus and Ctrl+Minus zoom the page in the browsers' steps, laid out
+// again at the new scale (a 200 px box is 250 px at 125 %), Ctrl+0 resets;
+// the bar says the zoom.
+TEST_F(MailHostScreen, ZoomsWithCtrlPlusMinusAndZero)
+{
+	std::string page = testenv::Path("zoom.html");
+	testenv::WriteFile(page,
+		"<html><body><div style='width:200px;height:50px;background:#ff0000'>Zoom</div>"
+		"<p>Some text to read, larger.</p></body></html>");
+	Host host({"--size", "640x480", page});
+	unsigned long id = fServer.FindWindow("zoom.html", 15000);
+	ASSERT_NE(id, 0u) << host.Output();
+	std::string window = std::to_string(id);
+	ASSERT_TRUE(WaitUntil([&]() { return fServer.IsMapped(id); }));
+	ASSERT_EQ(fServer.Xdotool({"windowfocus", "--sync", window}), 0);
+	auto width = [&](int expected) {
+		int found = -1;
+		WaitUntil([&]() {
+			Picture shot;
+			if (!fServer.Capture(id, &shot))
+				return false;
+			int widest = 0;
+			for (int y = 0; y < shot.height; y++) {
+				int run = 0;
+				for (int x = 0; x < shot.width; x++) {
+					run = shot.At(x, y) == 0xff0000 ? run + 1 : 0;
+					widest = std::max(widest, run);
+				}
+			}
+			found = widest;
+			return found == expected;
+		});
+		return found;
+	};
+	EXPECT_EQ(width(200), 200);
+	ASSERT_EQ(fServer.Xdotool({"key", "ctrl+plus", "ctrl+equal"}), 0);
+	EXPECT_EQ(width(250), 250);
+	Picture shot;
+	ASSERT_TRUE(fServer.Capture(id, &shot));
+	EXPECT_TRUE(shot.WritePng(testenv::BuildPath("mailhost-zoom.png")));
+	ASSERT_EQ(fServer.Xdotool({"key", "ctrl+0"}), 0);
+	EXPECT_EQ(width(200), 200);
+	ASSERT_EQ(fServer.Xdotool({"key", "ctrl+minus"}), 0);
+	EXPECT_EQ(width(180), 180);
+	ASSERT_EQ(fServer.Xdotool({"key", "q"}), 0);
+	EXPECT_EQ(host.Wait(), 0) << host.Output();
+}
+
 } // namespace

@@ -267,6 +267,48 @@ TEST_F(BarPage, FindsTextAsItIsTypedAndScrollsToEachMatch)
 	EXPECT_EQ(BarText(), "");
 }
 
+TEST_F(BarPage, ZoomLaysThePageOutAgainAtTheNewScale)
+{
+	std::string body;
+	for (int i = 1; i <= 40; i++)
+		body += "<p>Line " + std::to_string(i) + " of a page to read at a larger size</p>";
+	Open("<html><body>" + body + "</body></html>");
+	int32 height = fReplicant->PageHeight();
+	int32 layouts = fReplicant->LayoutCount();
+	Key("=", B_CONTROL_KEY);
+	Key("+", B_CONTROL_KEY | B_SHIFT_KEY);
+	EXPECT_EQ(Page()->Zoom(), 125);
+	EXPECT_EQ(BarText(), "125%");
+	EXPECT_EQ(fReplicant->LayoutCount(), layouts + 2);
+	// Laid out in a narrower page of CSS pixels, drawn larger: taller by
+	// the scale at least.
+	EXPECT_GE(fReplicant->PageHeight(), height * 5 / 4 - 2);
+	// Where the press lands is the page's point at the new scale.
+	BRect line = WordBox("Line");
+	Mouse(B_MOUSE_DOWN,
+		BPoint(line.left * 1.25f, (line.top - PageBar::kHeight) * 1.25f + PageBar::kHeight + 4),
+		true);
+	Mouse(B_MOUSE_MOVED,
+		BPoint(line.right * 1.25f, (line.top - PageBar::kHeight) * 1.25f + PageBar::kHeight + 4),
+		true);
+	Mouse(B_MOUSE_UP,
+		BPoint(line.right * 1.25f, (line.top - PageBar::kHeight) * 1.25f + PageBar::kHeight + 4),
+		false);
+	EXPECT_EQ(Selected(), "Line");
+	Key("0", B_CONTROL_KEY);
+	EXPECT_EQ(Page()->Zoom(), 100);
+	EXPECT_EQ(BarText(), "");
+	EXPECT_EQ(fReplicant->PageHeight(), height);
+
+	// The steps, and their ends.
+	struct Case {
+		int32 from, steps, to;
+	} const cases[] = {{100, 1, 110}, {100, -1, 90}, {50, -1, 50}, {300, 1, 300}, {250, 1, 300},
+		{90, -5, 50}, {100, 12, 300}, {120, 0, 125}};
+	for (const Case& c : cases)
+		EXPECT_EQ(kit::PageView::ZoomStep(c.from, c.steps), c.to) << c.from << " " << c.steps;
+}
+
 TEST(PageBar, CutsALongTargetInTheMiddleKeepingTheHost)
 {
 	// Eight pixels a byte, bold ten.

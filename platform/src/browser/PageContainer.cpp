@@ -61,7 +61,7 @@ void PageContainer::import_css(litehtml::tstring& text, const litehtml::tstring&
 
 void PageContainer::get_client_rect(litehtml::position& client) const
 {
-	client = litehtml::position(0, 0, fWidth, fHeight);
+	client = litehtml::position(0, 0, (int)(fWidth / fScale), (int)(fHeight / fScale));
 }
 
 std::shared_ptr<litehtml::element> PageContainer::create_element(const litehtml::tchar_t* tag_name,
@@ -92,8 +92,8 @@ bool PageContainer::QuirksMode() const
 void PageContainer::get_media_features(litehtml::media_features& media) const
 {
 	media.type = litehtml::media_type_screen;
-	media.width = media.device_width = fWidth;
-	media.height = media.device_height = fHeight;
+	media.width = media.device_width = (int)(fWidth / fScale);
+	media.height = media.device_height = (int)(fHeight / fScale);
 	media.color = 8;
 	media.color_index = 0;
 	media.monochrome = 0;

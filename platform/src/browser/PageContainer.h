@@ -35,8 +35,13 @@ public:
 	virtual ~PageContainer();
 
 	// The part of the page the view shows: its size, and where the page's
-	// origin is in the view's coordinates.
+	// origin is in the view's coordinates (both in the view's pixels).
 	void SetViewport(int width, int height, BPoint origin);
+	// The zoom: the engine lays the page out in CSS pixels, each drawn as
+	// scale pixels of the view (PageContainerScale.cpp); the viewport the
+	// page sees is the view's size over it.
+	void SetScale(float scale);
+	float Scale() const { return fScale; }
 
 	litehtml::uint_ptr create_font(const litehtml::tchar_t* faceName, int size, int weight,
 		litehtml::font_style italic, unsigned int decoration, litehtml::font_metrics* fm) override;
@@ -111,7 +116,15 @@ private:
 	};
 
 	const Image* FindImage(const std::string& src) const;
+	// The engine's boxes, lengths and fonts in the view's pixels.
+	litehtml::position Scaled(const litehtml::position& box) const;
+	litehtml::border_radiuses Scaled(const litehtml::border_radiuses& radius) const;
+	litehtml::background_paint Scaled(const litehtml::background_paint& bg) const;
+	litehtml::borders Scaled(const litehtml::borders& borders) const;
+	int ScaledLength(int length) const;
+
 	const Font* FindFont(litehtml::uint_ptr font) const;
+	const Font* DrawingFont(litehtml::uint_ptr font);
 	void FillMetrics(const Font& font, litehtml::font_metrics* fm) const;
 	int SpacedWidth(const Font& font, const char* text) const;
 	// Fills a rectangle of page pixels, clipped to the current clip (its
@@ -154,6 +167,8 @@ private:
 	// The innermost clip when it has rounded corners, else null.
 	const ClipBox* RoundedClip() const;
 	std::string fClickedLink;
+	float fScale = 1;
+	std::map<litehtml::uint_ptr, std::unique_ptr<Font>> fScaledFonts;
 };
 
 } // namespace kit

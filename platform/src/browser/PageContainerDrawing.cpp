@@ -44,8 +44,10 @@ namespace {
 
 } // namespace
 
-void PageContainer::draw_list_marker(litehtml::uint_ptr, const litehtml::list_marker& marker)
+void PageContainer::draw_list_marker(litehtml::uint_ptr, const litehtml::list_marker& given)
 {
+	litehtml::list_marker marker = given;
+	marker.pos = Scaled(given.pos);
 	switch (marker.marker_type) {
 	case litehtml::list_style_type_none:
 		break;
@@ -61,8 +63,9 @@ void PageContainer::draw_list_marker(litehtml::uint_ptr, const litehtml::list_ma
 	}
 }
 
-void PageContainer::draw_background(litehtml::uint_ptr, const litehtml::background_paint& bg)
+void PageContainer::draw_background(litehtml::uint_ptr, const litehtml::background_paint& given)
 {
+	litehtml::background_paint bg = Scaled(given);
 	if (bg.color.alpha != 0)
 		Fill(bg.clip_box, bg.color, bg.border_radius);
 	if (bg.image.empty())
@@ -74,9 +77,11 @@ void PageContainer::draw_background(litehtml::uint_ptr, const litehtml::backgrou
 		DrawPlaceholder(bg.image, bg.border_box);
 }
 
-void PageContainer::draw_borders(litehtml::uint_ptr, const litehtml::borders& borders,
-	const litehtml::position& box, bool)
+void PageContainer::draw_borders(litehtml::uint_ptr, const litehtml::borders& given,
+	const litehtml::position& givenBox, bool)
 {
+	litehtml::borders borders = Scaled(given);
+	litehtml::position box = Scaled(givenBox);
 	if (RoundedBox(box, borders.radius).Rounded()) {
 		DrawRoundedBorders(borders, box);
 		return;
@@ -243,9 +248,11 @@ void PageContainer::DrawRoundedBorders(const litehtml::borders& borders,
 	}
 }
 
-void PageContainer::set_clip(const litehtml::position& pos, const litehtml::border_radiuses& radius,
-	bool, bool)
+void PageContainer::set_clip(const litehtml::position& givenPos,
+	const litehtml::border_radiuses& givenRadius, bool, bool)
 {
+	litehtml::position pos = Scaled(givenPos);
+	litehtml::border_radiuses radius = Scaled(givenRadius);
 	ClipBox clip;
 	clip.box = pos;
 	clip.rounded = pos;

@@ -195,14 +195,15 @@ int PageContainer::text_width(const litehtml::tchar_t* text, litehtml::uint_ptr 
 }
 
 void PageContainer::draw_text(litehtml::uint_ptr, const litehtml::tchar_t* text,
-	litehtml::uint_ptr font, litehtml::web_color color, const litehtml::position& pos)
+	litehtml::uint_ptr font, litehtml::web_color color, const litehtml::position& givenPos)
 {
 	if (font == 0 || font > fFonts.size() || text == NULL || color.alpha == 0)
 		return;
+	litehtml::position pos = Scaled(givenPos);
 	litehtml::position box = pos;
 	if (!Clip(&box))
 		return;
-	const Font& f = *fFonts[font - 1];
+	const Font& f = *DrawingFont(font);
 	fView->SetFont(&f.font);
 	fView->SetHighColor(to_rgb(color));
 	fView->SetDrawingMode(color.alpha == 255 ? B_OP_OVER : B_OP_ALPHA);

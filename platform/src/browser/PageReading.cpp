@@ -4,6 +4,7 @@
 #include "browser/PageView.h"
 
 #include <litehtml.h>
+#include <math.h>
 
 #include <InterfaceDefs.h>
 #include <Message.h>
@@ -26,7 +27,47 @@ void PageView::SetBar(PageBar* bar)
 
 BPoint PageView::PagePoint(BPoint where) const
 {
-	return BPoint(where.x + fScrollX, where.y + fScroll - NoticeHeight());
+	return BPoint((where.x + fScrollX) / Scale(), (where.y + fScroll - NoticeHeight()) / Scale());
+}
+
+BRect PageView::ViewBox(int x, int y, int width, int height) const
+{
+	float scale = Scale(), left = -fScrollX, top = NoticeHeight() - fScroll;
+	return BRect(left + roundf(x * scale), top + roundf(y * scale),
+		left + roundf((x + width) * scale) - 1, top + roundf((y + height) * scale) - 1);
+}
+
+int32 PageView::ZoomStep(int32 percent, int32 steps)
+{
+	static const int32 kSteps[] = {50, 67, 75, 80, 90, 100, 110, 125, 150, 175, 200, 250, 300};
+	const int32 count = (int32)(sizeof(kSteps) / sizeof(kSteps[0]));
+	int32 at = 0;
+	while (at < count - 1 && kSteps[at] < percent)
+		at++;
+	at += steps;
+	return kSteps[at < 0 ? 0 : at >= count ? count - 1 : at];
+}
+
+void PageView::SetZoom(int32 percent)
+{
+	percent = ZoomStep(percent, 0);
+	if (percent == fZoom)
+		return;
+	// The same part of the page stays at the top.
+	float top = (fScroll - NoticeHeight()) / Scale(), left = fScrollX / Scale();
+	fZoom = percent;
+	if (fContainer != NULL) {
+		fContainer->SetScale(Scale());
+		fLaidOutWidth = -1;
+		Layout();
+	}
+	fScroll = 0;
+	fScrollX = 0;
+	ScrollToOffset(top > 0 ? top * Scale() + NoticeHeight() : 0);
+	ScrollToLeft(left * Scale());
+	if (fBar != NULL)
+		fBar->SetZoom(fZoom);
+	Invalidate();
 }
 
 void PageView::LaidOut()
@@ -145,9 +186,9 @@ void PageView::DrawMarks(BRect updateRect)
 	auto measure = [this](const std::string& text, litehtml::uint_ptr font) {
 		return fContainer->text_width(text.c_str(), font);
 	};
-	float top = NoticeHeight() - fScroll, left = -fScrollX;
+	float top = NoticeHeight() - fScroll;
 	// Only marks in the update rectangle are measured.
-	float first = updateRect.top - top, last = updateRect.bottom - top;
+	float first = (updateRect.top - top) / Scale(), last = (updateRect.bottom - top) / Scale();
 	auto visible = [&](const PageRange& range) {
 		const std::vector<PageWord>& words = fWords->Words();
 		if (range.first.word < 0 || range.second.word >= (int32)words.size())
@@ -161,8 +202,7 @@ void PageView::DrawMarks(BRect updateRect)
 			return;
 		SetHighColor(color);
 		for (const litehtml::position& box : fWords->Boxes(range, measure))
-			FillRect(
-				BRect(left + box.x, top + box.y, left + box.right() - 1, top + box.bottom() - 1));
+			FillRect(ViewBox(box.x, box.y, box.width, box.height));
 	};
 	for (size_t i = 0; i < fMarks->matches.size(); i++)
 		fill(fMarks->matches[i], (int32)i == fMarks->match ? kCurrentMatch : kMatch);
@@ -179,7 +219,7 @@ void PageView::FindAgain(bool fromView)
 		// The first match from the top of what the view shows, as browsers
 		// begin.
 		fMarks->match = 0;
-		float top = fScroll - NoticeHeight();
+		float top = (fScroll - NoticeHeight()) / Scale();
 		const std::vector<PageWord>& words = fWords->Words();
 		for (size_t i = 0; fromView && i < fMarks->matches.size(); i++) {
 			if (words[fMarks->matches[i].first.word].box.y >= top) {
@@ -202,13 +242,15 @@ void PageView::ShowMatch(int32 step)
 			});
 		if (!boxes.empty()) {
 			// Into view, a third down the view when it has to move.
-			const litehtml::position& box = boxes.front();
+			const litehtml::position& found = boxes.front();
+			float scale = Scale();
+			BRect box(found.x * scale, found.y * scale + NoticeHeight(), found.right() * scale,
+				found.bottom() * scale + NoticeHeight());
 			float height = Bounds().Height() + 1, width = Bounds().Width() + 1;
-			float y = box.y + NoticeHeight();
-			if (y < fScroll || y + box.height > fScroll + height)
-				ScrollToOffset(y - height / 3);
-			if (box.x < fScrollX || box.right() > fScrollX + width)
-				ScrollToLeft(box.x - width / 3);
+			if (box.top < fScroll || box.bottom > fScroll + height)
+				ScrollToOffset(box.top - height / 3);
+			if (box.left < fScrollX || box.right > fScrollX + width)
+				ScrollToLeft(box.left - width / 3);
 		}
 	}
 	if (fBar != NULL)
@@ -241,6 +283,19 @@ bool PageView::ReadingKey(const char* bytes, int32 numBytes)
 		case 0x06: // Ctrl+F
 			if (fBar != NULL)
 				fBar->OpenFind();
+			return true;
+		// Ctrl with + (the = key, shifted or not, as on most layouts), -
+		// and 0.
+		case '+':
+		case '=':
+			SetZoom(ZoomStep(fZoom, 1));
+			return true;
+		case '-':
+		case '_':
+			SetZoom(ZoomStep(fZoom, -1));
+			return true;
+		case '0':
+			SetZoom(100);
 			return true;
 		}
 	}

@@ -113,6 +113,7 @@ void PageView::SetText(std::string* text, uint64 maxWork)
 		*text = PageStyles::Page(*text);
 		fContainer.reset(new PageContainer(this));
 		fContainer->SetQuirksMode(page_is_quirks(*text));
+		fContainer->SetScale(Scale());
 		fText.swap(*text);
 		std::string().swap(*text);
 		PageBackgrounds::Mend(&fText);
@@ -120,7 +121,7 @@ void PageView::SetText(std::string* text, uint64 maxWork)
 		if (fMedia->IsEmpty())
 			fMedia.reset();
 		BRect bounds = Bounds();
-		Build((int32)bounds.Width() + 1, (int32)bounds.Height() + 1);
+		Build(CssPixels(bounds.Width() + 1), CssPixels(bounds.Height() + 1));
 		if (fMedia == NULL)
 			std::string().swap(fText);
 		Layout();
@@ -152,13 +153,15 @@ void PageView::Build(int32 width, int32 height)
 void PageView::Layout()
 {
 	BRect bounds = Bounds();
-	int32 width = (int32)bounds.Width() + 1;
-	int32 height = (int32)bounds.Height() + 1;
+	int32 viewWidth = (int32)bounds.Width() + 1;
+	// The page's own sizes are in CSS pixels: the view's over the zoom.
+	int32 width = CssPixels(bounds.Width() + 1);
+	int32 height = CssPixels(bounds.Height() + 1);
 	if (fMedia != NULL && fMedia->Evaluate(width, height) != fMediaResults)
 		Build(width, height);
 	if (fDocument == NULL)
 		return;
-	fContainer->SetViewport(width, height, BPoint(0, 0));
+	fContainer->SetViewport(viewWidth, (int32)bounds.Height() + 1, BPoint(0, 0));
 	page_cells_new_pass();
 	try {
 		fDocument->render(width > 0 ? width : 1);
@@ -170,9 +173,9 @@ void PageView::Layout()
 		LaidOut();
 		return;
 	}
-	fLaidOutWidth = width;
-	fPageHeight = (int32)(fDocument->height() + NoticeHeight());
-	fPageWidth = fDocument->width();
+	fLaidOutWidth = viewWidth;
+	fPageHeight = (int32)(fDocument->height() * Scale() + NoticeHeight());
+	fPageWidth = (int32)(fDocument->width() * Scale());
 	fLayoutCount++;
 	LaidOut();
 	if (fScroll > MaxScroll())
@@ -207,8 +210,12 @@ void PageView::Draw(BRect updateRect)
 	float left = -(float)fScrollX;
 	float top = NoticeHeight() - scroll;
 	fContainer->SetViewport((int)bounds.Width() + 1, (int)bounds.Height() + 1, BPoint(left, top));
-	litehtml::position clip((int)(updateRect.left - left), (int)(updateRect.top - top),
-		(int)updateRect.Width() + 1, (int)updateRect.Height() + 1);
+	// The engine's clip is in CSS pixels: a pixel more each way for the
+	// rounding.
+	float scale = Scale();
+	litehtml::position clip((int)((updateRect.left - left) / scale) - 1,
+		(int)((updateRect.top - top) / scale) - 1, (int)((updateRect.Width() + 1) / scale) + 3,
+		(int)((updateRect.Height() + 1) / scale) + 3);
 	try {
 		if (fDocument != NULL)
 			fDocument->draw(0, 0, 0, &clip);
@@ -236,7 +243,8 @@ void PageView::FrameResized(float newWidth, float newHeight)
 	// A new height matters only to the page's media queries.
 	if ((int32)newWidth + 1 != fLaidOutWidth
 		|| (fMedia != NULL
-			&& fMedia->Evaluate((int32)newWidth + 1, (int32)newHeight + 1) != fMediaResults))
+			&& fMedia->Evaluate(CssPixels(newWidth + 1), CssPixels(newHeight + 1))
+				!= fMediaResults))
 		Layout();
 	else if (fScroll > MaxScroll())
 		fScroll = MaxScroll();
@@ -312,8 +320,8 @@ void PageView::MouseDown(BPoint where)
 {
 	if (fDocument == NULL)
 		return;
-	int x = (int)(where.x + fScrollX);
-	int y = (int)(where.y + fScroll - NoticeHeight());
+	int x = (int)PagePoint(where).x;
+	int y = (int)PagePoint(where).y;
 	litehtml::position::vector redraw;
 	if (fDocument->on_lbutton_down(x, y, (int)where.x, (int)where.y, redraw))
 		Invalidate();
@@ -324,8 +332,8 @@ void PageView::MouseUp(BPoint where)
 {
 	if (fDocument == NULL)
 		return;
-	int x = (int)(where.x + fScrollX);
-	int y = (int)(where.y + fScroll - NoticeHeight());
+	int x = (int)PagePoint(where).x;
+	int y = (int)PagePoint(where).y;
 	litehtml::position::vector redraw;
 	// The release counts for the element under the pointer now.
 	bool changed = fDocument->on_mouse_over(x, y, (int)where.x, (int)where.y, redraw);

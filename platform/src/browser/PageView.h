@@ -66,6 +66,13 @@ public:
 	// The text the reader selected with the mouse (or Ctrl+A), as copied.
 	std::string SelectedText() const;
 
+	// The zoom in percent (100 for none), one of ZoomSteps; the page is laid
+	// out again at the new scale, text and pictures, and keeps its place.
+	void SetZoom(int32 percent);
+	int32 Zoom() const { return fZoom; }
+	// The steps Ctrl+Plus and Ctrl+Minus go through, as browsers': 50 to 300.
+	static int32 ZoomStep(int32 percent, int32 steps);
+
 	// Clamped to the page: the top and the left edge of what is shown.
 	void ScrollToOffset(float offset);
 	void ScrollToLeft(float left);
@@ -86,8 +93,12 @@ private:
 	float NoticeHeight() const;
 	float MaxScroll() const;
 	float MaxScrollX() const;
-	// The page's coordinates of a point of the view.
+	// The page's coordinates (CSS pixels) of a point of the view.
 	BPoint PagePoint(BPoint where) const;
+	float Scale() const { return fZoom / 100.0f; }
+	int32 CssPixels(float viewPixels) const { return (int32)(viewPixels / Scale()); }
+	// A box of the page in the view's coordinates.
+	BRect ViewBox(int x, int y, int width, int height) const;
 	// After every layout: the words' places, the bar's count.
 	void LaidOut();
 	// Selecting, copying and finding (PageReading.cpp): the keys they take
@@ -115,6 +126,7 @@ private:
 	std::atomic<int32> fLayoutCount{0};
 	std::atomic<PageBudget::Limit> fLimit{PageBudget::kWhole};
 	PageBar* fBar = NULL;
+	int32 fZoom = 100;
 	std::unique_ptr<PageWords> fWords;
 	std::unique_ptr<PageMarks> fMarks;
 };
