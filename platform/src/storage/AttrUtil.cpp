@@ -34,16 +34,16 @@ static status_t attr_names(const char* name, std::string* value, std::string* ty
 	return B_OK;
 }
 
-// Reads a whole extended attribute; the value may change size between the
-// size query and the read, so that race is retried.
-static status_t get_whole(int fd, const std::string& name, std::vector<char>* data)
+// Reads a whole value whose size read(NULL, 0) tells; the value may change
+// size between the size query and the read, so that race is retried.
+template <typename Read> static status_t read_sized(std::vector<char>* data, Read read)
 {
 	for (int attempt = 0; attempt < 8; attempt++) {
-		ssize_t size = fgetxattr(fd, name.c_str(), NULL, 0);
+		ssize_t size = read(NULL, 0);
 		if (size < 0)
 			return errno_status();
 		data->resize(size);
-		ssize_t got = fgetxattr(fd, name.c_str(), data->data(), data->size());
+		ssize_t got = read(data->data(), data->size());
 		if (got >= 0) {
 			data->resize(got);
 			return B_OK;
@@ -54,22 +54,19 @@ static status_t get_whole(int fd, const std::string& name, std::vector<char>* da
 	return B_BUSY;
 }
 
+// A whole extended attribute.
+static status_t get_whole(int fd, const std::string& name, std::vector<char>* data)
+{
+	return read_sized(data, [fd, &name](char* buffer, size_t size) {
+		return fgetxattr(fd, name.c_str(), buffer, size);
+	});
+}
+
+// The whole list of the file's extended attributes' names.
 static status_t list_whole(int fd, std::vector<char>* data)
 {
-	for (int attempt = 0; attempt < 8; attempt++) {
-		ssize_t size = flistxattr(fd, NULL, 0);
-		if (size < 0)
-			return errno_status();
-		data->resize(size);
-		ssize_t got = flistxattr(fd, data->data(), data->size());
-		if (got >= 0) {
-			data->resize(got);
-			return B_OK;
-		}
-		if (errno != ERANGE)
-			return errno_status();
-	}
-	return B_BUSY;
+	return read_sized(data,
+		[fd](char* buffer, size_t size) { return flistxattr(fd, buffer, size); });
 }
 
 static status_t store_type(int fd, const std::string& typeName, type_code type)

@@ -331,28 +331,33 @@ status_t BEntry::GetName(char* buffer) const
 	return B_OK;
 }
 
+// The folder an entry's path is in, for GetParent: the root has none.
+static status_t parent_folder(const char* path, std::string* parent)
+{
+	if (path == NULL)
+		return B_NO_INIT;
+	if (strcmp(path, "/") == 0)
+		return B_ENTRY_NOT_FOUND;
+	*parent = parent_of(path);
+	return B_OK;
+}
+
 status_t BEntry::GetParent(BEntry* entry) const
 {
 	if (entry == NULL)
 		return B_BAD_VALUE;
-	if (fPath == NULL)
-		return B_NO_INIT;
-	if (strcmp(fPath, "/") == 0)
-		return B_ENTRY_NOT_FOUND;
-	std::string parent = parent_of(fPath);
-	return entry->SetTo(parent.c_str());
+	std::string parent;
+	status_t status = parent_folder(fPath, &parent);
+	return status == B_OK ? entry->SetTo(parent.c_str()) : status;
 }
 
 status_t BEntry::GetParent(BDirectory* dir) const
 {
 	if (dir == NULL)
 		return B_BAD_VALUE;
-	if (fPath == NULL)
-		return B_NO_INIT;
-	if (strcmp(fPath, "/") == 0)
-		return B_ENTRY_NOT_FOUND;
-	std::string parent = parent_of(fPath);
-	return dir->SetTo(parent.c_str());
+	std::string parent;
+	status_t status = parent_folder(fPath, &parent);
+	return status == B_OK ? dir->SetTo(parent.c_str()) : status;
 }
 
 // RENAME_NOREPLACE keeps the check and the move one step. Where the file
