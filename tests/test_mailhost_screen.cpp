@@ -487,7 +487,7 @@ TEST_F(MailHostScreen, SelectsCopiesAndFindsText)
 			return *right >= 0;
 		});
 	};
-	int l1, t1, r1, b1, l2, t2, r2, b2;
+	int l1 = 0, t1 = 0, r1 = 0, b1 = 0, l2 = 0, t2 = 0, r2 = 0, b2 = 0;
 	ASSERT_TRUE(box(0xff0000, &l1, &t1, &r1, &b1));
 	ASSERT_TRUE(box(0x00ff00, &l2, &t2, &r2, &b2));
 	auto at = [](int v) { return std::to_string(v); };
