@@ -244,6 +244,18 @@ TEST_F(BarPage, FindsTextAsItIsTypedAndScrollsToEachMatch)
 	Type("need");
 	EXPECT_EQ(BarText(), "Find: need  1 of 2");
 	EXPECT_EQ(fReplicant->ScrollOffset(), 0);
+	// A drag past the bottom of the view scrolls the page along.
+	BRect first = WordBox("Line");
+	Key("\x1b");
+	Mouse(B_MOUSE_DOWN, BPoint(first.left, first.top + 4), true);
+	Mouse(B_MOUSE_MOVED, BPoint(first.left, 299 + 200), true);
+	Mouse(B_MOUSE_UP, BPoint(first.left, 299 + 200), false);
+	EXPECT_GT(fReplicant->ScrollOffset(), 150);
+	EXPECT_NE(Selected().find("Line 12"), std::string::npos) << Selected();
+	Key("\x01"); // Home
+	Key("\x06", B_CONTROL_KEY);
+	Type("need");
+	EXPECT_EQ(fReplicant->ScrollOffset(), 0);
 	// Enter goes on to the next, far down the page: it is scrolled to.
 	Key("\n");
 	EXPECT_EQ(BarText(), "Find: need  2 of 2");

@@ -120,6 +120,12 @@ void PageView::MouseMoved(BPoint where, uint32 transit, const BMessage*)
 		if (!pressed(this)) {
 			EndSelecting(where);
 		} else {
+			// Dragged past the top or the bottom: the page follows, as far.
+			float bottom = Bounds().bottom;
+			if (where.y < 0 || where.y > bottom) {
+				ScrollToOffset(fScroll + (where.y < 0 ? where.y : where.y - bottom));
+				point = PagePoint(where);
+			}
 			PageSpot spot = fWords->SpotAt((int)point.x, (int)point.y,
 				[this](const std::string& text, litehtml::uint_ptr font) {
 					return fContainer->text_width(text.c_str(), font);

@@ -87,7 +87,13 @@ bool BWindowData::DispatchInput(BMessage* message)
 		if (under != NULL) {
 			uint32 transit = under == previous ? B_INSIDE_VIEW : B_ENTERED_VIEW;
 			under->MouseMoved(to_view(under, message, where), transit, NULL);
+			if (quitting || viewsDeleted)
+				return true;
 		}
+		// While a button is held the view that had the press follows the
+		// pointer anywhere, out of the window too (a drag that selects).
+		if (pressedView != under && IsAlive(pressedView, pressedViewSerial))
+			pressedView->MouseMoved(to_view(pressedView, message, where), B_OUTSIDE_VIEW, NULL);
 		return true;
 	}
 
