@@ -306,9 +306,12 @@ TEST(MailHost, ConcurrentPicturesAreEachWholeAndAnEmptyNameIsRefused)
 	install_language_file();
 	testenv::MakeDirs(testenv::Path("pictures"));
 	std::string png = testenv::Path("pictures/window.png");
+	// A host that fails says why in the output, beside the others' "ok".
+	std::string errors = testenv::Path("errors");
+	testenv::MakeDirs(errors);
 	std::string command = "for i in $(seq 30); do ('" + testenv::BuildPath("mailhost")
-		+ "' --verbose --png '" + png + "' " + message_path()
-		+ " >/dev/null 2>&1 && echo ok) & done; wait";
+		+ "' --verbose --png '" + png + "' " + message_path() + " >/dev/null 2>'" + errors
+		+ "/'$i && echo ok || cat '" + errors + "/'$i) & done; wait";
 	std::string output;
 	testenv::RunCommand(command, "", &output);
 	EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 30) << output;
