@@ -160,6 +160,11 @@ int show_part(OrvetAddOnView* view, BView* strip, const OrvetImageFunctions& ima
 			kProgram);
 		return 1;
 	}
+	if (replicant.tooLarge) {
+		fprintf(stderr, "%s: the part cannot be shown: it is too large for the memory available\n",
+			kProgram);
+		return 1;
+	}
 	return 0;
 }
 

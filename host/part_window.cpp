@@ -106,6 +106,7 @@ public:
 				reply.AddInt32("status", replicant->LastStatus());
 				reply.AddInt64("size", (int64)replicant->LoadedSize());
 				reply.AddInt32("page height", replicant->PageHeight());
+				reply.AddBool("too large", replicant->PageTooLarge());
 				if (BView* page = replicant->FindView("HTMLAreaView"))
 					reply.AddFloat("page view height", visible_height(page));
 			}
@@ -162,6 +163,7 @@ bool PartWindow::GetReplicantState(ReplicantState* state)
 	if (!Ask(kReplicantState, &reply))
 		return false;
 	reply.FindBool("notice", &state->notice);
+	reply.FindBool("too large", &state->tooLarge);
 	const char* url;
 	state->present = reply.FindString("url", &url) == B_OK;
 	if (state->present) {

@@ -28,6 +28,7 @@ struct ReplicantState {
 	int32 pageHeight = 0;
 	float pageViewHeight = 0;
 	bool notice = false; // the view shows that it cannot show the part
+	bool tooLarge = false; // the page is too large for the memory available
 };
 
 // The window that shows the part, and the view in it. However showing ends,

@@ -8,10 +8,13 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -681,5 +684,86 @@ TEST(Page, ShowsWhatFitsTheBoundsAndSaysSo)
 		// The bar at the page's top says so.
 		EXPECT_EQ(page.At(200, 2), make_color(255, 243, 205));
 		EXPECT_GT(page.Count(make_color(133, 100, 4), 0, 0, 399, 22), 50);
+	}
+}
+
+namespace {
+
+// The HTML part of the bundled message, its quoted-printable undone.
+std::string bundled_page()
+{
+	std::string mail = testenv::ReadFile(testenv::SourcePath("examples/message.eml"));
+	mail.erase(std::remove(mail.begin(), mail.end(), '\r'), mail.end());
+	size_t type = mail.find("Content-Type: text/html");
+	size_t start = mail.find("\n\n", type);
+	size_t end = mail.find("\n--=_rel_42", start);
+	if (type == std::string::npos || start == std::string::npos || end == std::string::npos)
+		return "";
+	std::string page;
+	for (size_t i = start + 2; i < end; i++) {
+		if (mail[i] == '=' && mail[i + 1] == '\n')
+			i++;
+		else if (mail[i] == '=' && i + 2 < end)
+			page.push_back((char)std::stoi(mail.substr(i + 1, 2), NULL, 16)), i += 2;
+		else
+			page.push_back(mail[i]);
+	}
+	return page;
+}
+
+uint64_t mapped_bytes()
+{
+	std::string statm = testenv::ReadFile("/proc/self/statm");
+	return std::stoull(statm) * (uint64_t)sysconf(_SC_PAGESIZE);
+}
+
+} // namespace
+
+// With little address space left, the bundled message is refused with the
+// page's notice, never by a signal: the parser's memory is bounded, and the
+// engine is not started without room for the page.
+TEST(Page, APageTooLargeForTheMemoryLeftIsRefusedWithANotice)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+	GTEST_SKIP() << "the sanitizers map more address space than any such limit";
+#endif
+	std::string page = bundled_page();
+	ASSERT_GT(page.size(), 4000u);
+	std::string paragraphs;
+	for (int i = 0; i < 400000; i++)
+		paragraphs += "<p>word";
+	const struct {
+		const char* name;
+		const std::string& page;
+		uint64_t headroom;
+		bool parseOnly; // the budget's parse alone
+		kit::PageBudget::Limit limit;
+	} cases[] = {
+		{"1 MiB left", page, (uint64_t)1 << 20, false, kit::PageBudget::kNoMemory},
+		{"8 MiB left", page, (uint64_t)8 << 20, false, kit::PageBudget::kNoMemory},
+		{"1 GiB left", page, (uint64_t)1 << 30, false, kit::PageBudget::kWhole},
+		{"the parse of 2.8 MB with 16 MiB left", paragraphs, (uint64_t)16 << 20, true,
+			kit::PageBudget::kNoMemory},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		pid_t child = fork();
+		ASSERT_GE(child, 0);
+		if (child == 0) {
+			kit::PageView view(BRect(0, 0, 799, 599), "HTMLAreaView");
+			std::string text = c.page;
+			struct rlimit limit;
+			limit.rlim_cur = limit.rlim_max = mapped_bytes() + c.headroom;
+			if (setrlimit(RLIMIT_AS, &limit) != 0)
+				_exit(100);
+			if (c.parseOnly)
+				_exit((int)kit::PageBudget::Fit(&text));
+			view.SetPage(c.page.data(), c.page.size());
+			_exit((int)view.Limit());
+		}
+		int status = 0;
+		ASSERT_EQ(waitpid(child, &status, 0), child);
+		ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
+		EXPECT_EQ(WEXITSTATUS(status), (int)c.limit);
 	}
 }

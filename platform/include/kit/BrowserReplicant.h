@@ -56,6 +56,9 @@ public:
 	float ScrollOffset() const;
 	float HorizontalScrollOffset() const;
 	bool PageCut() const;
+	// Whether the page is too large for the memory available: it shows
+	// only a notice that says so.
+	bool PageTooLarge() const;
 
 private:
 	BrowserReplicantData* fBrowserData;

@@ -279,3 +279,8 @@ bool BrowserReplicant::PageCut() const
 {
 	return fPage->Limit() != kit::PageBudget::kWhole;
 }
+
+bool BrowserReplicant::PageTooLarge() const
+{
+	return fPage->Limit() == kit::PageBudget::kNoMemory;
+}

@@ -250,17 +250,8 @@ namespace {
 
 		void Document(const GumboDocument& document)
 		{
-			if (document.has_doctype) {
-				fOut->append("<!DOCTYPE ").append(document.name);
-				if (document.public_identifier[0] != '\0') {
-					fOut->append(" PUBLIC \"").append(document.public_identifier).append("\"");
-					if (document.system_identifier[0] != '\0')
-						fOut->append(" \"").append(document.system_identifier).append("\"");
-				} else if (document.system_identifier[0] != '\0') {
-					fOut->append(" SYSTEM \"").append(document.system_identifier).append("\"");
-				}
-				fOut->append(">");
-			}
+			if (document.has_doctype)
+				Doctype(document);
 			Children(document.children, NULL);
 		}
 
@@ -284,6 +275,45 @@ namespace {
 				+ 256 * (uint64)fColumned;
 		}
 
+		// The doctype as the parser read it, quirks mode and all: a
+		// doctype that put the page in quirks mode is written with its last
+		// quote left open (or its identifier missing), so that it does
+		// again.
+		void Doctype(const GumboDocument& document)
+		{
+			bool quirks = document.doc_type_quirks_mode == GUMBO_DOCTYPE_QUIRKS;
+			const char* publicId = document.public_identifier;
+			const char* systemId = document.system_identifier;
+			fOut->append("<!DOCTYPE");
+			if (document.name[0] != '\0')
+				fOut->append(" ").append(document.name);
+			else
+				quirks = false; // a missing name sets it already
+			if (publicId[0] != '\0') {
+				fOut->append(" PUBLIC ");
+				Identifier(publicId, quirks && systemId[0] == '\0');
+				if (systemId[0] != '\0') {
+					fOut->append(" ");
+					Identifier(systemId, quirks);
+				}
+			} else if (systemId[0] != '\0') {
+				fOut->append(" SYSTEM ");
+				Identifier(systemId, quirks);
+			} else if (quirks) {
+				fOut->append(" PUBLIC");
+			}
+			fOut->append(">");
+		}
+
+		void Identifier(const char* text, bool leaveOpen)
+		{
+			char quote = strchr(text, '"') != NULL ? '\'' : '"';
+			fOut->push_back(quote);
+			fOut->append(text);
+			if (!leaveOpen)
+				fOut->push_back(quote);
+		}
+
 		bool Stopped() const
 		{
 			return fLimit == PageBudget::kTooDeep || fLimit == PageBudget::kTooMuchWork;
@@ -297,6 +327,10 @@ namespace {
 
 		void Node(const GumboNode* node, const GumboElement* parent)
 		{
+			// Past a plain text element's start all is its text: what the
+			// parser put after it has no markup that would read back.
+			if (fPlainText)
+				return;
 			switch (node->type) {
 			case GUMBO_NODE_ELEMENT:
 			case GUMBO_NODE_TEMPLATE:
@@ -348,11 +382,8 @@ namespace {
 			GumboStringPiece original = element.original_tag;
 			if (original.data != NULL)
 				gumbo_tag_from_original_text(&original);
+			// As it came: the parser folds its case when it reads it again.
 			name->assign(original.data != NULL ? original.data : "span", original.length);
-			for (char& c : *name) {
-				if (c >= 'A' && c <= 'Z')
-					c += 'a' - 'A';
-			}
 		}
 
 		void Element(const GumboElement& element)

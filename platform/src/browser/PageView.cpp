@@ -2,8 +2,11 @@
 
 #include <litehtml.h>
 
+#include <fcntl.h>
 #include <string.h>
 #include <strings.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <mutex>
 
@@ -45,6 +48,34 @@ namespace {
 			context = made;
 		});
 		return context;
+	}
+
+	// The engine's tree and boxes take some 300 bytes for each byte of the
+	// page it parses (a 1 MiB page of tables: 290 MiB at its peak); with a
+	// margin for drawing.
+	const uint64 kEngineBytesPerByte = 384;
+	const uint64 kEngineMargin = (uint64)16 << 20;
+
+	// Whether the address space left (RLIMIT_AS less what is mapped) holds
+	// what the engine needs for a page of that many bytes: the engine does
+	// not survive running out.
+	bool engine_fits(size_t bytes)
+	{
+		struct rlimit limit;
+		if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+			return true;
+		int fd = open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+		if (fd < 0)
+			return true;
+		char line[128];
+		ssize_t got = read(fd, line, sizeof(line) - 1);
+		close(fd);
+		if (got <= 0)
+			return true;
+		line[got] = '\0';
+		uint64 mapped = strtoull(line, NULL, 10) * (uint64)sysconf(_SC_PAGESIZE);
+		uint64 need = kEngineMargin + (uint64)bytes * kEngineBytesPerByte;
+		return mapped < limit.rlim_cur && limit.rlim_cur - mapped >= need;
 	}
 
 	const char* notice_text(PageBudget::Limit limit)
@@ -140,6 +171,10 @@ void PageView::Build(int32 width, int32 height)
 		fMediaResults = fMedia->Evaluate(width, height);
 		decided = fMedia->Apply(fText, fMediaResults);
 		text = &decided;
+	}
+	if (!engine_fits(text->size())) {
+		fLimit = PageBudget::kNoMemory;
+		return;
 	}
 	try {
 		fDocument = litehtml::document::createFromUTF8(text->c_str(), fContainer.get(),
