@@ -438,6 +438,7 @@ TEST_F(MailHostScreen, TheBarShowsTheLinkUnderThePointerAndWarnsOfAnotherSite)
 	EXPECT_TRUE(WaitUntil([&]() {
 		return fServer.Capture(id, &shot) && count(shot, kWarning, &x, &y) > 1000;
 	})) << "no warning in the bar";
+	EXPECT_TRUE(shot.WritePng(testenv::BuildPath("mailhost-warning.png")));
 	ASSERT_GT(count(expected, 0x00ff00, &x, &y), 0);
 	ASSERT_EQ(fServer.Xdotool({"mousemove", "--window", window, std::to_string(x - 10),
 				  std::to_string(y - 10)}),
