@@ -607,19 +607,6 @@ namespace {
 
 } // namespace
 
-bool looks_like_message(const char* bytes, size_t length)
-{
-	size_t i = 0;
-	if (length >= 3 && memcmp(bytes, "\xef\xbb\xbf", 3) == 0)
-		return false; // a text file with a byte-order mark: a page
-	if (length >= 5 && memcmp(bytes, "From ", 5) == 0)
-		return true;
-	// A header field name: printable characters but the colon, then ":".
-	while (i < length && i < 128 && bytes[i] > ' ' && bytes[i] < 127 && bytes[i] != ':')
-		i++;
-	return i > 0 && i < length && bytes[i] == ':' && bytes[0] != '<';
-}
-
 bool read_message(const char* program, const char* name, const std::vector<char>& bytes,
 	const std::function<bool(const std::string& type)>& accept, Headers* headers, Part* part,
 	bool* found)

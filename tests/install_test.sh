@@ -24,7 +24,7 @@ diff <(cd "$work/prefix" && find . | sort) <(cd "$work/staged/opt/kit" && find .
 mkdir "$work/elsewhere"
 mv "$work/prefix" "$work/elsewhere/tree"
 P=$work/elsewhere/tree
-for binary in "$P"/bin/* "$P"/lib/kit/add-ons/HTMLView "$P"/lib/libkit*.so.*.*; do
+for binary in "$P"/bin/* "$P"/lib/kit/add-ons/HTMLView "$P"/lib/orvet-htmlview/*.so "$P"/lib/libkit*.so.*.*; do
 	runpath=$(readelf -d "$binary" | sed -n 's/.*R\(UN\)\{0,1\}PATH.*\[\(.*\)\]/\2/p')
 	case "$runpath" in
 	'' | '$ORIGIN'*) ;;

@@ -441,6 +441,31 @@ TEST(MailHost, ShowsTheHTMLPartOfAMessageFile)
 	}
 }
 
+// GMime and the dozen libraries behind it load for a message alone: a page
+// starts without them, and a message finds the mail reader beside the host.
+TEST(MailHost, LoadsTheMailReaderOnlyForAMessage)
+{
+	install_language_file();
+	const struct {
+		const char* name;
+		std::string file;
+		bool loads;
+	} cases[] = {
+		{"page", testenv::SourcePath("examples/message.html"), false},
+		{"message", testenv::SourcePath("examples/message.eml"), true},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		std::string output;
+		int status = testenv::RunCommand("LD_DEBUG=files '" + testenv::BuildPath("mailhost")
+				+ "' --png '" + testenv::Path("loads.png") + "' '" + c.file + "' 2>&1",
+			"", &output);
+		EXPECT_EQ(status, 0) << output;
+		EXPECT_EQ(contains(output, "MailReading.so"), c.loads) << output;
+		EXPECT_EQ(contains(output, "file=libgmime-3.0.so"), c.loads) << output;
+	}
+}
+
 // "--png -" makes standard output the picture's: the report, and whatever the
 // image prints, go to standard error, or the picture could not be read.
 TEST(MailHost, APictureOnStandardOutputIsThePictureAlone)
