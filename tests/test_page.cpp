@@ -27,6 +27,7 @@
 #include <kit/Observe.h>
 
 #include "browser/PageBudget.h"
+#include "browser/PageMatching.h"
 #include "browser/PageView.h"
 #include "tests/gumbo_tree.h"
 #include "tests/support/test_env.h"
@@ -766,4 +767,54 @@ TEST(Page, APageTooLargeForTheMemoryLeftIsRefusedWithANotice)
 		ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
 		EXPECT_EQ(WEXITSTATUS(status), (int)c.limit);
 	}
+}
+
+// A rule's combinators are matched by trying ancestors and siblings in turn,
+// which a hostile page makes a power of its depth; the work is bounded.
+TEST(Page, BoundsTheWorkOfMatchingSelectors)
+{
+	auto nested = [](const char* rule, int depth, const char* inner) {
+		std::string p = std::string("<style>") + rule + "{color:#ff0000}</style>";
+		for (int i = 0; i < depth; i++)
+			p += "<div class=x>";
+		return p + inner;
+	};
+	std::string spans, siblings;
+	for (int i = 0; i < 20; i++)
+		spans += "<span>word</span>";
+	for (int i = 0; i < 300; i++)
+		siblings += "<span>word</span> ";
+	const struct {
+		const char* name;
+		std::string page;
+	} cases[] = {
+		{"descendants", nested(".nomatch div div div span", 100, spans.c_str())},
+		{"children and descendants", nested(".nomatch div > div div span", 100, spans.c_str())},
+		{"siblings", nested(".nomatch ~ span ~ span ~ span", 1, siblings.c_str())},
+		{"siblings inside descendants", nested(".nomatch div ~ span ~ span", 40, siblings.c_str())},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		ShownPage page(c.page);
+		auto* view = dynamic_cast<kit::PageView*>(page.Page());
+		ASSERT_NE(view, nullptr);
+		EXPECT_EQ(view->MatchSteps(), kit::PageMatching::kMaxSteps);
+		EXPECT_EQ(view->Limit(), kit::PageBudget::kSlowStyles);
+		// The page is drawn, its text black, and the bar says so.
+		EXPECT_GT(page.Count(make_color(0, 0, 0), 0, 24, 399, 271), 20);
+		EXPECT_EQ(page.Count(make_color(255, 0, 0)), 0);
+		EXPECT_EQ(page.At(200, 2), make_color(255, 243, 205));
+	}
+
+	// Mail with rules of descendants matches whole, far within the budget.
+	std::string letter = newsletter(64 << 10, 20, 300);
+	letter.insert(letter.find("<style>") + 7, "html body center p{background:#ff00ff}");
+	ShownPage mail(letter);
+	auto* view = dynamic_cast<kit::PageView*>(mail.Page());
+	ASSERT_NE(view, nullptr);
+	EXPECT_GT(view->MatchSteps(), 0u);
+	EXPECT_LT(view->MatchSteps(), kit::PageMatching::kMaxSteps / 10);
+	EXPECT_EQ(view->Limit(), kit::PageBudget::kWhole);
+	EXPECT_GT(mail.Count(make_color(0, 0, 255)), 20); // .first, the page's first rule
+	EXPECT_GT(mail.Count(make_color(255, 0, 255)), 20);
 }

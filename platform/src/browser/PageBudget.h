@@ -43,7 +43,8 @@ public:
 	// bytes). A parse that passes it, or finds no memory, ends cleanly.
 	static const size_t kParseBytes = (size_t)256 << 20;
 
-	enum Limit { kWhole, kTooDeep, kTooMuchWork, kTooManyRules, kNoMemory };
+	// kSlowStyles: the page's selectors took too long to match (PageMatching).
+	enum Limit { kWhole, kTooDeep, kTooMuchWork, kTooManyRules, kNoMemory, kSlowStyles };
 
 	// Fits the page's text (UTF-8) to the bounds, in place: the text
 	// becomes the kept part of the parsed tree written out as HTML, the

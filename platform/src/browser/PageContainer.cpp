@@ -76,6 +76,12 @@ std::shared_ptr<litehtml::element> PageContainer::create_element(const litehtml:
 			text.text = text.given ? alt->second : "";
 		}
 	}
+	// A document made anew matches with a whole budget.
+	if (fMatchingDocument.expired() || fMatchingDocument.owner_before(doc)
+		|| doc.owner_before(fMatchingDocument)) {
+		fMatching.Start();
+		fMatchingDocument = doc;
+	}
 	return page_element(tag_name, doc, this);
 }
 

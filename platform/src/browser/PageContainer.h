@@ -21,6 +21,7 @@
 #include <Point.h>
 
 #include "browser/PageImage.h"
+#include "browser/PageMatching.h"
 
 class BView;
 
@@ -90,6 +91,8 @@ public:
 	// Pages without a doctype are laid out in quirks mode (see PageElements).
 	void SetQuirksMode(bool quirks);
 	bool QuirksMode() const;
+	// The selector matching budget of the document being made or shown.
+	PageMatching* Matching() { return &fMatching; }
 
 	// The font like an engine's one but bold and/or with letters spread by
 	// spacing pixels, which the engine has no key for; measured and drawn alike.
@@ -151,6 +154,8 @@ private:
 	std::vector<std::unique_ptr<Font>> fFonts;
 	std::map<std::tuple<litehtml::uint_ptr, bool, int>, litehtml::uint_ptr> fVariants;
 	bool fQuirks = false;
+	PageMatching fMatching;
+	std::weak_ptr<litehtml::document> fMatchingDocument;
 	std::map<std::string, Image> fImages;
 	struct AltText {
 		bool given = false; // an alt attribute, if empty

@@ -8,19 +8,25 @@
 #include <strings.h>
 
 #include <litehtml/el_anchor.h>
+#include <litehtml/el_base.h>
 #include <litehtml/el_body.h>
 #include <litehtml/el_break.h>
 #include <litehtml/el_div.h>
 #include <litehtml/el_font.h>
 #include <litehtml/el_image.h>
+#include <litehtml/el_link.h>
 #include <litehtml/el_para.h>
+#include <litehtml/el_script.h>
+#include <litehtml/el_style.h>
 #include <litehtml/el_table.h>
 #include <litehtml/el_td.h>
+#include <litehtml/el_title.h>
 #include <litehtml/el_tr.h>
 
 #include "browser/PageCell.h"
 #include "browser/PageContainer.h"
 #include "browser/PageHints.h"
+#include "browser/PageMatching.h"
 
 namespace kit {
 
@@ -326,11 +332,20 @@ namespace {
 		}
 	};
 
+	// Every element is counted as it is matched, each of the engine's own
+	// class for its tag where it is not one of ours.
 	template <class Element>
 	std::shared_ptr<litehtml::element> make(const std::shared_ptr<litehtml::document>& doc,
 		PageContainer* container)
 	{
-		return std::make_shared<Element>(doc, container);
+		return std::make_shared<PageMatched<Element>>(container->Matching(), doc, container);
+	}
+
+	template <class Element>
+	std::shared_ptr<litehtml::element> engines(const std::shared_ptr<litehtml::document>& doc,
+		PageContainer* container)
+	{
+		return std::make_shared<PageMatched<Element>>(container->Matching(), doc);
 	}
 
 } // namespace
@@ -356,16 +371,22 @@ std::shared_ptr<litehtml::element> page_element(const char* tag,
 		return make<PageTag<litehtml::el_font>>(doc, container);
 	if (strcmp(tag, "body") == 0)
 		return make<PageTag<PageHinted<litehtml::el_body>>>(doc, container);
-	// The engine's classes that hold no text of their own, two with hints.
+	// The engine's classes that hold no text of their own, two with hints,
+	// the others as the engine makes them for their tags.
 	if (strcmp(tag, "table") == 0)
-		return std::make_shared<PageHinted<litehtml::el_table>>(doc);
+		return engines<PageHinted<litehtml::el_table>>(doc, container);
 	if (strcmp(tag, "tr") == 0)
-		return std::make_shared<PageHinted<litehtml::el_tr>>(doc);
-	static const char* const kEngines[] = {"link", "title", "style", "base", "script", NULL};
-	for (const char* const* name = kEngines; *name != NULL; name++) {
-		if (strcmp(tag, *name) == 0)
-			return NULL;
-	}
+		return engines<PageHinted<litehtml::el_tr>>(doc, container);
+	if (strcmp(tag, "link") == 0)
+		return engines<litehtml::el_link>(doc, container);
+	if (strcmp(tag, "title") == 0)
+		return engines<litehtml::el_title>(doc, container);
+	if (strcmp(tag, "style") == 0)
+		return engines<litehtml::el_style>(doc, container);
+	if (strcmp(tag, "base") == 0)
+		return engines<litehtml::el_base>(doc, container);
+	if (strcmp(tag, "script") == 0)
+		return engines<litehtml::el_script>(doc, container);
 	return make<PageTag<PageHinted<litehtml::html_tag>>>(doc, container);
 }
 

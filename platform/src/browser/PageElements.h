@@ -4,8 +4,9 @@
 // that starts an empty line, and pictures that are not drawn (alternative
 // text inline, or a box only where the page gives both sizes), with the
 // presentational hints of PageHints below them. Each is the engine's class
-// with the difference on top; every other tag stays the engine's. Table
-// cells also remember their layouts (PageCell).
+// with the difference on top; every other tag is the engine's class for it.
+// Table cells also remember their layouts (PageCell), and every element is
+// counted as it is matched (PageMatching).
 #ifndef KIT_BROWSER_PAGE_ELEMENTS_H
 #define KIT_BROWSER_PAGE_ELEMENTS_H
 
@@ -21,7 +22,8 @@ namespace kit {
 
 class PageContainer;
 
-// The element for a tag, or null for the engine's own.
+// The element for a tag, counted as it is matched against the page's
+// budget (PageMatching).
 std::shared_ptr<litehtml::element> page_element(const char* tag,
 	const std::shared_ptr<litehtml::document>& doc, PageContainer* container);
 

@@ -87,6 +87,8 @@ namespace {
 			return "Some of this page's styles are left out: its style sheets are too long.";
 		case PageBudget::kNoMemory:
 			return "This page is too large for the memory available.";
+		case PageBudget::kSlowStyles:
+			return "Some of this page's styles are left out: they take too long to match.";
 		default:
 			return "Only the first part of this page is shown: it is too large to lay out.";
 		}
@@ -179,6 +181,9 @@ void PageView::Build(int32 width, int32 height)
 	try {
 		fDocument = litehtml::document::createFromUTF8(text->c_str(), fContainer.get(),
 			engine_context());
+		fMatchSteps = fContainer->Matching()->Steps();
+		if (fContainer->Matching()->Spent() && fLimit == PageBudget::kWhole)
+			fLimit = PageBudget::kSlowStyles;
 	} catch (...) {
 		// Out of memory in the engine: the page stays empty.
 		fDocument.reset();

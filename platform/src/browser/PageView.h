@@ -84,6 +84,8 @@ public:
 	float HorizontalScrollOffset() const { return fScrollX; }
 	int32 LayoutCount() const { return fLayoutCount; }
 	PageBudget::Limit Limit() const { return fLimit; }
+	// Selector matching steps the page's document took (PageMatching).
+	uint64 MatchSteps() const { return fMatchSteps; }
 
 private:
 	void Layout();
@@ -124,6 +126,7 @@ private:
 	std::atomic<float> fScroll{0};
 	std::atomic<float> fScrollX{0};
 	std::atomic<int32> fLayoutCount{0};
+	std::atomic<uint64> fMatchSteps{0};
 	std::atomic<PageBudget::Limit> fLimit{PageBudget::kWhole};
 	PageBar* fBar = NULL;
 	int32 fZoom = 100;
