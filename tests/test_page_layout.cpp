@@ -347,3 +347,25 @@ TEST(PageHints, ReadsAttributeValuesAsTheStandardSays)
 	EXPECT_EQ(kit::PageHints::Dimension("auto"), "");
 	EXPECT_EQ(kit::PageHints::Dimension("-3"), "");
 }
+
+TEST(PageLayout, PicturesTakeTheirAlignAndSpaceAttributes)
+{
+	// As Chromium draws tests/pages/picture-spacing.html at 772 px.
+	LaidOutPage page("picture-spacing.html");
+	std::vector<BRect> right = page.Boxes(rgb(0xff0000));
+	std::vector<BRect> left = page.Boxes(rgb(0x00aa00));
+	std::vector<BRect> middle = page.Boxes(rgb(0x0000ff));
+	ASSERT_EQ(right.size(), 1u);
+	ASSERT_EQ(left.size(), 1u);
+	ASSERT_EQ(middle.size(), 1u);
+	// align=right floats with hspace beside it and vspace above.
+	EXPECT_EQ(right[0], BRect(642, 20, 741, 79));
+	// align=left floats with hspace beside it; the text starts past that.
+	EXPECT_EQ(left[0].left, 40);
+	EXPECT_EQ(left[0].Width() + 1, 80);
+	EXPECT_GE(page.TextLeft(BRect(left[0].right + 1, left[0].top, 771, left[0].top + 15)), 160);
+	// align=middle keeps the picture in its line, on its middle, below the
+	// float that clear:both passes.
+	EXPECT_EQ(middle[0].Width() + 1, 40);
+	EXPECT_EQ(middle[0].top, left[0].bottom + 1 + 31);
+}
