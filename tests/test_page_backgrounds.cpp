@@ -39,29 +39,6 @@ TEST(PageBackgrounds, KeepsWhatTheEngineReadsAndDropsWhatItWouldPaintBlack)
 	EXPECT_FALSE(PageBackgrounds::IsColor(""));
 }
 
-TEST(PageBackgrounds, WritesColoursWithTheirOpacityAsRgba)
-{
-	struct Case {
-		const char* value;
-		const char* mended;
-	};
-	const Case cases[] = {
-		{"#ffffffff", "rgba(255,255,255,1.000)"},
-		{" #00233Cff ", " rgba(0,35,60,1.000) "},
-		{"1px solid #0008", "1px solid rgba(0,0,0,0.533)"},
-		{"#fff #ffffff #fffff #fffffffff", "#fff #ffffff #fffff #fffffffff"},
-		{"url(#abcd) '#abcd' #abcdx", "url(#abcd) '#abcd' #abcdx"},
-		{"#abcd", "rgba(170,187,204,0.867)"},
-	};
-	for (const Case& c : cases)
-		EXPECT_EQ(PageBackgrounds::AlphaColors(c.value), c.mended) << c.value;
-	std::string page = "<style>h1{color:#00233cff}</style><div style='border:1px solid #0008'>";
-	EXPECT_TRUE(PageBackgrounds::Mend(&page));
-	EXPECT_EQ(page,
-		"<style>h1{color:rgba(0,35,60,1.000)}</style>"
-		"<div style='border:1px solid rgba(0,0,0,0.533)'>");
-}
-
 TEST(PageBackgrounds, MendsStyleSheetsAndStyleAttributesOnly)
 {
 	std::string page = "<style>.e { background:\n}\n.f{color:red;background-color: nonsense}"

@@ -47,6 +47,7 @@ TEST(PageStyles, WritesColoursAsTheEngineReadsThem)
 		{"color:#abc;background:#A0B0C0", "color:#abc;background:#A0B0C0"},
 		{"color:#12345", "color:#12345"},
 		{"color:#ggggggff", "color:#ggggggff"},
+		{"border:#fffff #fffffffff #abcdx", "border:#fffff #fffffffff #abcdx"},
 		// rgb() and hsl() in any syntax the engine does not read.
 		{"color:rgb(100%,0%,50%)", "color:rgb(255,0,128)"},
 		{"color:RGB(255,0,0)", "color:rgb(255,0,0)"},

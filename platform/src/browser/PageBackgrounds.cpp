@@ -221,21 +221,12 @@ namespace {
 						break;
 					valueEnd++;
 				}
-				bool background = name == "background" || name == "background-color";
-				// Most declarations hold no "#" and need nothing.
-				bool hash = memchr(page.data() + valueStart, '#', valueEnd - valueStart) != NULL;
-				if (!background && !hash) {
+				if (name != "background" && name != "background-color") {
 					i = valueEnd;
 					continue;
 				}
 				std::string raw = page.substr(valueStart, valueEnd - valueStart);
-				std::string value = hash ? PageBackgrounds::AlphaColors(raw) : raw;
-				if (!background) {
-					if (value != raw)
-						edits->push_back({valueStart, valueEnd - valueStart, value});
-					i = valueEnd;
-					continue;
-				}
+				std::string value = raw;
 				std::string important;
 				size_t bang = value.rfind('!');
 				if (bang != std::string::npos
@@ -280,49 +271,6 @@ namespace {
 	}
 
 } // namespace
-
-std::string PageBackgrounds::AlphaColors(const std::string& value)
-{
-	std::string out;
-	size_t i = 0, n = value.size();
-	while (i < n) {
-		size_t past = PageStyleText::SkipQuoted(value, i, n);
-		if (past == i && n - i >= 4 && strncasecmp(value.c_str() + i, "url(", 4) == 0) {
-			past = value.find(')', i);
-			past = past == std::string::npos ? n : past + 1;
-		}
-		if (past != i) {
-			out.append(value, i, past - i);
-			i = past;
-			continue;
-		}
-		size_t digits = 0;
-		if (value[i] == '#') {
-			while (i + 1 + digits < n && isxdigit((unsigned char)value[i + 1 + digits]))
-				digits++;
-		}
-		bool whole = i + 1 + digits >= n
-			|| !(isalnum((unsigned char)value[i + 1 + digits]) || value[i + 1 + digits] == '-'
-				|| value[i + 1 + digits] == '_');
-		if ((digits != 4 && digits != 8) || !whole) {
-			out += value[i++];
-			continue;
-		}
-		// "#rgba" and "#rrggbbaa" as rgba(), which the engine reads.
-		int channel[4];
-		for (int c = 0; c < 4; c++) {
-			std::string hex = digits == 4 ? std::string(2, value[i + 1 + c])
-										  : value.substr(i + 1 + 2 * c, 2);
-			channel[c] = (int)strtol(hex.c_str(), NULL, 16);
-		}
-		char color[48];
-		snprintf(color, sizeof(color), "rgba(%d,%d,%d,%.3f)", channel[0], channel[1], channel[2],
-			channel[3] / 255.0);
-		out += color;
-		i += 1 + digits;
-	}
-	return out;
-}
 
 bool PageBackgrounds::IsColor(const std::string& value)
 {

@@ -7,10 +7,9 @@
 // engine does not know go, a gradient becomes a plain fill of the colour
 // halfway between its first and last stops (the engine draws no
 // gradients), and a declaration left with nothing, or a background-color
-// that is no colour, is dropped, as a browser drops an invalid one. In
-// every declaration, a colour of four or eight hex digits (a colour with
-// its opacity, as design tools write them) becomes the rgba() the engine
-// reads; it painted those black too.
+// that is no colour, is dropped, as a browser drops an invalid one. What
+// every declaration needs (colours of four or eight hex digits, "none"
+// after a colour) PageStyles has written before.
 #ifndef KIT_BROWSER_PAGE_BACKGROUNDS_H
 #define KIT_BROWSER_PAGE_BACKGROUNDS_H
 
@@ -27,9 +26,6 @@ public:
 	// One "background" value as the engine should get it; empty when the
 	// declaration should go.
 	static std::string Shorthand(const std::string& value);
-	// A value with its "#rgba" and "#rrggbbaa" colours written as rgba(),
-	// which the engine reads (it paints them black).
-	static std::string AlphaColors(const std::string& value);
 	// Whether a value is a colour the engine reads right.
 	static bool IsColor(const std::string& value);
 };
