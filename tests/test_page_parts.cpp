@@ -261,6 +261,8 @@ TEST(PageBudget, CutsOnlyPagesPastItsBounds)
 			"</svg><math><mi>x</mi></math><textarea>\n<b></textarea><noscript><b>x</b></noscript>"
 			"<table>a<tr><td>b</table>",
 			PageBudget::kWhole},
+		{"a repeated attribute, a vertical tab in a tag's name",
+			"<d \" \" \">x<p\v>y<p>z<DIV Class=a>w</DIV>", PageBudget::kWhole},
 		{"nested too deeply", deep, PageBudget::kTooDeep},
 		{"unclosed formatting", repeat("<b><i><font color=red>", 100), PageBudget::kTooDeep},
 		{"tables in tables", tables, PageBudget::kTooMuchWork},

@@ -379,11 +379,20 @@ namespace {
 				name->assign(gumbo_normalized_tagname(element.tag));
 				return;
 			}
+			// As it came, up to what the tokenizer ends a name at (the
+			// parser's own helper also stops at a vertical tab, which the
+			// tokenizer reads as part of the name); the parser folds its
+			// case when it reads it again.
 			GumboStringPiece original = element.original_tag;
-			if (original.data != NULL)
-				gumbo_tag_from_original_text(&original);
-			// As it came: the parser folds its case when it reads it again.
-			name->assign(original.data != NULL ? original.data : "span", original.length);
+			name->clear();
+			for (size_t i = 1; original.data != NULL && i < original.length; i++) {
+				char c = original.data[i];
+				if (is_space(c) || c == '/' || c == '>')
+					break;
+				name->push_back(c);
+			}
+			if (name->empty())
+				name->assign("span");
 		}
 
 		void Element(const GumboElement& element)
@@ -522,7 +531,8 @@ namespace {
 		options.allocator = ParseMemory::Allocate;
 		options.deallocator = ParseMemory::Free;
 		options.userdata = &memory;
-		options.max_errors = 0;
+		// Errors are recorded as the engine's parse records them: with none
+		// recorded, this parser reads a repeated attribute differently.
 		if (setjmp(memory.fExhausted) != 0) {
 			memory.FreeAll();
 			return false;
