@@ -18,6 +18,7 @@
 #include <View.h>
 #include <Window.h>
 #include <kit/BrowserReplicant.h>
+#include <kit/Digits.h>
 
 #include "host/printable.h"
 
@@ -53,22 +54,14 @@ bool link_allowed(const std::string& url)
 
 namespace {
 
-	int hex_digit(char c)
-	{
-		if (c >= '0' && c <= '9')
-			return c - '0';
-		c = (char)(c | 0x20);
-		return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-	}
-
 	// A field name as the mail program reads it: percent-decoded, lower case.
 	std::string field_name(const std::string& text)
 	{
 		std::string name;
 		for (size_t i = 0; i < text.size(); i++) {
-			if (text[i] == '%' && i + 2 < text.size() && hex_digit(text[i + 1]) >= 0
-				&& hex_digit(text[i + 2]) >= 0) {
-				name += (char)(hex_digit(text[i + 1]) * 16 + hex_digit(text[i + 2]));
+			if (text[i] == '%' && i + 2 < text.size() && kit_hex_digit(text[i + 1]) >= 0
+				&& kit_hex_digit(text[i + 2]) >= 0) {
+				name += (char)(kit_hex_digit(text[i + 1]) * 16 + kit_hex_digit(text[i + 2]));
 				i += 2;
 			} else
 				name += text[i];

@@ -4,22 +4,13 @@
 #include <string.h>
 #include <strings.h>
 
+#include <kit/Digits.h>
+
 #include "host/charset.h"
 
 namespace headertext {
 
 namespace {
-
-	int base64_value(char c)
-	{
-		if (c >= 'A' && c <= 'Z')
-			return c - 'A';
-		if (c >= 'a' && c <= 'z')
-			return c - 'a' + 26;
-		if (c >= '0' && c <= '9')
-			return c - '0' + 52;
-		return c == '+' ? 62 : c == '/' ? 63 : -1;
-	}
 
 	// The "B" encoding (RFC 2047, 4.1) as one stream of six-bit groups:
 	// padding and stray characters are skipped, so that no "=" ends the
@@ -30,7 +21,7 @@ namespace {
 		unsigned bits = 0;
 		int count = 0;
 		for (char c : text) {
-			int value = base64_value(c);
+			int value = kit_base64_digit(c);
 			if (value < 0)
 				continue;
 			bits = (bits << 6) | (unsigned)value;
@@ -43,17 +34,6 @@ namespace {
 		return out;
 	}
 
-	int hex_value(char c)
-	{
-		if (c >= '0' && c <= '9')
-			return c - '0';
-		if (c >= 'a' && c <= 'f')
-			return c - 'a' + 10;
-		if (c >= 'A' && c <= 'F')
-			return c - 'A' + 10;
-		return -1;
-	}
-
 	// The "Q" encoding (RFC 2047, 4.2): "_" is a space, "=XX" a byte.
 	std::string quoted_bytes(const std::string& text)
 	{
@@ -62,8 +42,9 @@ namespace {
 			int high, low;
 			if (text[i] == '_')
 				out += ' ';
-			else if (text[i] == '=' && i + 2 < text.size() && (high = hex_value(text[i + 1])) >= 0
-				&& (low = hex_value(text[i + 2])) >= 0) {
+			else if (text[i] == '=' && i + 2 < text.size()
+				&& (high = kit_hex_digit(text[i + 1])) >= 0
+				&& (low = kit_hex_digit(text[i + 2])) >= 0) {
 				out += (char)(high * 16 + low);
 				i += 2;
 			} else

@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include <kit/Digits.h>
+
 namespace relatedpictures {
 
 namespace {
@@ -45,20 +47,12 @@ namespace {
 		return true;
 	}
 
-	int hex_value(char c)
-	{
-		if (c >= '0' && c <= '9')
-			return c - '0';
-		c = lower(c);
-		return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-	}
-
 	std::string percent_decoded(const std::string& text)
 	{
 		std::string result;
 		for (size_t i = 0; i < text.size(); i++) {
-			int high = i + 2 < text.size() && text[i] == '%' ? hex_value(text[i + 1]) : -1;
-			int low = high >= 0 ? hex_value(text[i + 2]) : -1;
+			int high = i + 2 < text.size() && text[i] == '%' ? kit_hex_digit(text[i + 1]) : -1;
+			int low = high >= 0 ? kit_hex_digit(text[i + 2]) : -1;
 			if (low >= 0) {
 				result += (char)(high * 16 + low);
 				i += 2;

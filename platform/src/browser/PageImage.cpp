@@ -10,35 +10,11 @@
 
 #include <new>
 
+#include <kit/Digits.h>
+
 namespace kit {
 
 namespace {
-
-	int base64_value(char c)
-	{
-		if (c >= 'A' && c <= 'Z')
-			return c - 'A';
-		if (c >= 'a' && c <= 'z')
-			return c - 'a' + 26;
-		if (c >= '0' && c <= '9')
-			return c - '0' + 52;
-		if (c == '+' || c == '-')
-			return 62;
-		if (c == '/' || c == '_')
-			return 63;
-		return -1;
-	}
-
-	int hex_value(char c)
-	{
-		if (c >= '0' && c <= '9')
-			return c - '0';
-		if (c >= 'a' && c <= 'f')
-			return c - 'a' + 10;
-		if (c >= 'A' && c <= 'F')
-			return c - 'A' + 10;
-		return -1;
-	}
 
 	// Base64 with blanks between (as pages wrap it), up to the first "=".
 	bool decode_base64(const char* p, std::vector<uint8>* out)
@@ -48,7 +24,7 @@ namespace {
 		for (; *p != '\0' && *p != '='; p++) {
 			if (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t')
 				continue;
-			int value = base64_value(*p);
+			int value = kit_base64_digit(*p, true);
 			if (value < 0)
 				return false;
 			bits = (bits << 6) | (uint32)value;
@@ -74,8 +50,8 @@ namespace {
 	bool decode_percent(const char* p, std::vector<uint8>* out)
 	{
 		for (; *p != '\0'; p++) {
-			if (*p == '%' && hex_value(p[1]) >= 0 && hex_value(p[2]) >= 0) {
-				out->push_back((uint8)(hex_value(p[1]) * 16 + hex_value(p[2])));
+			if (*p == '%' && kit_hex_digit(p[1]) >= 0 && kit_hex_digit(p[2]) >= 0) {
+				out->push_back((uint8)(kit_hex_digit(p[1]) * 16 + kit_hex_digit(p[2])));
 				p += 2;
 			} else
 				out->push_back((uint8)*p);

@@ -7,6 +7,8 @@
 
 #include <vector>
 
+#include <kit/Digits.h>
+
 namespace kit {
 
 namespace {
@@ -160,12 +162,6 @@ namespace {
 		return true;
 	}
 
-	int hex_value(char c)
-	{
-		c = lower(c);
-		return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-	}
-
 	// Where the host of a URL is within it; false for one without a host.
 	bool find_host(const std::string& url, size_t* start, size_t* end)
 	{
@@ -213,8 +209,8 @@ namespace {
 		std::string host;
 		for (size_t i = 0; i < raw.size(); i++) {
 			int high, low;
-			if (raw[i] == '%' && i + 2 < raw.size() && (high = hex_value(raw[i + 1])) >= 0
-				&& (low = hex_value(raw[i + 2])) >= 0) {
+			if (raw[i] == '%' && i + 2 < raw.size() && (high = kit_hex_digit(raw[i + 1])) >= 0
+				&& (low = kit_hex_digit(raw[i + 2])) >= 0) {
 				host += (char)(high * 16 + low);
 				i += 2;
 			} else

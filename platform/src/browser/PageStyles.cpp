@@ -11,6 +11,8 @@
 
 #include <vector>
 
+#include <kit/Digits.h>
+
 namespace kit {
 
 namespace {
@@ -23,17 +25,6 @@ namespace {
 	bool ident_char(char c)
 	{
 		return is_letter(c) || is_digit(c) || c == '-' || c == '_' || (unsigned char)c >= 0x80;
-	}
-
-	int hex_value(char c)
-	{
-		if (is_digit(c))
-			return c - '0';
-		if (c >= 'a' && c <= 'f')
-			return c - 'a' + 10;
-		if (c >= 'A' && c <= 'F')
-			return c - 'A' + 10;
-		return -1;
 	}
 
 	std::string lower(const std::string& text)
@@ -98,20 +89,20 @@ namespace {
 	bool parse_hex(const char* digits, size_t count, Color* color)
 	{
 		for (size_t i = 0; i < count; i++) {
-			if (hex_value(digits[i]) < 0)
+			if (kit_hex_digit(digits[i]) < 0)
 				return false;
 		}
 		if (count == 3 || count == 4) {
-			color->red = hex_value(digits[0]) * 17;
-			color->green = hex_value(digits[1]) * 17;
-			color->blue = hex_value(digits[2]) * 17;
-			color->alpha = count == 4 ? hex_value(digits[3]) * 17 / 255.0 : 1;
+			color->red = kit_hex_digit(digits[0]) * 17;
+			color->green = kit_hex_digit(digits[1]) * 17;
+			color->blue = kit_hex_digit(digits[2]) * 17;
+			color->alpha = count == 4 ? kit_hex_digit(digits[3]) * 17 / 255.0 : 1;
 			return true;
 		}
 		if (count == 6 || count == 8) {
 			int channel[4] = {0, 0, 0, 255};
 			for (size_t i = 0; i < count / 2; i++)
-				channel[i] = hex_value(digits[2 * i]) * 16 + hex_value(digits[2 * i + 1]);
+				channel[i] = kit_hex_digit(digits[2 * i]) * 16 + kit_hex_digit(digits[2 * i + 1]);
 			color->red = channel[0];
 			color->green = channel[1];
 			color->blue = channel[2];
