@@ -11,7 +11,6 @@
 
 #include <string>
 
-#include "browser/PageComments.h"
 #include "browser/PageFile.h"
 #include "browser/PageText.h"
 
@@ -40,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	if (kit::PageFile::Read(fd, bytes.size(), &read, &count) != B_OK || count != bytes.size())
 		abort();
 	close(fd);
-	if (read != kit::PageComments::Drop(text))
+	if (read != text)
 		abort();
 	return 0;
 }

@@ -1,7 +1,7 @@
 // The document the engine's HTML parser builds from a text, written out as
 // one string without its comment nodes: adjacent runs of text are one run,
-// as they are once the comments between them are gone. The comment filter
-// must leave this unchanged.
+// as they are once the comments between them are gone. The page's budget
+// writes the tree it measured back as text that gives this unchanged.
 #ifndef TESTS_GUMBO_TREE_H
 #define TESTS_GUMBO_TREE_H
 

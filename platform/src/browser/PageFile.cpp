@@ -8,7 +8,6 @@
 
 #include <Errors.h>
 
-#include "browser/PageComments.h"
 #include "browser/PageText.h"
 
 namespace kit {
@@ -80,7 +79,7 @@ namespace {
 		}
 		whole.resize(done);
 		*bytesRead = done;
-		text->assign(PageComments::Drop(PageText::ToUTF8(whole.data(), whole.size())));
+		text->assign(PageText::ToUTF8(whole.data(), whole.size()));
 		return B_OK;
 	}
 
@@ -110,13 +109,12 @@ status_t PageFile::Read(int fd, size_t size, std::string* text, size_t* bytesRea
 		if (status != B_OK)
 			return status;
 		whole.resize(filled);
-		text->assign(PageComments::Drop(PageText::ToUTF8(whole.data(), whole.size())));
+		text->assign(PageText::ToUTF8(whole.data(), whole.size()));
 		return B_OK;
 	}
 
 	// Capacity alone costs no memory until it is written.
 	text->reserve(size);
-	PageComments comments;
 	std::string checked;
 	size_t start = bom;
 	for (;;) {
@@ -133,7 +131,7 @@ status_t PageFile::Read(int fd, size_t size, std::string* text, size_t* bytesRea
 			bytes = checked.data();
 			length = checked.size();
 		}
-		comments.Feed(bytes, length, text);
+		text->append(bytes, length);
 		if (ended)
 			break;
 		memmove(window.data(), window.data() + cut, filled - cut);
@@ -145,7 +143,6 @@ status_t PageFile::Read(int fd, size_t size, std::string* text, size_t* bytesRea
 			return status;
 		}
 	}
-	comments.Finish(text);
 	return B_OK;
 }
 

@@ -1,6 +1,6 @@
 // A page's file read as the engine's text. A page in UTF-8 (most mail) is
-// read a window at a time, checked and its comments dropped as it goes, so
-// that its size costs memory only for what the engine is given; so is a
+// read a window at a time and checked as it goes, into one allocation of
+// its size that costs memory only as it is written; so is a
 // page that declares no encoding, until a byte that is not UTF-8 shows it
 // to be Windows-1252. A page in another encoding is read whole (one
 // allocation of its size) and converted.
@@ -17,8 +17,8 @@ namespace kit {
 
 class PageFile {
 public:
-	// Reads at most size bytes of fd, to its end, into text (UTF-8, no
-	// comments); read is the count of bytes read.
+	// Reads at most size bytes of fd, to its end, into text (UTF-8); read
+	// is the count of bytes read.
 	static status_t Read(int fd, size_t size, std::string* text, size_t* bytesRead);
 };
 

@@ -18,7 +18,6 @@
 #include "browser/DefaultStyleSheet.h"
 #include "browser/PageBackgrounds.h"
 #include "browser/PageCell.h"
-#include "browser/PageComments.h"
 #include "browser/PageContainer.h"
 #include "browser/PageDirection.h"
 #include "browser/PageElements.h"
@@ -123,7 +122,7 @@ void PageView::SetPage(const char* bytes, size_t length, uint64 maxWork)
 {
 	std::string text;
 	if (bytes != NULL && length > 0)
-		text = PageComments::Drop(PageText::ToUTF8(bytes, length));
+		text = PageText::ToUTF8(bytes, length);
 	SetText(&text, maxWork);
 }
 
