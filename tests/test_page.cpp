@@ -30,11 +30,10 @@
 #include "browser/PageMatching.h"
 #include "browser/PageView.h"
 #include "tests/gumbo_tree.h"
+#include "tests/support/shown_page.h"
 #include "tests/support/test_env.h"
 
 namespace {
-
-const float kPageTop = 28; // the page view's top in the replicant
 
 // The number of the process's file descriptors that are sockets.
 int count_sockets()
@@ -54,70 +53,14 @@ int count_sockets()
 	return count;
 }
 
-// A window of 400 x 300 with a browser replicant showing the page.
-class ShownPage {
+// A window of 400 x 300 with a browser replicant showing the page, and
+// the reader's ways of moving it.
+class ShownPage : public testenv::ShownPage {
 public:
-	explicit ShownPage(const std::string& html, const std::string& name = "page.html")
-		: fWindow(new BWindow(BRect(0, 0, 399, 299), "page", B_TITLED_WINDOW, 0)),
-		  fReplicant(new BrowserReplicant(BRect(0, 0, 399, 299)))
-	{
-		fPath = testenv::Path(name);
-		testenv::WriteFile(fPath, html);
-		fWindow->SetPulseRate(0);
-		fWindow->AddChild(fReplicant);
-		fWindow->Show();
-		BMessage open(KIT_OPEN_URL);
-		open.AddString("be:url", ("file://" + fPath).c_str());
-		EXPECT_EQ(BMessenger(fReplicant).SendMessage(&open, (BHandler*)NULL, B_INFINITE_TIMEOUT),
-			B_OK);
-		Sync();
-	}
-	~ShownPage()
-	{
-		fWindow->Lock();
-		fWindow->Quit();
-	}
-
-	void Sync() { EXPECT_EQ(kit_window_sync(fWindow), B_OK); }
-	BrowserReplicant* Replicant() const { return fReplicant; }
-	BView* Page() const { return fReplicant->FindView("HTMLAreaView"); }
-	BWindow* Window() const { return fWindow; }
-
-	// A pixel of the page area, in the page view's coordinates.
-	rgb_color At(int x, int y) const { return kit_window_pixel(fWindow, x, y + (int)kPageTop); }
-
-	// Pixels of the page area (view coordinates, edges included) that are
-	// close to the colour.
-	int Count(rgb_color color, int left = 0, int top = 0, int right = 399, int bottom = 271) const
-	{
-		int count = 0;
-		for (int y = top; y <= bottom; y++) {
-			for (int x = left; x <= right; x++) {
-				rgb_color p = At(x, y);
-				if (abs(p.red - color.red) < 40 && abs(p.green - color.green) < 40
-					&& abs(p.blue - color.blue) < 40)
-					count++;
-			}
-		}
-		return count;
-	}
+	using testenv::ShownPage::ShownPage;
 
 	// The bounding box of the colour's pixels, exact match.
-	BRect Box(rgb_color color) const
-	{
-		BRect box(1e6, 1e6, -1, -1);
-		for (int y = 0; y < 272; y++) {
-			for (int x = 0; x < 400; x++) {
-				if (At(x, y) == color) {
-					box.left = std::min(box.left, (float)x);
-					box.top = std::min(box.top, (float)y);
-					box.right = std::max(box.right, (float)x);
-					box.bottom = std::max(box.bottom, (float)y);
-				}
-			}
-		}
-		return box;
-	}
+	BRect Box(rgb_color color) const { return testenv::ShownPage::Box(color, 1); }
 
 	void Scroll(float offset)
 	{
@@ -132,7 +75,7 @@ public:
 	std::string Picture() const
 	{
 		int32 width, height, bytesPerRow;
-		const uint8* bits = kit_window_frame_buffer(fWindow, &width, &height, &bytesPerRow);
+		const uint8* bits = kit_window_frame_buffer(Window(), &width, &height, &bytesPerRow);
 		return bits != NULL ? std::string((const char*)bits, (size_t)bytesPerRow * height) : "";
 	}
 
@@ -161,16 +104,11 @@ public:
 
 	void Key(char key)
 	{
-		fWindow->Lock();
+		Window()->Lock();
 		Page()->KeyDown(&key, 1);
-		fWindow->UpdateIfNeeded();
-		fWindow->Unlock();
+		Window()->UpdateIfNeeded();
+		Window()->Unlock();
 	}
-
-private:
-	std::string fPath;
-	BWindow* fWindow;
-	BrowserReplicant* fReplicant;
 };
 
 const rgb_color kRed = {255, 0, 0, 255};

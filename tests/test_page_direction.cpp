@@ -15,6 +15,7 @@
 #include <kit/BrowserReplicant.h>
 #include <kit/Observe.h>
 
+#include "tests/support/shown_page.h"
 #include "tests/support/test_env.h"
 
 namespace {
@@ -29,38 +30,23 @@ const char* const kSea = "\xD8\xA8\xD8\xAD\xD8\xB1";
 class DrawnPage {
 public:
 	DrawnPage(const std::string& body, float width = 399)
-		: fWindow(new BWindow(BRect(0, 0, width, 299), "page", B_TITLED_WINDOW, 0)),
-		  fReplicant(new BrowserReplicant(BRect(0, 0, width, 299)))
+		: fPage("<!DOCTYPE html><html><body style=\"margin:8px\">" + body + "</body></html>",
+			"direction.html", width + 1)
 	{
-		std::string path = testenv::Path("direction.html");
-		testenv::WriteFile(path,
-			"<!DOCTYPE html><html><body style=\"margin:8px\">" + body + "</body></html>");
-		fWindow->SetPulseRate(0);
-		fWindow->AddChild(fReplicant);
-		fWindow->Show();
-		BMessage open(KIT_OPEN_URL);
-		open.AddString("be:url", ("file://" + path).c_str());
-		EXPECT_EQ(BMessenger(fReplicant).SendMessage(&open, (BHandler*)NULL, B_INFINITE_TIMEOUT),
-			B_OK);
-		EXPECT_EQ(kit_window_sync(fWindow), B_OK);
-		fWindow->Lock();
-		BView* page = fReplicant->FindView("HTMLAreaView");
+		BWindow* window = fPage.Window();
+		window->Lock();
+		BView* page = fPage.Page();
 		fPageWidth = page->Bounds().Width() + 1;
 		kit_view_record_text(page, true);
 		page->Invalidate();
-		fWindow->Unlock();
-		EXPECT_EQ(kit_window_sync(fWindow), B_OK);
-		fWindow->Lock();
+		window->Unlock();
+		fPage.Sync();
+		window->Lock();
 		for (const kit_drawn_text& drawn : kit_view_take_drawn_text(page)) {
 			if (fWords.count(drawn.text) == 0)
 				fWords[drawn.text] = drawn.where;
 		}
-		fWindow->Unlock();
-	}
-	~DrawnPage()
-	{
-		fWindow->Lock();
-		fWindow->Quit();
+		window->Unlock();
 	}
 
 	BPoint At(const std::string& word) const
@@ -72,8 +58,7 @@ public:
 	float PageWidth() const { return fPageWidth; }
 
 private:
-	BWindow* fWindow;
-	BrowserReplicant* fReplicant;
+	testenv::ShownPage fPage;
 	float fPageWidth = 0;
 	std::map<std::string, BPoint> fWords;
 };

@@ -14,79 +14,28 @@
 #include <kit/Observe.h>
 
 #include "browser/PageElements.h"
+#include "tests/support/shown_page.h"
 #include "tests/support/test_env.h"
 
 namespace {
 
-const float kPageTop = 28; // the page view's top in the replicant
-const int kWidth = 400;
-const int kHeight = 272; // of the page area
 const rgb_color kRed = {255, 0, 0, 255};
 const rgb_color kWhite = {255, 255, 255, 255};
 const rgb_color kBlack = {0, 0, 0, 255};
 const rgb_color kFrame = {0xa0, 0xa0, 0xa0, 255}; // of a picture's placeholder
 
-bool near(rgb_color a, rgb_color b, int within = 40)
-{
-	return abs(a.red - b.red) < within && abs(a.green - b.green) < within
-		&& abs(a.blue - b.blue) < within;
-}
+using testenv::Near;
 
 // A window of 400 x 300 with a browser replicant showing the page.
-class DrawnPage {
+class DrawnPage : public testenv::ShownPage {
 public:
-	explicit DrawnPage(const std::string& html)
-		: fWindow(new BWindow(BRect(0, 0, 399, 299), "page", B_TITLED_WINDOW, 0))
-	{
-		BrowserReplicant* replicant = new BrowserReplicant(BRect(0, 0, 399, 299));
-		std::string path = testenv::Path("drawn.html");
-		testenv::WriteFile(path, html);
-		fWindow->SetPulseRate(0);
-		fWindow->AddChild(replicant);
-		fWindow->Show();
-		BMessage open(KIT_OPEN_URL);
-		open.AddString("be:url", ("file://" + path).c_str());
-		EXPECT_EQ(BMessenger(replicant).SendMessage(&open, (BHandler*)NULL, B_INFINITE_TIMEOUT),
-			B_OK);
-		EXPECT_EQ(kit_window_sync(fWindow), B_OK);
-	}
-	~DrawnPage()
-	{
-		fWindow->Lock();
-		fWindow->Quit();
-	}
-
-	// A pixel of the page area, in the page view's coordinates.
-	rgb_color At(int x, int y) const { return kit_window_pixel(fWindow, x, y + (int)kPageTop); }
-
-	// The bounding box of the pixels near the colour (invalid if none).
-	BRect Box(rgb_color color, int within = 40) const
-	{
-		BRect box(1e6, 1e6, -1, -1);
-		for (int y = 0; y < kHeight; y++) {
-			for (int x = 0; x < kWidth; x++) {
-				if (near(At(x, y), color, within)) {
-					box.left = std::min(box.left, (float)x);
-					box.top = std::min(box.top, (float)y);
-					box.right = std::max(box.right, (float)x);
-					box.bottom = std::max(box.bottom, (float)y);
-				}
-			}
-		}
-		return box;
-	}
+	explicit DrawnPage(const std::string& html) : ShownPage(html, "drawn.html") {}
 
 	// Pixels of row y from left to right (inclusive) near the colour.
 	int CountInRow(rgb_color color, int y, int left, int right) const
 	{
-		int count = 0;
-		for (int x = left; x <= right; x++)
-			count += near(At(x, y), color) ? 1 : 0;
-		return count;
+		return Count(color, left, y, right, y);
 	}
-
-private:
-	BWindow* fWindow;
 };
 
 // The top of the red bar a page ends with: where what is above it ends.
@@ -126,8 +75,8 @@ TEST(PageDrawing, RoundsCornersOfBackgroundsBordersAndClips)
 	EXPECT_GT(blended, 10);
 	// A rounded border: its corner pixel is the page's, its sides are lines.
 	EXPECT_EQ(page.At(0, 58), kWhite);
-	EXPECT_TRUE(near(page.At(54, 58), kBlack, 10));
-	EXPECT_TRUE(near(page.At(0, 82), kBlack, 10));
+	EXPECT_TRUE(Near(page.At(54, 58), kBlack, 10));
+	EXPECT_TRUE(Near(page.At(0, 82), kBlack, 10));
 	EXPECT_EQ(page.At(54, 70), kWhite);
 	// A red child in a rounded clip keeps the clip's corners.
 	EXPECT_EQ(page.At(0, 116), kWhite);
@@ -178,8 +127,8 @@ TEST(PageDrawing, DrawsDashedAndDottedBordersInPieces)
 		EXPECT_GE(drawn * 100, c.leastShare * 300);
 		EXPECT_LE(drawn * 100, c.mostShare * 300);
 		// Both ends of a side are drawn: the pieces are spread to fit it.
-		EXPECT_TRUE(near(page.At(0, 0), kRed));
-		EXPECT_TRUE(near(page.At(299, 0), kRed));
+		EXPECT_TRUE(Near(page.At(0, 0), kRed));
+		EXPECT_TRUE(Near(page.At(299, 0), kRed));
 	}
 }
 

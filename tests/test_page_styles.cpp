@@ -14,6 +14,7 @@
 #include <kit/Observe.h>
 
 #include "browser/PageStyles.h"
+#include "tests/support/shown_page.h"
 #include "tests/support/test_env.h"
 
 using kit::PageStyles;
@@ -208,38 +209,6 @@ TEST(PageStyles, FindsStyleTextAsTheTokenizerDoes)
 
 namespace {
 
-const float kPageTop = 28; // the page view's top in the replicant
-
-// A window of 400 x 300 with a browser replicant showing the page.
-class StyledPage {
-public:
-	explicit StyledPage(const std::string& html)
-		: fWindow(new BWindow(BRect(0, 0, 399, 299), "page", B_TITLED_WINDOW, 0))
-	{
-		BrowserReplicant* replicant = new BrowserReplicant(BRect(0, 0, 399, 299));
-		std::string path = testenv::Path("styled.html");
-		testenv::WriteFile(path, html);
-		fWindow->SetPulseRate(0);
-		fWindow->AddChild(replicant);
-		fWindow->Show();
-		BMessage open(KIT_OPEN_URL);
-		open.AddString("be:url", ("file://" + path).c_str());
-		EXPECT_EQ(BMessenger(replicant).SendMessage(&open, (BHandler*)NULL, B_INFINITE_TIMEOUT),
-			B_OK);
-		EXPECT_EQ(kit_window_sync(fWindow), B_OK);
-	}
-	~StyledPage()
-	{
-		fWindow->Lock();
-		fWindow->Quit();
-	}
-
-	rgb_color At(int x, int y) const { return kit_window_pixel(fWindow, x, y + (int)kPageTop); }
-
-private:
-	BWindow* fWindow;
-};
-
 void expect_near(rgb_color got, rgb_color want, const char* what)
 {
 	EXPECT_TRUE(abs(got.red - want.red) < 4 && abs(got.green - want.green) < 4
@@ -259,17 +228,18 @@ TEST(PageStyles, RewrittenPagesDrawAsABrowserDoes)
 	deep += "<span>deep</span>";
 	for (int i = 0; i < 100; i++)
 		deep += "</div>";
-	StyledPage page("<html><head><style>"
-					"td[class=\"hide\"]{display:none}"
-					".nomatch * * * * * span{color:red}"
-					".tint{background:#0000ff80;height:20px}"
-					"</style></head><body style=\"margin:0;background-color:#ffffffff\">"
-					"<div style=\"background-color:#00ff00ff;height:20px\"></div>"
-					"<div class=tint></div>"
-					"<table cellspacing=0 cellpadding=0><tr>"
-					"<td class=hide style=\"width:40px;height:20px;background:#f00\"></td>"
-					"<td class=show style=\"width:40px;height:20px;background:rgb(0 0 100%)\"></td>"
-					"</tr></table>"
+	testenv::ShownPage page(
+		"<html><head><style>"
+		"td[class=\"hide\"]{display:none}"
+		".nomatch * * * * * span{color:red}"
+		".tint{background:#0000ff80;height:20px}"
+		"</style></head><body style=\"margin:0;background-color:#ffffffff\">"
+		"<div style=\"background-color:#00ff00ff;height:20px\"></div>"
+		"<div class=tint></div>"
+		"<table cellspacing=0 cellpadding=0><tr>"
+		"<td class=hide style=\"width:40px;height:20px;background:#f00\"></td>"
+		"<td class=show style=\"width:40px;height:20px;background:rgb(0 0 100%)\"></td>"
+		"</tr></table>"
 		+ deep + "</body></html>");
 	expect_near(page.At(10, 10), {0, 255, 0, 255}, "opaque eight digits");
 	expect_near(page.At(10, 30), {127, 127, 255, 255}, "translucent over white");
