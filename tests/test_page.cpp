@@ -744,6 +744,17 @@ TEST(Page, BoundsTheWorkOfMatchingSelectors)
 		EXPECT_EQ(page.At(200, 2), make_color(255, 243, 205));
 	}
 
+	// What was decided before the budget ran out stays, the mouse on it.
+	ShownPage decided("<p>green</p>"
+		+ nested("p{background:#00ff00}.nomatch div div div span", 100, spans.c_str()));
+	EXPECT_GT(decided.Count(make_color(0, 255, 0)), 1000);
+	decided.Window()->Lock();
+	decided.Page()->MouseDown(BPoint(20, 50));
+	decided.Page()->MouseUp(BPoint(20, 50));
+	decided.Window()->Unlock();
+	decided.Sync();
+	EXPECT_GT(decided.Count(make_color(0, 255, 0)), 1000);
+
 	// Mail with rules of descendants matches whole, far within the budget.
 	std::string letter = newsletter(64 << 10, 20, 300);
 	letter.insert(letter.find("<style>") + 7, "html body center p{background:#ff00ff}");
