@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <map>
@@ -264,8 +265,30 @@ int run(const Options& options)
 
 } // namespace
 
+// Below this much address space what the host starts cannot be made to
+// fail cleanly (GLib aborts when an allocation fails, a thread that cannot
+// start ends the process), so the host says so before it starts anything.
+// (Far below it, GLib's own start-up, before main, aborts.) Above it, a page or picture too large
+// for what is left is a failure with its reason.
+bool enough_address_space()
+{
+	const rlim_t kNeeded = 128 << 20;
+	struct rlimit limit;
+	if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY
+		|| limit.rlim_cur >= kNeeded)
+		return true;
+	fprintf(stderr,
+		"%s: %llu MiB of address space is too little to show a message; it needs %llu\n", kProgram,
+		(unsigned long long)(limit.rlim_cur >> 20), (unsigned long long)(kNeeded >> 20));
+	return false;
+}
+
 int main(int argc, char** argv)
 {
+	// First: the signal watcher is a thread, and one that cannot start
+	// would end the process.
+	if (!enough_address_space())
+		return 1;
 	desktop::watch_signals();
 	Options options;
 	std::string wrong = hostoptions::parse_options(argc, argv, &options);

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/sanitizers.h"
 #include "tests/support/test_env.h"
 
 namespace {
@@ -208,6 +209,38 @@ std::string message_path()
 }
 
 } // namespace
+
+// Under an address-space limit the host either shows the message or says
+// why it cannot, with exit status 1: never a signal, and never a content
+// file left behind.
+TEST(MailHost, TooLittleMemoryIsAFailureWithItsReason)
+{
+#ifdef TEST_ALLOCATOR_REPLACED
+	GTEST_SKIP() << "the sanitizer's shadow memory does not fit under the cap";
+#endif
+	install_language_file();
+	// How much a run needs above the floor depends on the cores (the
+	// picture is compressed on each): it is shown, or refused with a reason.
+	for (int kib : {52000, 100000, 140000, 400000}) {
+		SCOPED_TRACE(kib);
+		std::string errors = testenv::Path("limit-errors");
+		std::string output;
+		int status = testenv::RunCommand("ulimit -v " + std::to_string(kib) + "; '"
+				+ testenv::BuildPath("mailhost") + "' --png '" + testenv::Path("limit.png") + "' '"
+				+ testenv::SourcePath("examples/message.eml") + "' 2>'" + errors + "'",
+			"", &output);
+		std::string said = testenv::ReadFile(errors);
+		if (kib < 128 * 1024) {
+			EXPECT_EQ(status, 1) << said;
+			EXPECT_TRUE(contains(said, "mailhost: ")) << said;
+		} else {
+			EXPECT_TRUE(status == 0 || (status == 1 && contains(said, "mailhost: "))) << said;
+		}
+	}
+	std::string left;
+	testenv::RunCommand("ls /tmp | grep -c 'OrvetTempHTML (' || true", "", &left);
+	EXPECT_EQ(left, "0\n");
+}
 
 TEST(MailHost, AFailingRunDeletesItsViewAndLeavesNoContentFile)
 {
