@@ -191,12 +191,8 @@ std::string PageWords::Text(const PageRange& range) const
 	int32_t last = std::min<int32_t>(range.second.word, (int32_t)fWords.size() - 1);
 	for (int32_t i = std::max<int32_t>(range.first.word, 0); i <= last; i++) {
 		const PageWord& word = fWords[i];
-		size_t start = i == range.first.word
-			? std::min<size_t>(range.first.offset, word.text.size())
-			: 0;
-		size_t end = i == range.second.word
-			? std::min<size_t>(range.second.offset, word.text.size())
-			: word.text.size();
+		size_t start, end;
+		Span(range, i, &start, &end);
 		if (i > range.first.word && NewLine(i)) {
 			trimEnd();
 			text += '\n';
@@ -214,6 +210,14 @@ std::string PageWords::Text(const PageRange& range) const
 	return text;
 }
 
+void PageWords::Span(const PageRange& range, int32_t i, size_t* start, size_t* end) const
+{
+	const PageWord& word = fWords[i];
+	*start = i == range.first.word ? std::min<size_t>(range.first.offset, word.text.size()) : 0;
+	*end = i == range.second.word ? std::min<size_t>(range.second.offset, word.text.size())
+								  : word.text.size();
+}
+
 std::vector<litehtml::position> PageWords::Boxes(const PageRange& range,
 	const Measure& measure) const
 {
@@ -223,12 +227,8 @@ std::vector<litehtml::position> PageWords::Boxes(const PageRange& range,
 	int32_t last = std::min<int32_t>(range.second.word, (int32_t)fWords.size() - 1);
 	for (int32_t i = std::max<int32_t>(range.first.word, 0); i <= last; i++) {
 		const PageWord& word = fWords[i];
-		size_t start = i == range.first.word
-			? std::min<size_t>(range.first.offset, word.text.size())
-			: 0;
-		size_t end = i == range.second.word
-			? std::min<size_t>(range.second.offset, word.text.size())
-			: word.text.size();
+		size_t start, end;
+		Span(range, i, &start, &end);
 		if (end <= start)
 			continue;
 		int left = start == 0 ? word.box.x

@@ -85,6 +85,8 @@ public:
 
 private:
 	bool NewLine(size_t word) const;
+	// The bytes of word i that the range takes, [*start, *end).
+	void Span(const PageRange& range, int32_t i, size_t* start, size_t* end) const;
 
 	std::vector<PageWord> fWords;
 	std::vector<PageWordLink> fLinks;
