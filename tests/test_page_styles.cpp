@@ -105,6 +105,8 @@ TEST(PageStyles, WritesAttributeSelectorsTheEngineMatchesRightly)
 		{"td[class~=\"a b\"]{x:y}", ""},
 		{"td[class=\"\"]{x:y}", ""},
 		{"td[class=\"a.b\"]{x:y}", ""},
+		// A line break ends a CSS string unclosed: no value to test.
+		{"[s=\"\n\"\n]{x:y}", ""},
 		{"div[id=\"main\"]{x:y}", "div#main{x:y}"},
 		{"div[id=\"a b\"]{x:y}", "div[id=\"a b\"]{x:y}"},
 		// Tests it gets right stay (quotes added).

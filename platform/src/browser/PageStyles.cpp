@@ -474,8 +474,10 @@ namespace {
 		if (i < n && (inside[i] == '"' || inside[i] == '\'')) {
 			char quote = inside[i++];
 			while (i < n && inside[i] != quote) {
-				// Escapes are not read here: such a selector is dropped.
-				if (inside[i] == '\\' || inside[i] == '"')
+				// Escapes are not read here: such a selector is dropped. So
+				// is a line break, which ends a CSS string unclosed.
+				if (inside[i] == '\\' || inside[i] == '"' || inside[i] == '\n' || inside[i] == '\r'
+					|| inside[i] == '\f')
 					return false;
 				value += inside[i++];
 			}
