@@ -81,6 +81,7 @@ TEST(PageStyles, WritesColoursAsTheEngineReadsThem)
 		// The engine reads "none" after a colour as black.
 		{"background:#ffffff none", "background:#ffffff "},
 		{"background: none", "background: none"},
+		{"background:rgb(0 0 none 0)", "background:rgb(0 0 none 0)"},
 		{"BACKGROUND:none #ffffffff !important", "BACKGROUND: #ffffff !important"},
 		{"background-image:none", "background-image:none"},
 	};

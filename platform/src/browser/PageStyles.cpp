@@ -364,10 +364,21 @@ namespace {
 				j++;
 				continue;
 			}
+			// A function's arguments are part of its word: a "none" among
+			// them is not the shorthand's.
 			size_t start = j;
-			while (j < value.size() && !is_space(value[j])) {
+			int depth = 0;
+			while (j < value.size() && (depth > 0 || !is_space(value[j]))) {
 				size_t past = PageStyleText::SkipQuoted(value, j, value.size());
-				j = past != j ? past : j + 1;
+				if (past != j) {
+					j = past;
+					continue;
+				}
+				if (value[j] == '(')
+					depth++;
+				else if (value[j] == ')' && depth > 0)
+					depth--;
+				j++;
 			}
 			if (j - start == 4 && strncasecmp(value.c_str() + start, "none", 4) == 0)
 				nones.push_back({start, j});
