@@ -103,7 +103,7 @@ status_t trash_files_folder(dev_t device, std::string* files)
 		std::string base = base_of(volume.point);
 		// $topdir/.Trash counts only as a real folder with the sticky bit;
 		// when it fails in any way, $topdir/.Trash-$uid is used (the
-		// specification's "Trash directories", methods 1 and 2).
+		// freedesktop.org trash layout's "Trash directories", methods 1 and 2).
 		struct stat shared;
 		status = B_ENTRY_NOT_FOUND;
 		if (lstat((base + "/.Trash").c_str(), &shared) == 0 && S_ISDIR(shared.st_mode)

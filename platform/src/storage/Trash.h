@@ -1,4 +1,4 @@
-// The trash, as the freedesktop.org Trash specification (1.0) lays it out, so
+// The trash in freedesktop.org's layout (version 1.0), so
 // that the desktop's own tools list and restore what the kit trashed
 // (docs/storage.md): the home trash for the boot volume, $topdir/.Trash/$uid
 // or $topdir/.Trash-$uid on the others ("Trash directories"). A trash holds
