@@ -57,13 +57,9 @@ std::vector<std::string> window_lines()
 	return lines;
 }
 
-// The file the kit's fontconfig lookup finds for the face.
-std::string face_file()
+// The file fontconfig matches for the pattern, which it destroys.
+std::string matched_file(FcPattern* pattern)
 {
-	FcInit();
-	FcPattern* pattern = FcPatternCreate();
-	FcPatternAddString(pattern, FC_FAMILY, (const FcChar8*)kFamily);
-	FcPatternAddString(pattern, FC_STYLE, (const FcChar8*)kStyle);
 	FcConfigSubstitute(NULL, pattern, FcMatchPattern);
 	FcDefaultSubstitute(pattern);
 	FcResult result;
@@ -76,6 +72,16 @@ std::string face_file()
 		FcPatternDestroy(match);
 	FcPatternDestroy(pattern);
 	return path;
+}
+
+// The file the kit's fontconfig lookup finds for the face.
+std::string face_file()
+{
+	FcInit();
+	FcPattern* pattern = FcPatternCreate();
+	FcPatternAddString(pattern, FC_FAMILY, (const FcChar8*)kFamily);
+	FcPatternAddString(pattern, FC_STYLE, (const FcChar8*)kStyle);
+	return matched_file(pattern);
 }
 
 struct FreeTypeFace {
@@ -268,19 +274,8 @@ std::string script_file(const char* word)
 	FcUtf8ToUcs4((const FcChar8*)word, &code, (int)strlen(word));
 	FcCharSetAddChar(charset, code);
 	FcPatternAddCharSet(pattern, FC_CHARSET, charset);
-	FcConfigSubstitute(NULL, pattern, FcMatchPattern);
-	FcDefaultSubstitute(pattern);
-	FcResult result;
-	FcPattern* match = FcFontMatch(NULL, pattern, &result);
-	FcChar8* file = NULL;
-	std::string path;
-	if (match != NULL && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch)
-		path = (const char*)file;
-	if (match != NULL)
-		FcPatternDestroy(match);
-	FcCharSetDestroy(charset);
-	FcPatternDestroy(pattern);
-	return path;
+	FcCharSetDestroy(charset); // the pattern holds its own reference
+	return matched_file(pattern);
 }
 
 void BM_PeerHarfBuzzWords(benchmark::State& state)
