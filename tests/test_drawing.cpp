@@ -383,6 +383,79 @@ TEST(Drawing, PngIsWrittenAndReadsBack)
 	EXPECT_EQ(kit_window_write_png(NULL, path.c_str()), B_BAD_VALUE);
 }
 
+// Pixels of every kind of run the writer treats apart, read back by libpng
+// (which checks the stream's sum): whole pictures of one colour, runs of
+// equal rows of every length around the copy limits and at the bands'
+// cuts, rows too wide to be copied, and noise between.
+TEST(Drawing, PngReadsBackWhateverItsRowsRepeat)
+{
+	using kit::FrameBuffer;
+	// Each row is filled by its stripe: rows of one stripe are equal, and
+	// a stripe of noise has no two equal rows. (At 64 pixels a row and its
+	// filter byte are 257 bytes: runs of 256 and 257 rows leave 2 and 1
+	// bytes over whole copies.)
+	struct Stripe {
+		int32 rows;
+		bool noise;
+	};
+	const struct {
+		const char* what;
+		int32 width;
+		std::vector<Stripe> stripes;
+	} cases[] = {
+		{"one colour", 800, {{600, false}}},
+		{"one row", 800, {{1, false}}},
+		{"one column", 1, {{9000, false}, {3, true}, {5000, false}}},
+		{"too wide to copy", 9000, {{40, false}, {2, true}, {40, false}}},
+		{"runs of every length near the limits", 64,
+			{{1, true}, {63, false}, {1, true}, {64, false}, {1, true}, {65, false}, {1, true},
+				{66, false}, {1, true}, {257, false}, {1, true}, {258, false}, {1, true},
+				{2, false}, {1, true}}},
+		{"margins and text, in bands", 1000,
+			{{90, false}, {150, true}, {40, false}, {150, true}, {3, false}, {150, true},
+				{200, false}, {150, true}, {300, false}}},
+		{"noise, then one colour to the end", 700, {{400, true}, {500, false}}},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		int32 height = 0;
+		for (const Stripe& stripe : c.stripes)
+			height += stripe.rows;
+		FrameBuffer buffer;
+		buffer.Resize(c.width, height);
+		ASSERT_EQ(buffer.Height(), height);
+		uint32 seed = 1;
+		int32 y = 0;
+		for (size_t i = 0; i < c.stripes.size(); i++) {
+			for (int32 row = 0; row < c.stripes[i].rows; row++, y++) {
+				for (int32 x = 0; x < c.width; x++) {
+					uint8* p = buffer.PixelAt(x, y);
+					if (c.stripes[i].noise) {
+						seed = seed * 1103515245 + 12345;
+						p[0] = (uint8)(seed >> 16);
+						p[1] = (uint8)(seed >> 24);
+					} else {
+						p[0] = (uint8)(40 * i);
+						p[1] = (uint8)(x % 7);
+					}
+					p[2] = (uint8)i;
+				}
+			}
+		}
+		std::string path = testenv::Path("rows.png");
+		ASSERT_EQ(buffer.WritePNG(path.c_str()), B_OK);
+		png_image image = {};
+		image.version = PNG_IMAGE_VERSION;
+		ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str()));
+		ASSERT_EQ(image.width, (png_uint_32)c.width);
+		ASSERT_EQ(image.height, (png_uint_32)height);
+		image.format = PNG_FORMAT_RGBA;
+		std::vector<uint8> pixels(PNG_IMAGE_SIZE(image));
+		ASSERT_TRUE(png_image_finish_read(&image, NULL, pixels.data(), 0, NULL)) << image.message;
+		EXPECT_EQ(memcmp(pixels.data(), buffer.Bits(), pixels.size()), 0);
+	}
+}
+
 } // namespace
 
 namespace {
