@@ -85,14 +85,13 @@ namespace {
 		size_t fCapacity = 0;
 	};
 
-	// Deflate's bits, first bit in the lowest place of each byte.
+	// Deflate's bits, first bit in the lowest place of each byte, into room
+	// the caller has reserved.
 	class Bits {
 	public:
 		explicit Bits(Bytes& out) : fOut(out) {}
 
-		// Room for what Put writes between two Reserve calls.
-		static const size_t kMost = 8;
-		bool Reserve() { return fOut.Reserve(kMost); }
+		// At most 32 bits at once.
 		void Put(uint32 value, int count)
 		{
 			fBits |= (uint64)value << fCount;
@@ -103,14 +102,6 @@ namespace {
 				fBits >>= 8;
 				fCount -= 8;
 			}
-		}
-		// A Huffman code goes in from its highest bit.
-		void PutCode(uint32 code, int count)
-		{
-			uint32 reversed = 0;
-			for (int i = 0; i < count; i++)
-				reversed |= ((code >> i) & 1) << (count - 1 - i);
-			Put(reversed, count);
 		}
 		void Align()
 		{
@@ -123,6 +114,15 @@ namespace {
 		uint64 fBits = 0;
 		int fCount = 0;
 	};
+
+	// A Huffman code goes out from its highest bit.
+	uint32 reversed(uint32 code, int count)
+	{
+		uint32 value = 0;
+		for (int i = 0; i < count; i++)
+			value |= ((code >> i) & 1) << (count - 1 - i);
+		return value;
+	}
 
 	const int kLengthBase[29] = {3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 15, 17, 19, 23, 27, 31, 35, 43,
 		51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
@@ -143,41 +143,46 @@ namespace {
 	// comes next starts on a byte as a flushed zlib stream's output does.
 	bool put_copies(Bytes& out, size_t total, uint32 distance, bool final)
 	{
+		// Each copy takes 31 bits at most; the block's head and end, and the
+		// empty block after it, 7 bytes.
+		if (!out.Reserve((total / kLongestCopy + 2) * 4 + 8))
+			return false;
 		Bits bits(out);
 		int code = 29;
 		while (kDistanceBase[code] > (int)distance)
 			code--;
-		if (!bits.Reserve())
-			return false;
+		// The distance's code and extra bits, the same for every copy.
+		uint32 far = reversed((uint32)code, 5) | (distance - (uint32)kDistanceBase[code]) << 5;
+		int farBits = 5 + kDistanceExtra[code];
+		// The longest copy: its length's code (285) with no extra bits.
+		uint32 longest = reversed(0xC5, 8) | far << 8;
+		int longestBits = 8 + farBits;
 		bits.Put(final ? 1 : 0, 1);
-		bits.Put(1, 2);
+		bits.Put(1, 2); // the fixed codes
 		while (total > 0) {
 			size_t length = std::min(total, kLongestCopy);
 			// A copy is at least 3 bytes long: the last two share what is left.
 			if (total > kLongestCopy && total - kLongestCopy < 3)
 				length = total - 3;
+			total -= length;
+			if (length == kLongestCopy) {
+				bits.Put(longest, longestBits);
+				continue;
+			}
 			int symbol = 28;
 			while (kLengthBase[symbol] > (int)length)
 				symbol--;
-			if (!bits.Reserve())
-				return false;
 			if (symbol + 257 < 280)
-				bits.PutCode((uint32)(symbol + 257 - 256), 7);
+				bits.Put(reversed((uint32)(symbol + 257 - 256), 7), 7);
 			else
-				bits.PutCode((uint32)(0xC0 + symbol + 257 - 280), 8);
+				bits.Put(reversed((uint32)(0xC0 + symbol + 257 - 280), 8), 8);
 			bits.Put((uint32)(length - kLengthBase[symbol]), kLengthExtra[symbol]);
-			bits.PutCode((uint32)code, 5);
-			bits.Put(distance - (uint32)kDistanceBase[code], kDistanceExtra[code]);
-			total -= length;
+			bits.Put(far, farBits);
 		}
-		if (!bits.Reserve())
-			return false;
-		bits.PutCode(0, 7); // the block's end
+		bits.Put(0, 7); // the block's end
 		if (!final) {
 			bits.Put(0, 3);
 			bits.Align();
-			if (!out.Reserve(4))
-				return false;
 			static const unsigned char kEmptyStored[4] = {0x00, 0x00, 0xFF, 0xFF};
 			memcpy(out.End(), kEmptyStored, 4);
 			out.Grow(4);
@@ -278,7 +283,7 @@ namespace {
 
 	// A run of rows equal to the one above is written as copies once it is
 	// this long: a shorter one costs zlib less than the flush around it.
-	const size_t kLeastCopied = 16 << 10;
+	const size_t kLeastCopied = 8 << 10;
 	// Each band holds at least this many bytes of rows for zlib, and there
 	// are at most this many bands: a thread costs more than a small band.
 	const size_t kBandBytes = 192 << 10;
