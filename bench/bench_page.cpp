@@ -36,12 +36,12 @@ std::string table_page(size_t bytes)
 	return page + "</body></html>";
 }
 
-void layout(benchmark::State& state, uint64 maxWork)
+void layout(benchmark::State& state, uint64 maxWork, uint64 maxTreeBytes)
 {
 	std::string page = table_page((size_t)state.range(0) << 10);
 	kit::PageView view(BRect(0, 0, 799, 599), "HTMLAreaView");
 	for (auto _ : state) {
-		view.SetPage(page.data(), page.size(), maxWork);
+		view.SetPage(page.data(), page.size(), maxWork, maxTreeBytes);
 		benchmark::DoNotOptimize(view.PageHeight());
 	}
 	state.SetBytesProcessed((int64_t)state.iterations() * page.size());
@@ -51,12 +51,12 @@ void layout(benchmark::State& state, uint64 maxWork)
 
 void BM_PageLayout(benchmark::State& state)
 {
-	layout(state, kit::PageBudget::kMaxWork);
+	layout(state, kit::PageBudget::kMaxWork, kit::PageBudget::kMaxTreeBytes);
 }
 
 void BM_EngineLayoutWholePage(benchmark::State& state)
 {
-	layout(state, ~(uint64)0);
+	layout(state, ~(uint64)0, ~(uint64)0);
 }
 
 } // namespace

@@ -23,15 +23,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	// Small bounds too, so that the work cut is reached (the html, head
 	// and body elements alone take 12 units).
 	uint64_t maxWork = data[0] < 128 ? 64 + data[0] * 4 : kit::PageBudget::kMaxWork;
+	// And small bounds of the tree's bytes (html, head and body take 6300).
+	uint64_t maxBytes = data[0] >= 192 ? 8000 + (data[0] - 192) * 4000
+									   : kit::PageBudget::kMaxTreeBytes;
 	std::string text = kit::PageText::ToUTF8((const char*)data + 1, size - 1);
 	std::string fitted = text;
-	kit::PageBudget::Limit limit = kit::PageBudget::Fit(&fitted, maxWork);
+	kit::PageBudget::Limit limit = kit::PageBudget::Fit(&fitted, maxWork, maxBytes);
 	if (limit == kit::PageBudget::kNoMemory)
 		abort();
 	if (gumbotree::depth(fitted) > kit::PageBudget::kMaxDepth)
 		abort();
 	std::string again = fitted;
-	kit::PageBudget::Limit second = kit::PageBudget::Fit(&again, maxWork * 2);
+	kit::PageBudget::Limit second = kit::PageBudget::Fit(&again, maxWork * 2, maxBytes * 2);
 	if (second == kit::PageBudget::kTooDeep || second == kit::PageBudget::kTooMuchWork)
 		abort();
 	return 0;

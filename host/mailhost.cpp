@@ -256,6 +256,9 @@ int run(const Options& options)
 		fprintf(stderr, "%s: the add-on made no view for the part\n", kProgram);
 		return 1;
 	}
+	// The view has written the part to its content file: no second copy
+	// of a long page stays alive beside the one the page view reads.
+	std::vector<char>().swap(part.bytes);
 	// The window manager fits the title to the window.
 	std::string title = headers.subject;
 	if (title.empty())

@@ -524,10 +524,11 @@ std::string newsletter(size_t bytes, int depth, int rules)
 
 TEST(Page, ShowsRealMailWhole)
 {
-	// Up to 1 MiB of newsletter, tables 10 to 20 deep, is given to the
+	// Half a MiB of newsletter, tables 10 to 20 deep (five times what
+	// mail builders warn readers' programs may clip), is given to the
 	// engine whole.
 	for (int depth : {10, 20}) {
-		std::string page = newsletter(1 << 20, depth, 300);
+		std::string page = newsletter(1 << 19, depth, 300);
 		std::string tree = gumbotree::tree(page);
 		EXPECT_EQ(kit::PageBudget::Fit(&page), kit::PageBudget::kWhole) << depth;
 		EXPECT_EQ(gumbotree::tree(page), tree) << depth;

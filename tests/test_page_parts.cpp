@@ -294,18 +294,58 @@ TEST(PageBudget, CutsOnlyPagesPastItsBounds)
 	// passes the bound. The html, head, body and p elements cost four units
 	// each, a unit 1 + d / 128 at their depths d of 0, 1, 1 and 2, and each
 	// word 1 + 3 / 128; a long word costs as much every 8 bytes, and is never
-	// cut inside a character.
+	// cut inside a character. (The tree's bytes are not bounded here.)
 	const uint64 bound = 100000;
 	const uint64 words = (bound * 128 - 4 * (128 + 129 + 129 + 130)) / 131;
 	std::string text = "<p>" + repeat("w ", 200000);
-	EXPECT_EQ(PageBudget::Fit(&text, bound), PageBudget::kTooMuchWork);
+	EXPECT_EQ(PageBudget::Fit(&text, bound, ~(uint64)0), PageBudget::kTooMuchWork);
 	EXPECT_EQ(gumbotree::tree(text), gumbotree::tree("<p>" + repeat("w ", words)));
 	std::string word = "<p>" + repeat("\xc3\xa9", 800000);
-	EXPECT_EQ(PageBudget::Fit(&word, bound), PageBudget::kTooMuchWork);
+	EXPECT_EQ(PageBudget::Fit(&word, bound, ~(uint64)0), PageBudget::kTooMuchWork);
 	size_t start = word.find("<p>") + 3, end = word.find("</p>");
 	ASSERT_NE(end, std::string::npos);
 	EXPECT_EQ((end - start) % 2, 0u);
 	EXPECT_NEAR((double)(end - start), 8.0 * words, 16);
+}
+
+// The engine's tree takes memory by its elements, more for tables, rows and
+// cells, and by its words and white-space characters (an element each):
+// past the bound in bytes a page is cut, whatever its work, so that a long
+// page's peak stays flat.
+TEST(PageBudget, BoundsTheBytesOfTheEngineTree)
+{
+	const uint64 bound = (uint64)4 << 20;
+	// Before the units: html, head, body and a paragraph, or html, head,
+	// body, a table and its body.
+	const uint64 paragraph = 4 * 2100, table = 5 * 2100 + 2000;
+	const struct {
+		const char* name;
+		std::string page;
+		const char* counted; // in the kept part, once a unit
+		uint64 before; // the engine's bytes before the units
+		uint64 bytes; // a unit's
+	} cases[] = {
+		{"words", "<p>" + repeat("w ", 5000), "w", paragraph, 2 * 502},
+		{"white space", "<p>" + repeat("w         ", 1000), "w", paragraph, 10 * 502},
+		{"divs", "<p>" + repeat("<div></div>", 3000), "<div>", paragraph, 2100},
+		{"rows of two cells", "<table>" + repeat("<tr><td></td><td></td></tr>", 500), "<tr>", table,
+			4100 + 2 * 5300},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		// A byte past n units: the next unit passes the bound.
+		uint64 n = (bound - c.before) / c.bytes;
+		std::string page = c.page;
+		EXPECT_EQ(PageBudget::Fit(&page, ~(uint64)0, c.before + n * c.bytes + 1),
+			PageBudget::kTooMuchWork);
+		uint64 kept = 0;
+		for (size_t at = page.find(c.counted); at != std::string::npos;
+			 at = page.find(c.counted, at + 1))
+			kept++;
+		EXPECT_EQ(kept, n);
+		std::string again = page;
+		EXPECT_EQ(PageBudget::Fit(&again, ~(uint64)0, bound), PageBudget::kWhole);
+	}
 }
 
 // Shapes whose nesting in the parsed tree is not what their tags suggest:

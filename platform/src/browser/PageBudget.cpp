@@ -146,22 +146,49 @@ namespace {
 		return most / (kRulesScale + (uint64)rules) * kRulesScale;
 	}
 
+	// The engine's own bytes for what it makes of the tree (PageBudget's
+	// kMaxTreeBytes): an element, more for a table, its rows and cells; a
+	// word or a white-space character, and twice its text (kept as it came
+	// and as transformed).
+	const uint64 kElementBytes = 2100;
+	const uint64 kTableBytes = 2000;
+	const uint64 kRowBytes = 2000;
+	const uint64 kCellBytes = 3200;
+	const uint64 kRunBytes = 500;
+
+	// What a text may spend: work units of the given weight against their
+	// budget, and the tree's bytes against theirs.
+	struct Spending {
+		uint64 unit;
+		uint64 budget;
+		uint64* work;
+		uint64 maxBytes;
+		uint64* bytes;
+	};
+
 	// A word, or each 8 bytes of a longer one, costs one unit of the given
-	// weight: the engine measures and draws text by its bytes. Returns where
-	// the text passes the budget (at a character's start), or its end.
-	const char* spend_text(const char* p, const char* end, uint64 unit, uint64 budget, uint64* work)
+	// weight: the engine measures and draws text by its bytes. Every word
+	// and every white-space character is an element of the engine's.
+	// Returns where the text passes a budget (at a character's start), or
+	// its end.
+	const char* spend_text(const char* p, const char* end, const Spending& spending)
 	{
 		size_t run = 0;
+		bool white = false;
 		for (const char* c = p; c < end; c++) {
-			if (is_space(*c)) {
+			bool space = is_space(*c);
+			bool starts = space || c == p || white;
+			white = space;
+			*spending.bytes += starts ? kRunBytes + 2 : 2;
+			if (space)
 				run = 0;
-			} else if (run++ % 8 == 0) {
-				*work += unit;
-				if (*work > budget) {
-					while (c > p && ((unsigned char)*c & 0xc0) == 0x80)
-						c--;
-					return c;
-				}
+			else if (run++ % 8 == 0)
+				*spending.work += spending.unit;
+			if (*spending.work > spending.budget
+				|| (starts && *spending.bytes > spending.maxBytes)) {
+				while (c > p && ((unsigned char)*c & 0xc0) == 0x80)
+					c--;
+				return c;
 			}
 		}
 		return end;
@@ -243,10 +270,20 @@ namespace {
 	// engine's parser reads back into the same tree.
 	class Walk {
 	public:
-		Walk(uint64 maxWork, std::string* out) : fMaxWork(maxWork), fOut(out) {}
+		Walk(uint64 maxWork, uint64 maxBytes, std::string* out)
+			: fMaxWork(maxWork), fMaxBytes(maxBytes), fOut(out)
+		{
+		}
 
 		PageBudget::Limit Limit() const { return fLimit; }
 		bool RulesDropped() const { return fRules.Dropped(); }
+		// The share of the nearer bound spent.
+		double Spent() const
+		{
+			double work = (double)fWork / (double)budget(fRules.Count(), fMaxWork);
+			double bytes = (double)fBytes / (double)fMaxBytes;
+			return work > bytes ? work : bytes;
+		}
 
 		void Document(const GumboDocument& document)
 		{
@@ -363,8 +400,9 @@ namespace {
 				return;
 			}
 			size_t length = strlen(text);
-			const char* cut = spend_text(text, text + length, Weight(),
-				budget(fRules.Count(), fMaxWork), &fWork);
+			Spending spending = {Weight(), budget(fRules.Count(), fMaxWork), &fWork, fMaxBytes,
+				&fBytes};
+			const char* cut = spend_text(text, text + length, spending);
 			if (cut == text + length) {
 				append_escaped(text, false, fOut);
 				return;
@@ -419,7 +457,14 @@ namespace {
 			if (html && element.tag == GUMBO_TAG_TR && !fTables.empty())
 				cost = cost * (kRowsScale + fTables.back().rows) / kRowsScale;
 			fWork += cost;
-			if (fWork > budget(fRules.Count(), fMaxWork)) {
+			fBytes += kElementBytes + 2 * (uint64)attributeBytes;
+			if (table)
+				fBytes += kTableBytes;
+			else if (html && element.tag == GUMBO_TAG_TR)
+				fBytes += kRowBytes;
+			else if (html && (element.tag == GUMBO_TAG_TD || element.tag == GUMBO_TAG_TH))
+				fBytes += kCellBytes;
+			if (fWork > budget(fRules.Count(), fMaxWork) || fBytes > fMaxBytes) {
 				fLimit = PageBudget::kTooMuchWork;
 				return;
 			}
@@ -496,10 +541,12 @@ namespace {
 		}
 
 		uint64 fMaxWork;
+		uint64 fMaxBytes;
 		std::string* fOut;
 		PageBudget::Limit fLimit = PageBudget::kWhole;
 		Rules fRules;
 		uint64 fWork = 0;
+		uint64 fBytes = 0;
 		int32 fDepth = 0;
 		std::vector<Table> fTables; // one per open table
 		int32 fColumned = 0;
@@ -511,17 +558,18 @@ namespace {
 namespace {
 
 	// The parser's steps grow with the open elements, and for some shapes
-	// (templates in divs) faster still, so it is given growing prefixes of
-	// the page, each eight times the last, until one passes a bound or the
-	// page ends: a page past a bound is parsed no further than a few times
-	// the point where it passes it, and one within them costs a seventh
-	// more parsing.
+	// (templates in divs) faster still, and it takes 20 to 40 times the
+	// bytes it reads, so it is given growing prefixes of the page until one
+	// passes a bound or the page ends: each prefix a quarter longer than
+	// where the last one's share of the bounds says the page passes them,
+	// at least twice and at most eight times the last. A page past a bound
+	// is parsed no further than a little past the point where it passes it.
 	const size_t kFirstPrefix = 4096;
 
 	// The prefix parsed and walked: false when the parser ran out of
 	// memory.
-	bool fit_prefix(const std::string& text, size_t length, uint64 maxWork, std::string* fitted,
-		PageBudget::Limit* limit, bool* rulesDropped)
+	bool fit_prefix(const std::string& text, size_t length, uint64 maxWork, uint64 maxBytes,
+		std::string* fitted, PageBudget::Limit* limit, bool* rulesDropped, double* spent)
 	{
 		// The parser takes some 20 to 40 times the page's bytes.
 		size_t most = PageBudget::kParseBytes
@@ -541,10 +589,11 @@ namespace {
 		try {
 			fitted->clear();
 			fitted->reserve(length);
-			Walk walk(maxWork, fitted);
+			Walk walk(maxWork, maxBytes, fitted);
 			walk.Document(output->document->v.document);
 			*limit = walk.Limit();
 			*rulesDropped = walk.RulesDropped();
+			*spent = walk.Spent();
 		} catch (const std::bad_alloc&) {
 			memory.FreeAll();
 			std::string().swap(*fitted);
@@ -555,7 +604,7 @@ namespace {
 
 } // namespace
 
-PageBudget::Limit PageBudget::Fit(std::string* text, uint64 maxWork)
+PageBudget::Limit PageBudget::Fit(std::string* text, uint64 maxWork, uint64 maxTreeBytes)
 {
 	std::string fitted;
 	Limit limit = kWhole;
@@ -565,13 +614,18 @@ PageBudget::Limit PageBudget::Fit(std::string* text, uint64 maxWork)
 		// A prefix ends at a character's start.
 		while (length < text->size() && ((unsigned char)(*text)[length] & 0xc0) == 0x80)
 			length++;
-		if (!fit_prefix(*text, length, maxWork, &fitted, &limit, &rulesDropped)) {
+		double spent = 0;
+		if (!fit_prefix(*text, length, maxWork, maxTreeBytes, &fitted, &limit, &rulesDropped,
+				&spent)) {
 			std::string().swap(*text);
 			return kNoMemory;
 		}
 		if (limit != kWhole || length == text->size())
 			break;
-		length = text->size() / 8 < length ? text->size() : length * 8;
+		double next = spent > 1.25 / 8 ? (double)length * 1.25 / spent : (double)length * 8;
+		if (next < (double)length * 2)
+			next = (double)length * 2;
+		length = next >= (double)text->size() ? text->size() : (size_t)next;
 	}
 	if (limit == kWhole && rulesDropped)
 		limit = kTooManyRules;

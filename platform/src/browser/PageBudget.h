@@ -37,6 +37,13 @@ public:
 	// Rules of the page's own style sheets kept; the ones after are left
 	// out, each whole.
 	static const int32 kMaxStyleRules = 2048;
+	// The engine's tree in bytes, as its own objects take them: an element
+	// some 2 KiB with its styles, a table's row 4 KiB and a cell 5 KiB
+	// (their grid, hints and layouts), each word and each white-space
+	// character 500 bytes (the engine makes an element of each). Past it
+	// the tree is cut as past kMaxWork: a page's peak, tree, boxes and all,
+	// stays under 100 MiB however long the page.
+	static const uint64 kMaxTreeBytes = (uint64)80 << 20;
 
 	// The parser's memory: this much, and as much again for a page of up
 	// to kParseBytes / 64 bytes (the parser takes 20 to 40 times a page's
@@ -51,8 +58,10 @@ public:
 	// style rules past kMaxStyleRules left out, and the tree cut before the
 	// node that would pass another bound. Returns that bound, else
 	// kTooManyRules if rules were left out, else kWhole; kNoMemory (the
-	// text emptied) when the parse ran out of memory.
-	static Limit Fit(std::string* text, uint64 maxWork = kMaxWork);
+	// text emptied) when the parse ran out of memory. Past maxTreeBytes the
+	// limit is kTooMuchWork too.
+	static Limit Fit(std::string* text, uint64 maxWork = kMaxWork,
+		uint64 maxTreeBytes = kMaxTreeBytes);
 };
 
 } // namespace kit

@@ -118,15 +118,15 @@ uint64 PageView::CellLayouts()
 	return page_cells_layouts();
 }
 
-void PageView::SetPage(const char* bytes, size_t length, uint64 maxWork)
+void PageView::SetPage(const char* bytes, size_t length, uint64 maxWork, uint64 maxTreeBytes)
 {
 	std::string text;
 	if (bytes != NULL && length > 0)
 		text = PageText::ToUTF8(bytes, length);
-	SetText(&text, maxWork);
+	SetText(&text, maxWork, maxTreeBytes);
 }
 
-void PageView::SetText(std::string* text, uint64 maxWork)
+void PageView::SetText(std::string* text, uint64 maxWork, uint64 maxTreeBytes)
 {
 	fDocument.reset();
 	fContainer.reset();
@@ -140,7 +140,7 @@ void PageView::SetText(std::string* text, uint64 maxWork)
 	fLimit = PageBudget::kWhole;
 	*fMarks = PageMarks(); // another page: nothing of it is marked
 	if (!text->empty())
-		fLimit = PageBudget::Fit(text, maxWork);
+		fLimit = PageBudget::Fit(text, maxWork, maxTreeBytes);
 	if (!text->empty()) {
 		*text = PageStyles::Page(*text);
 		fContainer.reset(new PageContainer(this));

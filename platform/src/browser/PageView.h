@@ -36,12 +36,15 @@ public:
 	virtual ~PageView();
 
 	// Lays the page out from its bytes, in any encoding PageText reads;
-	// an empty page shows nothing. maxWork is PageBudget's bound (the
-	// benchmarks lift it to time the engine on whole pages).
-	void SetPage(const char* bytes, size_t length, uint64 maxWork = PageBudget::kMaxWork);
+	// an empty page shows nothing. maxWork and maxTreeBytes are
+	// PageBudget's bounds (the benchmarks lift them to time the engine on
+	// whole pages).
+	void SetPage(const char* bytes, size_t length, uint64 maxWork = PageBudget::kMaxWork,
+		uint64 maxTreeBytes = PageBudget::kMaxTreeBytes);
 	// The same from the page's text as PageFile reads it: UTF-8, its
 	// comments dropped. The text is used up.
-	void SetText(std::string* text, uint64 maxWork = PageBudget::kMaxWork);
+	void SetText(std::string* text, uint64 maxWork = PageBudget::kMaxWork,
+		uint64 maxTreeBytes = PageBudget::kMaxTreeBytes);
 
 	// Table cells remember their layouts (PageCell); off, the engine lays
 	// every cell out each time it asks (tests and benchmarks compare). For
