@@ -47,7 +47,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # dlopen()ed, so the libraries' own scan cannot see them.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-2.0-0")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-2.0-0, libx11-6, libxext6")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xdg-utils")
 # The language file is the one file in /etc: a configuration file that an
 # upgrade keeps when the administrator changed it; the kit is a shared

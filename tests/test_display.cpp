@@ -18,6 +18,7 @@
 #include <Window.h>
 #include <kit/Observe.h>
 
+#include "interface/ScreenWindow.h"
 #include "tests/support/test_env.h"
 #include "tests/support/x_server.h"
 
@@ -233,10 +234,13 @@ void ExpectScreenShowsFrameBuffer(XServer& server, unsigned long id, BWindow* wi
 	window->Unlock();
 }
 
-class DisplayTest : public ::testing::Test {
+// Each test runs on both roads to an X server: Xlib's, the one taken where
+// DISPLAY names a server, and SDL's, which Wayland desktops take.
+class DisplayTest : public ::testing::TestWithParam<const char*> {
 protected:
 	void SetUp() override
 	{
+		setenv("KIT_DISPLAY_LIBRARY", GetParam(), 1);
 		std::string reason;
 		if (!fServer.Start(1024, 768, testenv::Path("xvfb.log"), &reason))
 			GTEST_SKIP() << "no X server for the display tests: " << reason;
@@ -252,10 +256,22 @@ protected:
 		return id;
 	}
 
+	// What another program pastes from the selection (xclip reads it).
+	std::string Paste(const char* selection)
+	{
+		std::string out = testenv::Path(std::string("xclip-") + selection);
+		pid_t pid = testenv::Spawn({"xclip", "-o", "-selection", selection}, out);
+		if (testenv::Finish(pid) != 0)
+			return "(xclip failed)";
+		return testenv::ReadFile(out);
+	}
+
+	void TearDown() override { unsetenv("KIT_DISPLAY_LIBRARY"); }
+
 	XServer fServer;
 };
 
-TEST_F(DisplayTest, ShownWindowShowsItsFrameBufferAndOnlyChangesAreSent)
+TEST_P(DisplayTest, ShownWindowShowsItsFrameBufferAndOnlyChangesAreSent)
 {
 	Scene scene("plain views");
 	unsigned long id = Appear(scene, "plain views");
@@ -290,7 +306,7 @@ TEST_F(DisplayTest, ShownWindowShowsItsFrameBufferAndOnlyChangesAreSent)
 	EXPECT_EQ(picture.At(230, 120), 0x0ac81eu);
 }
 
-TEST_F(DisplayTest, WindowChangesReachTheScreen)
+TEST_P(DisplayTest, WindowChangesReachTheScreen)
 {
 	Scene scene("before");
 	unsigned long id = Appear(scene, "before");
@@ -325,7 +341,7 @@ TEST_F(DisplayTest, WindowChangesReachTheScreen)
 	EXPECT_TRUE(WaitUntil([&]() { return !fServer.WindowExists(id); }));
 }
 
-TEST_F(DisplayTest, MouseReachesTheViewUnderThePointer)
+TEST_P(DisplayTest, MouseReachesTheViewUnderThePointer)
 {
 	Scene scene("mouse");
 	unsigned long id = Appear(scene, "mouse");
@@ -370,7 +386,7 @@ TEST_F(DisplayTest, MouseReachesTheViewUnderThePointer)
 	EXPECT_EQ(wheel.wheelY, -1);
 }
 
-TEST_F(DisplayTest, KeysReachTheFocusViewAsText)
+TEST_P(DisplayTest, KeysReachTheFocusViewAsText)
 {
 	// Before the window is there: it learns the keyboard as it is then.
 	ASSERT_TRUE(fServer.AddKeysym("udiaeresis"));
@@ -423,7 +439,7 @@ TEST_F(DisplayTest, KeysReachTheFocusViewAsText)
 	}
 }
 
-TEST_F(DisplayTest, ResizeByTheUserRunsTheFrameHooks)
+TEST_P(DisplayTest, ResizeByTheUserRunsTheFrameHooks)
 {
 	Scene scene("resize");
 	unsigned long id = Appear(scene, "resize");
@@ -443,7 +459,7 @@ TEST_F(DisplayTest, ResizeByTheUserRunsTheFrameHooks)
 	EXPECT_EQ(picture.At(489, 289), 0); // its frame
 }
 
-TEST_F(DisplayTest, CloseButtonAsksTheWindowToQuit)
+TEST_P(DisplayTest, CloseButtonAsksTheWindowToQuit)
 {
 	Scene scene("close me");
 	unsigned long id = Appear(scene, "close me");
@@ -457,7 +473,7 @@ TEST_F(DisplayTest, CloseButtonAsksTheWindowToQuit)
 	scene.window = NULL;
 }
 
-TEST_F(DisplayTest, WindowKeptInMemoryStaysOffTheScreen)
+TEST_P(DisplayTest, WindowKeptInMemoryStaysOffTheScreen)
 {
 	Scene scene("in memory", true);
 	EXPECT_FALSE(kit_window_on_screen(scene.window));
@@ -466,6 +482,26 @@ TEST_F(DisplayTest, WindowKeptInMemoryStaysOffTheScreen)
 	EXPECT_EQ(fServer.FindWindow("in memory", 300), 0u);
 	EXPECT_EQ(kit_window_keep_in_memory(scene.window), B_NOT_ALLOWED);
 }
+
+// Text copied while a window is on the screen is what other programs paste,
+// from the clipboard and from the primary selection, until the program
+// copies other text; without a window on the screen nothing is copied.
+TEST_P(DisplayTest, CopiedTextIsPastedByOtherPrograms)
+{
+	EXPECT_FALSE(kit::ScreenWindow::CopyText("nowhere", false));
+	Scene scene("copy");
+	ASSERT_NE(Appear(scene, "copy"), 0u);
+	ASSERT_TRUE(kit::ScreenWindow::CopyText("Grüße, \"quoted\"", false));
+	ASSERT_TRUE(kit::ScreenWindow::CopyText("primary text", true));
+	EXPECT_EQ(Paste("clipboard"), "Grüße, \"quoted\"");
+	EXPECT_EQ(Paste("primary"), "primary text");
+	ASSERT_TRUE(kit::ScreenWindow::CopyText("again", false));
+	EXPECT_EQ(Paste("clipboard"), "again");
+	EXPECT_EQ(Paste("primary"), "primary text");
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, DisplayTest, ::testing::Values("xlib", "sdl"),
+	[](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 // Without a display, or with one that cannot be opened, a window works in
 // memory as it always has.

@@ -235,26 +235,39 @@ TEST_F(MailHostScreen, EveryWayOutRemovesTheContentFile)
 	struct rlimit none = {0, 0};
 	setrlimit(RLIMIT_CORE, &none);
 	std::string page = testenv::SourcePath("examples/message.html");
-	const int signals[] = {SIGUSR1, SIGUSR2, SIGALRM, SIGQUIT, SIGPIPE, SIGVTALRM, SIGPROF, SIGXCPU,
-		0};
+	const int signals[] = {SIGUSR1, SIGUSR2, SIGALRM, SIGQUIT, SIGPIPE, SIGVTALRM, SIGPROF,
+		SIGXCPU};
 	for (int signal : signals) {
-		SCOPED_TRACE(signal != 0 ? strsignal(signal) : "the X server ends");
+		SCOPED_TRACE(strsignal(signal));
 		Host host({page});
 		ASSERT_NE(fServer.FindWindow("message.html", 15000), 0u) << host.Output();
 		ASSERT_EQ(content_files().size(), 1u);
-		if (signal != 0) {
-			host.Signal(signal);
-			EXPECT_EQ(host.Wait(), -1) << host.Output();
-			EXPECT_EQ(host.EndedBy(), signal) << host.Output();
-		} else {
-			fServer.Kill();
-			EXPECT_EQ(host.Wait(), 1) << host.Output();
-			EXPECT_NE(host.Output().find("kit: the connection to the display is lost"),
-				std::string::npos)
-				<< host.Output();
-		}
+		host.Signal(signal);
+		EXPECT_EQ(host.Wait(), -1) << host.Output();
+		EXPECT_EQ(host.EndedBy(), signal) << host.Output();
 		EXPECT_TRUE(content_files().empty()) << host.Output();
 	}
+	// The X server ends, under Xlib's road and under SDL's.
+	bool killed = false;
+	for (const char* library : {"xlib", "sdl"}) {
+		SCOPED_TRACE(std::string("the X server ends under ") + library);
+		setenv("KIT_DISPLAY_LIBRARY", library, 1);
+		std::string reason;
+		if (killed) {
+			ASSERT_TRUE(fServer.Start(1280, 1024, testenv::Path("xvfb.log"), &reason)) << reason;
+		}
+		killed = true;
+		Host host({page});
+		ASSERT_NE(fServer.FindWindow("message.html", 15000), 0u) << host.Output();
+		ASSERT_EQ(content_files().size(), 1u);
+		fServer.Kill();
+		EXPECT_EQ(host.Wait(), 1) << host.Output();
+		EXPECT_NE(host.Output().find("kit: the connection to the display is lost"),
+			std::string::npos)
+			<< host.Output();
+		EXPECT_TRUE(content_files().empty()) << host.Output();
+	}
+	unsetenv("KIT_DISPLAY_LIBRARY");
 }
 
 TEST_F(MailHostScreen, ScrollsWithTheKeysAndTheWheel)

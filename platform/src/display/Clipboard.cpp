@@ -1,12 +1,12 @@
-// The clipboard and the primary selection, through SDL's (on X11 the
-// selections are served by the display's thread, which handles SDL's events).
+// The clipboard and the primary selection through SDL's, for windows of the
+// SDL road (its display's thread serves them with SDL's events).
 #include "display/Display.h"
 #include "display/SdlLibrary.h"
-#include "interface/ScreenWindow.h"
+#include "display/DisplayWindow.h"
 
 namespace kit {
 
-bool ScreenWindow::CopyText(const char* text, bool primary)
+bool DisplayWindow::CopyText(const char* text, bool primary)
 {
 	// Only a display that a window opened: copying opens none.
 	Display* display = Display::AcquireOpen();

@@ -1,5 +1,6 @@
 #include "display/Display.h"
 #include "display/SdlLibrary.h"
+#include "display/XLibrary.h"
 
 #include <SDL_syswm.h>
 #include <dlfcn.h>
@@ -19,7 +20,6 @@
 
 #include "display/InputMessages.h"
 #include "interface/ScreenWindow.h"
-#include "support/PrivateFiles.h"
 
 namespace kit {
 
@@ -43,18 +43,6 @@ namespace {
 		return std::string(x11 != NULL ? x11 : "") + "\n" + (wayland != NULL ? wayland : "");
 	}
 
-	// Xlib calls this when the server's connection breaks (the server ended,
-	// the socket closed) and ends the program if it returns: the program's
-	// private files go first, and it ends without running the destructors
-	// of objects its other threads still use.
-	int connection_lost(::Display*)
-	{
-		kit::private_files_remove_all();
-		fprintf(stderr, "kit: the connection to the display is lost; the program ends\n");
-		fflush(stdout);
-		_exit(1);
-	}
-
 	// SDL loads Xlib itself: it is asked, not linked.
 	void watch_x11_connection()
 	{
@@ -65,7 +53,7 @@ namespace {
 		auto set_handler = reinterpret_cast<Handler (*)(Handler)>(
 			dlsym(library, "XSetIOErrorHandler"));
 		if (set_handler != NULL)
-			set_handler(connection_lost);
+			set_handler(x_connection_lost);
 		dlclose(library);
 	}
 
@@ -346,7 +334,7 @@ void Display::Handle(const SDL_Event& event)
 	case SDL_MOUSEMOTION:
 		if (ScreenWindowState* state = Find(event.motion.windowID)) {
 			BMessage message = input_mouse_message(B_MOUSE_MOVED, event.motion.x, event.motion.y,
-				fButtons, 0);
+				fButtons, input_modifiers((uint16)sdl().SDL_GetModState()), 0);
 			state->target.SendMessage(&message);
 		}
 		break;
@@ -359,7 +347,8 @@ void Display::Handle(const SDL_Event& event)
 		if (ScreenWindowState* state = Find(event.button.windowID)) {
 			BMessage message = input_mouse_message(event.button.state == SDL_PRESSED ? B_MOUSE_DOWN
 																					 : B_MOUSE_UP,
-				event.button.x, event.button.y, fButtons, event.button.clicks);
+				event.button.x, event.button.y, fButtons,
+				input_modifiers((uint16)sdl().SDL_GetModState()), event.button.clicks);
 			state->target.SendMessage(&message);
 		}
 		break;
@@ -432,7 +421,8 @@ void Display::HandleWindowEvent(ScreenWindowState* state, const SDL_WindowEvent&
 	}
 	case SDL_WINDOWEVENT_LEAVE: {
 		// Outside every view: the last view under the pointer hears that it left.
-		BMessage message = input_mouse_message(B_MOUSE_MOVED, -1, -1, fButtons, 0);
+		BMessage message = input_mouse_message(B_MOUSE_MOVED, -1, -1, fButtons,
+			input_modifiers((uint16)sdl().SDL_GetModState()), 0);
 		state->target.SendMessage(&message);
 		break;
 	}

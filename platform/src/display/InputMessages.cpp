@@ -106,32 +106,53 @@ std::string input_fallback_bytes(const SDL_Keysym& key)
 	return std::string(1, c);
 }
 
-BMessage input_key_message(uint32 what, const SDL_Keysym& key, const std::string& bytes,
-	bool repeat)
+BMessage input_key_message(uint32 what, int32 key, uint32 modifiers, int32 rawChar,
+	const std::string& bytes, bool repeat)
 {
 	BMessage message(what);
 	message.AddInt64("when", system_time());
-	message.AddInt32("key", (int32)key.scancode);
-	message.AddInt32("modifiers", (int32)input_modifiers(key.mod));
+	message.AddInt32("key", key);
+	message.AddInt32("modifiers", (int32)modifiers);
 	message.AddString("bytes", bytes.c_str());
 	for (char byte : bytes)
 		message.AddInt8("byte", (int8)byte);
-	int32 raw = key.sym >= 0x20 && key.sym <= 0x7e ? (int32)key.sym : (int32)(uint8)bytes[0];
-	message.AddInt32("raw_char", bytes.empty() ? 0 : raw);
+	message.AddInt32("raw_char", bytes.empty() ? 0 : rawChar);
 	if (repeat)
 		message.AddInt32("be:key_repeat", 1);
 	return message;
 }
 
-BMessage input_mouse_message(uint32 what, int32 x, int32 y, uint32 buttons, int32 clicks)
+BMessage input_key_message(uint32 what, const SDL_Keysym& key, const std::string& bytes,
+	bool repeat)
+{
+	int32 raw = key.sym >= 0x20 && key.sym <= 0x7e ? (int32)key.sym
+		: bytes.empty()                            ? 0
+												   : (int32)(uint8)bytes[0];
+	return input_key_message(what, (int32)key.scancode, input_modifiers(key.mod), raw, bytes,
+		repeat);
+}
+
+BMessage input_mouse_message(uint32 what, int32 x, int32 y, uint32 buttons, uint32 modifiers,
+	int32 clicks)
 {
 	BMessage message(what);
 	message.AddInt64("when", system_time());
 	message.AddPoint("where", BPoint(x, y));
 	message.AddInt32("buttons", (int32)buttons);
-	message.AddInt32("modifiers", (int32)input_modifiers((uint16)sdl().SDL_GetModState()));
+	message.AddInt32("modifiers", (int32)modifiers);
 	if (what == B_MOUSE_DOWN)
 		message.AddInt32("clicks", clicks);
+	return message;
+}
+
+BMessage input_wheel_message(BPoint where, float deltaX, float deltaY, uint32 modifiers)
+{
+	BMessage message(B_MOUSE_WHEEL_CHANGED);
+	message.AddInt64("when", system_time());
+	message.AddPoint("where", where);
+	message.AddFloat("be:wheel_delta_x", deltaX);
+	message.AddFloat("be:wheel_delta_y", deltaY);
+	message.AddInt32("modifiers", (int32)modifiers);
 	return message;
 }
 
@@ -139,13 +160,8 @@ BMessage input_wheel_message(const SDL_MouseWheelEvent& wheel)
 {
 	// SDL counts up the page as positive; the platform counts down the page.
 	float flip = wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
-	BMessage message(B_MOUSE_WHEEL_CHANGED);
-	message.AddInt64("when", system_time());
-	message.AddPoint("where", BPoint(wheel.mouseX, wheel.mouseY));
-	message.AddFloat("be:wheel_delta_x", flip * wheel.preciseX);
-	message.AddFloat("be:wheel_delta_y", -flip * wheel.preciseY);
-	message.AddInt32("modifiers", (int32)input_modifiers((uint16)sdl().SDL_GetModState()));
-	return message;
+	return input_wheel_message(BPoint(wheel.mouseX, wheel.mouseY), flip * wheel.preciseX,
+		-flip * wheel.preciseY, input_modifiers((uint16)sdl().SDL_GetModState()));
 }
 
 } // namespace kit

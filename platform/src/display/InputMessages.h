@@ -23,20 +23,27 @@ std::string input_key_bytes(const SDL_Keysym& key);
 // held, say): its character, a control character with Control.
 std::string input_fallback_bytes(const SDL_Keysym& key);
 
-// B_KEY_DOWN or B_KEY_UP: "when", "key" (the USB usage code of the key),
-// "modifiers", "bytes" and one "byte" per byte, "raw_char", and
-// "be:key_repeat" for a repeat.
+// B_KEY_DOWN or B_KEY_UP: "when", "key" (the display's code of the key: the
+// USB usage code through SDL, the key code on X), "modifiers", "bytes" and
+// one "byte" per byte, "raw_char" (the key's character unshifted where it
+// types one, else its first byte), and "be:key_repeat" for a repeat.
+BMessage input_key_message(uint32 what, int32 key, uint32 modifiers, int32 rawChar,
+	const std::string& bytes, bool repeat);
+// The same for an SDL key.
 BMessage input_key_message(uint32 what, const SDL_Keysym& key, const std::string& bytes,
 	bool repeat);
 
 // B_MOUSE_DOWN, B_MOUSE_UP, B_MOUSE_MOVED: "when", "where" (window
 // coordinates), "buttons" (held after the event), "modifiers"; "clicks" for
 // a press.
-BMessage input_mouse_message(uint32 what, int32 x, int32 y, uint32 buttons, int32 clicks);
+BMessage input_mouse_message(uint32 what, int32 x, int32 y, uint32 buttons, uint32 modifiers,
+	int32 clicks);
 
 // B_MOUSE_WHEEL_CHANGED: "when", "where", "be:wheel_delta_x" and
 // "be:wheel_delta_y", positive to the right and towards the user (down the
 // page), "modifiers" (Shift turns a wheel sideways).
+BMessage input_wheel_message(BPoint where, float deltaX, float deltaY, uint32 modifiers);
+// The same for SDL's wheel.
 BMessage input_wheel_message(const SDL_MouseWheelEvent& wheel);
 
 } // namespace kit
