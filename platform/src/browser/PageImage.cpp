@@ -1,8 +1,5 @@
 #include "browser/PageImage.h"
 
-#include <gif_lib.h>
-#include <jpeglib.h>
-#include <png.h>
 #include <setjmp.h>
 #include <stdio.h>
 #include <string.h>
@@ -11,6 +8,8 @@
 #include <new>
 
 #include <kit/Digits.h>
+
+#include "browser/PageLibraries.h"
 
 namespace kit {
 
@@ -169,19 +168,22 @@ status_t PageImage::SetToBytes(const uint8* bytes, size_t length, int64 maxPixel
 
 status_t PageImage::DecodePNG(const uint8* bytes, size_t length)
 {
+	const PngLibrary* png = png_library();
+	if (png == NULL)
+		return B_UNSUPPORTED;
 	png_image image;
 	memset(&image, 0, sizeof(image));
 	image.version = PNG_IMAGE_VERSION;
-	if (!png_image_begin_read_from_memory(&image, bytes, length))
+	if (!png->png_image_begin_read_from_memory(&image, bytes, length))
 		return B_BAD_DATA;
 	image.format = PNG_FORMAT_RGBA;
 	status_t status = Allocate(image.width, image.height);
 	if (status != B_OK) {
-		png_image_free(&image);
+		png->png_image_free(&image);
 		return status;
 	}
-	if (!png_image_finish_read(&image, NULL, fPixels.data(), 0, NULL)) {
-		png_image_free(&image);
+	if (!png->png_image_finish_read(&image, NULL, fPixels.data(), 0, NULL)) {
+		png->png_image_free(&image);
 		return B_BAD_DATA;
 	}
 	return B_OK;
@@ -189,9 +191,12 @@ status_t PageImage::DecodePNG(const uint8* bytes, size_t length)
 
 status_t PageImage::DecodeJPEG(const uint8* bytes, size_t length)
 {
+	const JpegLibrary* jpeg = jpeg_library();
+	if (jpeg == NULL)
+		return B_UNSUPPORTED;
 	jpeg_decompress_struct info;
 	JpegError error;
-	info.err = jpeg_std_error(&error.manager);
+	info.err = jpeg->jpeg_std_error(&error.manager);
 	error.manager.error_exit = jpeg_fail;
 	error.manager.emit_message = jpeg_quiet;
 	jpeg_progress_mgr progress;
@@ -199,61 +204,64 @@ status_t PageImage::DecodeJPEG(const uint8* bytes, size_t length)
 	// Set before the jump point: the state longjmp comes back to.
 	volatile status_t status = B_BAD_DATA;
 	if (setjmp(error.jump) != 0) {
-		jpeg_destroy_decompress(&info);
+		jpeg->jpeg_destroy_decompress(&info);
 		return status == B_OK ? B_BAD_DATA : status;
 	}
-	jpeg_create_decompress(&info);
+	jpeg->jpeg_CreateDecompress(&info, JPEG_LIB_VERSION, sizeof(info));
 	info.progress = &progress;
-	jpeg_mem_src(&info, bytes, (unsigned long)length);
-	if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) {
-		jpeg_destroy_decompress(&info);
+	jpeg->jpeg_mem_src(&info, bytes, (unsigned long)length);
+	if (jpeg->jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) {
+		jpeg->jpeg_destroy_decompress(&info);
 		return B_BAD_DATA;
 	}
 	info.out_color_space = JCS_EXT_RGBA;
 	status = Allocate(info.image_width, info.image_height);
 	if (status != B_OK) {
-		jpeg_destroy_decompress(&info);
+		jpeg->jpeg_destroy_decompress(&info);
 		return status;
 	}
-	jpeg_start_decompress(&info);
+	jpeg->jpeg_start_decompress(&info);
 	if (info.output_width != (JDIMENSION)fWidth || info.output_height != (JDIMENSION)fHeight
 		|| info.output_components != 4) {
-		jpeg_destroy_decompress(&info);
+		jpeg->jpeg_destroy_decompress(&info);
 		return B_BAD_DATA;
 	}
 	while (info.output_scanline < info.output_height) {
 		JSAMPROW row = &fPixels[(size_t)info.output_scanline * fWidth * 4];
-		jpeg_read_scanlines(&info, &row, 1);
+		jpeg->jpeg_read_scanlines(&info, &row, 1);
 	}
-	jpeg_finish_decompress(&info);
-	jpeg_destroy_decompress(&info);
+	jpeg->jpeg_finish_decompress(&info);
+	jpeg->jpeg_destroy_decompress(&info);
 	return B_OK;
 }
 
 // The first frame only: an animation's later frames are never decoded.
 status_t PageImage::DecodeGIF(const uint8* bytes, size_t length)
 {
+	const GifLibrary* giflib = gif_library();
+	if (giflib == NULL)
+		return B_UNSUPPORTED;
 	GifInput input = {bytes, length, 0};
 	int error = 0;
-	GifFileType* gif = DGifOpen(&input, gif_read, &error);
+	GifFileType* gif = giflib->DGifOpen(&input, gif_read, &error);
 	if (gif == NULL)
 		return B_BAD_DATA;
 	status_t status = B_BAD_DATA;
 	int transparent = -1;
 	GifRecordType record;
-	while (DGifGetRecordType(gif, &record) == GIF_OK && record != TERMINATE_RECORD_TYPE) {
+	while (giflib->DGifGetRecordType(gif, &record) == GIF_OK && record != TERMINATE_RECORD_TYPE) {
 		if (record == EXTENSION_RECORD_TYPE) {
 			int code;
 			GifByteType* extension = NULL;
-			if (DGifGetExtension(gif, &code, &extension) != GIF_OK)
+			if (giflib->DGifGetExtension(gif, &code, &extension) != GIF_OK)
 				break;
 			while (extension != NULL) {
 				if (code == GRAPHICS_EXT_FUNC_CODE && extension[0] >= 4) {
 					GraphicsControlBlock control;
-					if (DGifExtensionToGCB(extension[0], extension + 1, &control) == GIF_OK)
+					if (giflib->DGifExtensionToGCB(extension[0], extension + 1, &control) == GIF_OK)
 						transparent = control.TransparentColor;
 				}
-				if (DGifGetExtensionNext(gif, &extension) != GIF_OK) {
+				if (giflib->DGifGetExtensionNext(gif, &extension) != GIF_OK) {
 					extension = NULL;
 					record = TERMINATE_RECORD_TYPE;
 				}
@@ -262,7 +270,7 @@ status_t PageImage::DecodeGIF(const uint8* bytes, size_t length)
 				break;
 			continue;
 		}
-		if (record != IMAGE_DESC_RECORD_TYPE || DGifGetImageDesc(gif) != GIF_OK)
+		if (record != IMAGE_DESC_RECORD_TYPE || giflib->DGifGetImageDesc(gif) != GIF_OK)
 			break;
 		const GifImageDesc& frame = gif->Image;
 		ColorMapObject* colors = frame.ColorMap != NULL ? frame.ColorMap : gif->SColorMap;
@@ -289,7 +297,7 @@ status_t PageImage::DecodeGIF(const uint8* bytes, size_t length)
 			int start = frame.Interlace ? kStart[pass] : 0;
 			int step = frame.Interlace ? kStep[pass] : 1;
 			for (int row = start; row < frame.Height; row += step) {
-				if (DGifGetLine(gif, line.data(), frame.Width) != GIF_OK) {
+				if (giflib->DGifGetLine(gif, line.data(), frame.Width) != GIF_OK) {
 					status = B_BAD_DATA;
 					break;
 				}
@@ -311,7 +319,7 @@ status_t PageImage::DecodeGIF(const uint8* bytes, size_t length)
 		}
 		break;
 	}
-	DGifCloseFile(gif, &error);
+	giflib->DGifCloseFile(gif, &error);
 	return status;
 }
 

@@ -1,6 +1,5 @@
 #include "browser/PageLink.h"
 
-#include <libpsl.h>
 #include <stdint.h>
 #include <string.h>
 #include <strings.h>
@@ -8,6 +7,8 @@
 #include <vector>
 
 #include <kit/Digits.h>
+
+#include "browser/PageLibraries.h"
 
 namespace kit {
 
@@ -143,9 +144,16 @@ namespace {
 		return "xn--" + output;
 	}
 
+	// The list, loaded with its library at the first link whose site is
+	// checked.
 	const psl_ctx_t* suffixes()
 	{
-		static const psl_ctx_t* list = psl_builtin() != NULL ? psl_builtin() : psl_latest(NULL);
+		static const psl_ctx_t* list = [] {
+			const PslLibrary* psl = psl_library();
+			if (psl == NULL)
+				return (const psl_ctx_t*)NULL;
+			return psl->psl_builtin() != NULL ? psl->psl_builtin() : psl->psl_latest(NULL);
+		}();
 		return list;
 	}
 
@@ -251,7 +259,8 @@ namespace {
 		if (top.size() < 2 || (top[0] >= '0' && top[0] <= '9'))
 			return false;
 		return suffixes() == NULL
-			|| psl_is_public_suffix2(suffixes(), top.c_str(), PSL_TYPE_ANY | PSL_TYPE_NO_STAR_RULE);
+			|| psl_library()->psl_is_public_suffix2(suffixes(), top.c_str(),
+				PSL_TYPE_ANY | PSL_TYPE_NO_STAR_RULE);
 	}
 
 } // namespace
@@ -331,8 +340,8 @@ bool PageLink::SameSite(const std::string& a, const std::string& b)
 		return true;
 	if (a.empty() || b.empty() || suffixes() == NULL)
 		return false;
-	const char* siteA = psl_registrable_domain(suffixes(), a.c_str());
-	const char* siteB = psl_registrable_domain(suffixes(), b.c_str());
+	const char* siteA = psl_library()->psl_registrable_domain(suffixes(), a.c_str());
+	const char* siteB = psl_library()->psl_registrable_domain(suffixes(), b.c_str());
 	return siteA != NULL && siteB != NULL && strcmp(siteA, siteB) == 0;
 }
 
