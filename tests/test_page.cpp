@@ -28,6 +28,7 @@
 
 #include "browser/PageBudget.h"
 #include "browser/PageMatching.h"
+#include "browser/PageRules.h"
 #include "browser/PageView.h"
 #include "tests/gumbo_tree.h"
 #include "tests/support/shown_page.h"
@@ -705,6 +706,56 @@ TEST(Page, APageTooLargeForTheMemoryLeftIsRefusedWithANotice)
 		ASSERT_EQ(waitpid(child, &status, 0), child);
 		ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
 		EXPECT_EQ(WEXITSTATUS(status), (int)c.limit);
+	}
+}
+
+// A page's styles come out as the engine's own matching gives them: each
+// element tries only the rules it can match, in the sheet's order.
+TEST(Page, StylesAsTheEngineAppliesThem)
+{
+	const std::string body = R"html(<style>
+P.Note { background: #ff0000 } .note { color: #00aa00 } #Box { background: #0000ff; padding: 4px }
+div#box.x.y { border: 3px solid #ff00ff } .a.b { background: #00ffff; margin-left: 9px }
+td { padding: 6px } td.c { background: #880000 } table td.C { background: #008800 }
+[title] { border-left: 5px solid #444444 } [lang=fr] { color: #aaaa00 } * { line-height: 1.3 }
+p:first-child { margin-top: 17px } q:before { content: "<<" } span.s::after { content: ">>" }
+.imp { color: #123456 !important } .imp { color: #ff0000 } a { color: #00aa00 }
+a:link { background: #dddddd } ul li { list-style-type: square } ol > li { color: #aa00aa }
+h1 + p { background: #f0f000 } h1 ~ div { border-top: 2px solid #000000 }
+.v { --c: #ff8800 } .v span { color: var(--c) } .inh { color: inherit; border: 1px solid }
+BODY { font-size: 13px } .deep { font-weight: bold; text-decoration: underline }
+</style><body class="Page"><h1 style="font-size:15px">Head</h1>
+<p class="note NOTE Note" title=t>note <q>quoted</q> <span class=s>span</span></p>
+<div id=BOX class="x y x">box <span class="a b imp">ab</span> <a href="#x">link</a> <a>none</a></div>
+<div style="color:#0000aa; text-align:center"><div><div class=inh><table><tr>
+<td class=c>cell <b>bold <i class=deep>deep <span lang=fr>fr</span></i></b></td>
+<td class="C c">two</td></tr></table></div></div></div>
+<ul><li>one<ol><li>two</li></ol></li></ul><div class=v><span>var</span>
+<span style="background: var(--c)">attr</span></div>)html";
+	auto pixels = [](const std::string& html, bool shortcuts) {
+		kit::PageRules::SetEnabled(shortcuts);
+		ShownPage page(html);
+		kit::PageRules::SetEnabled(true);
+		std::vector<rgb_color> all;
+		for (int y = 0; y < page.Height(); y++) {
+			for (int x = 0; x < page.Width(); x++)
+				all.push_back(page.At(x, y));
+		}
+		return all;
+	};
+	// In quirks mode and without.
+	for (const std::string& html : {body, "<!doctype html>" + body}) {
+		SCOPED_TRACE(html.substr(0, 15));
+		std::vector<rgb_color> engine = pixels(html, false);
+		std::vector<rgb_color> ours = pixels(html, true);
+		ASSERT_EQ(engine.size(), ours.size());
+		size_t differ = 0, coloured = 0;
+		for (size_t i = 0; i < ours.size(); i++) {
+			differ += engine[i] != ours[i] ? 1 : 0;
+			coloured += ours[i].red != ours[i].green || ours[i].green != ours[i].blue ? 1 : 0;
+		}
+		EXPECT_EQ(differ, 0u);
+		EXPECT_GT(coloured, 2000u);
 	}
 }
 

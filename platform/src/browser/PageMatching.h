@@ -10,15 +10,22 @@
 // spent, every further match fails, the page is drawn with the styles
 // decided until then, and its styles no longer change as the mouse moves.
 // Real mail takes far less than the budget (see kMaxSteps).
+// A PageMatched element also applies a sheet trying only the rules it can
+// match (PageRules), as the engine's own html_tag does in every other way.
 #ifndef KIT_BROWSER_PAGE_MATCHING_H
 #define KIT_BROWSER_PAGE_MATCHING_H
 
 #include <litehtml.h>
+#include <litehtml/el_anchor.h>
 
 #include <memory>
+#include <type_traits>
 #include <utility>
+#include <vector>
 
 #include <SupportDefs.h>
+
+#include "browser/PageRules.h"
 
 namespace kit {
 
@@ -59,6 +66,11 @@ public:
 	bool Spent() const { return fSpent; }
 	uint64 Steps() const { return fSteps; }
 
+	// The rules of the sheet the page's root is applying.
+	PageRules* Rules() { return &fRules; }
+	// Room for an element's candidate rules, reused from one to the next.
+	std::vector<uint32>* Candidates() { return &fCandidates; }
+
 	// How deep in a selector's combinators matching is.
 	class Nested {
 	public:
@@ -76,6 +88,8 @@ private:
 	uint64 fSteps = 0;
 	int32 fDepth = 0;
 	bool fSpent = false;
+	PageRules fRules;
+	std::vector<uint32> fCandidates;
 };
 
 // The engine's element of class Base, its matching counted.
@@ -85,6 +99,14 @@ public:
 	explicit PageMatched(PageMatching* matching, Arguments&&... arguments)
 		: Base(std::forward<Arguments>(arguments)...), fMatching(matching)
 	{
+	}
+
+	void apply_stylesheet(const litehtml::css& sheet) override
+	{
+		if constexpr (kIndexed)
+			ApplyIndexed(sheet);
+		else
+			Base::apply_stylesheet(sheet);
 	}
 
 	int select(const litehtml::css_selector& selector, bool applyPseudo) override
@@ -138,6 +160,109 @@ public:
 	}
 
 private:
+	// The engine's html_tag applies sheets itself, or an el_anchor, which
+	// first takes the "link" pseudo-class where it has an href.
+	static constexpr bool kAnchor = std::is_same<decltype(&Base::apply_stylesheet),
+		void (litehtml::el_anchor::*)(const litehtml::css&)>::value;
+	static constexpr bool kIndexed = std::is_base_of<litehtml::html_tag, Base>::value
+		&& (kAnchor
+			|| std::is_same<decltype(&Base::apply_stylesheet),
+				void (litehtml::html_tag::*)(const litehtml::css&)>::value);
+	// Whether adding a rule's declarations is the html_tag's own (parsing
+	// them into m_style), so that they can be parsed once for all.
+	static constexpr bool kOwnAddStyle = std::is_same<decltype(&Base::add_style),
+		void (litehtml::html_tag::*)(const litehtml::tstring&, const litehtml::tstring&)>::value;
+
+	// The index lives while the root applies a sheet, however that ends.
+	class Indexing {
+	public:
+		Indexing(PageRules* rules, const litehtml::css& sheet) : fRules(rules)
+		{
+			fRules->Index(sheet);
+		}
+		~Indexing() { fRules->Clear(); }
+		Indexing(const Indexing&) = delete;
+		Indexing& operator=(const Indexing&) = delete;
+
+	private:
+		PageRules* fRules;
+	};
+
+	// html_tag::apply_stylesheet, trying only the candidate rules in the
+	// sheet's order, with their declarations parsed once.
+	void ApplyIndexed(const litehtml::css& sheet)
+	{
+		PageRules* rules = fMatching->Rules();
+		std::unique_ptr<Indexing> indexing;
+		if (this->parent() == NULL && PageRules::Enabled())
+			indexing.reset(new Indexing(rules, sheet));
+		if (rules->Sheet() != &sheet) {
+			Base::apply_stylesheet(sheet);
+			return;
+		}
+		if constexpr (kAnchor) {
+			if (this->get_attr("href") != NULL)
+				this->m_pseudo_classes.push_back("link");
+		}
+		this->remove_before_after();
+		// Matching applies no sheet, so the room is the element's until its
+		// children's turn.
+		std::vector<uint32>* candidates = fMatching->Candidates();
+		rules->Candidates(this->m_tag, this->get_attr("id"), this->m_class_values, candidates);
+		const litehtml::css_selector::vector& selectors = sheet.selectors();
+		for (uint32 index : *candidates) {
+			const litehtml::css_selector::ptr& selector = selectors[index];
+			int apply = this->select(*selector, false);
+			if (apply == litehtml::select_no_match)
+				continue;
+			litehtml::used_selector::ptr used(new litehtml::used_selector(selector, false));
+			if (selector->is_media_valid()) {
+				if (apply & litehtml::select_match_pseudo_class) {
+					if (this->select(*selector, true)) {
+						if (apply & litehtml::select_match_with_after)
+							AddToPseudo(this->get_element_after(), *selector);
+						else if (apply & litehtml::select_match_with_before)
+							AddToPseudo(this->get_element_before(), *selector);
+						else {
+							AddRule(index, *selector);
+							used->m_used = true;
+						}
+					}
+				} else if (apply & litehtml::select_match_with_after) {
+					AddToPseudo(this->get_element_after(), *selector);
+				} else if (apply & litehtml::select_match_with_before) {
+					AddToPseudo(this->get_element_before(), *selector);
+				} else {
+					AddRule(index, *selector);
+					used->m_used = true;
+				}
+			}
+			this->m_used_styles.push_back(std::move(used));
+		}
+		for (const litehtml::element::ptr& child : this->m_children) {
+			if (child->get_display() != litehtml::display_inline_text)
+				child->apply_stylesheet(sheet);
+		}
+	}
+
+	void AddRule(uint32 index, const litehtml::css_selector& selector)
+	{
+		const litehtml::style* parsed = NULL;
+		if constexpr (kOwnAddStyle)
+			parsed = fMatching->Rules()->Declarations(index, this);
+		if (parsed != NULL)
+			this->m_style.combine(*parsed);
+		else
+			this->add_style(selector.m_style, selector.m_baseurl);
+	}
+
+	static void AddToPseudo(const litehtml::element::ptr& element,
+		const litehtml::css_selector& selector)
+	{
+		if (element != NULL)
+			element->add_style(selector.m_style, selector.m_baseurl);
+	}
+
 	PageMatching* fMatching;
 };
 
