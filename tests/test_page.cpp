@@ -709,8 +709,9 @@ TEST(Page, APageTooLargeForTheMemoryLeftIsRefusedWithANotice)
 	}
 }
 
-// A page's styles come out as the engine's own matching gives them: each
-// element tries only the rules it can match, in the sheet's order.
+// A page's styles come out as the engine's own matching and lookups give
+// them: each element tries only the rules it can match, in the sheet's
+// order, and takes inherited values where its ancestors found them.
 TEST(Page, StylesAsTheEngineAppliesThem)
 {
 	const std::string body = R"html(<style>

@@ -11,7 +11,8 @@
 // decided until then, and its styles no longer change as the mouse moves.
 // Real mail takes far less than the budget (see kMaxSteps).
 // A PageMatched element also applies a sheet trying only the rules it can
-// match (PageRules), as the engine's own html_tag does in every other way.
+// match (PageRules), and finds inherited values where its ancestors found
+// them (PageStyleMemo), as the engine's own html_tag does in every other way.
 #ifndef KIT_BROWSER_PAGE_MATCHING_H
 #define KIT_BROWSER_PAGE_MATCHING_H
 
@@ -26,6 +27,7 @@
 #include <SupportDefs.h>
 
 #include "browser/PageRules.h"
+#include "browser/PageStyleMemo.h"
 
 namespace kit {
 
@@ -70,6 +72,8 @@ public:
 	PageRules* Rules() { return &fRules; }
 	// Room for an element's candidate rules, reused from one to the next.
 	std::vector<uint32>* Candidates() { return &fCandidates; }
+	// The inherited values of the elements whose styles are being parsed.
+	PageStyleMemo* Memo() { return &fMemo; }
 
 	// How deep in a selector's combinators matching is.
 	class Nested {
@@ -90,6 +94,7 @@ private:
 	bool fSpent = false;
 	PageRules fRules;
 	std::vector<uint32> fCandidates;
+	PageStyleMemo fMemo;
 };
 
 // The engine's element of class Base, its matching counted.
@@ -107,6 +112,44 @@ public:
 			ApplyIndexed(sheet);
 		else
 			Base::apply_stylesheet(sheet);
+	}
+
+	void parse_styles(bool isReparse) override
+	{
+		if constexpr (kOwnLookup) {
+			if (PageRules::Enabled()) {
+				PageStyleMemo::Frame frame(fMatching->Memo(), this, &fFrame);
+				Base::parse_styles(isReparse);
+				return;
+			}
+		}
+		Base::parse_styles(isReparse);
+	}
+
+	// The engine adds the style attribute first, then sets up the font.
+	void init_font() override
+	{
+		if constexpr (kOwnLookup)
+			fMatching->Memo()->Seal(fFrame, this);
+		Base::init_font();
+	}
+
+	const litehtml::tchar_t* get_style_property(const litehtml::tchar_t* name, bool inherited,
+		const litehtml::tchar_t* def) const override
+	{
+		if constexpr (kOwnLookup) {
+			PageStyleMemo* memo = fMatching->Memo();
+			if (inherited && name != NULL && memo->Usable(fFrame, this)) {
+				// What the engine's walk finds, NULL for nothing.
+				const char* found;
+				if (!memo->Find(fFrame, name, &found)) {
+					found = Base::get_style_property(name, true, NULL);
+					memo->Store(fFrame, name, found);
+				}
+				return found != NULL ? found : def;
+			}
+		}
+		return Base::get_style_property(name, inherited, def);
 	}
 
 	int select(const litehtml::css_selector& selector, bool applyPseudo) override
@@ -172,6 +215,11 @@ private:
 	// them into m_style), so that they can be parsed once for all.
 	static constexpr bool kOwnAddStyle = std::is_same<decltype(&Base::add_style),
 		void (litehtml::html_tag::*)(const litehtml::tstring&, const litehtml::tstring&)>::value;
+	// Whether looking a property up is the html_tag's own.
+	static constexpr bool kOwnLookup = std::is_base_of<litehtml::html_tag, Base>::value
+		&& std::is_same<decltype(&Base::get_style_property),
+			const litehtml::tchar_t* (litehtml::html_tag::*)(const litehtml::tchar_t*, bool,
+				const litehtml::tchar_t*) const>::value;
 
 	// The index lives while the root applies a sheet, however that ends.
 	class Indexing {
@@ -264,6 +312,7 @@ private:
 	}
 
 	PageMatching* fMatching;
+	int32 fFrame = -1; // in the memo, while the element's styles are parsed
 };
 
 } // namespace kit

@@ -46,8 +46,9 @@ public:
 	// NULL where they name a variable, whose value is the element's.
 	const litehtml::style* Declarations(uint32 rule, const litehtml::element* element);
 
-	// Whether rules are indexed at all (on by default): off, every sheet is
-	// applied as the engine applies it, for comparing the two.
+	// Whether pages index their rules and remember inherited values
+	// (PageStyleMemo) at all, on by default: off, every sheet is applied and
+	// every value looked up as the engine does it, for comparing the two.
 	static void SetEnabled(bool enabled);
 	static bool Enabled();
 
