@@ -326,7 +326,7 @@ TEST(PageBudget, BoundsTheBytesOfTheEngineTree)
 		uint64 bytes; // a unit's
 	} cases[] = {
 		{"words", "<p>" + repeat("w ", 5000), "w", paragraph, 2 * 502},
-		{"white space", "<p>" + repeat("w         ", 1000), "w", paragraph, 10 * 502},
+		{"white space kept", "<pre>" + repeat("w         ", 1000), "w", paragraph, 10 * 502},
 		{"divs", "<p>" + repeat("<div></div>", 3000), "<div>", paragraph, 2100},
 		{"rows of two cells", "<table>" + repeat("<tr><td></td><td></td></tr>", 500), "<tr>", table,
 			4100 + 2 * 5300},
@@ -345,6 +345,43 @@ TEST(PageBudget, BoundsTheBytesOfTheEngineTree)
 		EXPECT_EQ(kept, n);
 		std::string again = page;
 		EXPECT_EQ(PageBudget::Fit(&again, ~(uint64)0, bound), PageBudget::kWhole);
+	}
+}
+
+// The engine makes an element of every white-space character: where a
+// browser lays a run of it out as one character (or none, directly inside
+// a table's parts), the tree given to it has one (or none); where an
+// element may keep its white space, all of it stays.
+TEST(PageBudget, GivesTheEngineWhiteSpaceAsItIsLaidOut)
+{
+	const struct {
+		const char* name;
+		const char* page;
+		const char* fitted;
+	} cases[] = {
+		{"a table's parts, and runs in a cell",
+			"<table>\n  <tr>\n    <td>\n      a  \t b\n    </td>\n  </tr>\n</table>",
+			"<table><tr><td>\na b\n</td></tr></table>"},
+		{"runs in a paragraph, nowrap too", "<p>a    b</p> \n <p style='white-space: nowrap'>c   d",
+			"<p>a b</p> <p style='white-space: nowrap'>c d"},
+		{"a pre, a text area, a listing", "<pre>a   b</pre><textarea>c   d</textarea><listing>e  f",
+			"<pre>a   b</pre><textarea>c   d</textarea><listing>e  f"},
+		{"a sheet that keeps white space", "<style>p{white-space:pre-wrap}</style><p>a   b",
+			"<style>p{white-space:pre-wrap}</style><p>a   b"},
+		{"an element that keeps it", "<p>a   b<span style='WHITE-SPACE : pre-line'>c</span>",
+			"<p>a   b<span style='WHITE-SPACE : pre-line'>c</span>"},
+		{"a longhand", "<p style='white-space-collapse:preserve'>a   b",
+			"<p style='white-space-collapse:preserve'>a   b"},
+		{"foreign content", "<svg><text>a   b</text></svg>", "<svg><text>a   b</text></svg>"},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		std::string page = c.page;
+		EXPECT_EQ(PageBudget::Fit(&page), PageBudget::kWhole);
+		EXPECT_EQ(gumbotree::tree(page), gumbotree::tree(c.fitted));
+		std::string again = page;
+		PageBudget::Fit(&again);
+		EXPECT_EQ(again, page);
 	}
 }
 

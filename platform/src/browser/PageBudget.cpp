@@ -5,6 +5,7 @@
 #include <setjmp.h>
 #include <stdlib.h>
 #include <string.h>
+#include <strings.h>
 
 #include <new>
 #include <vector>
@@ -239,6 +240,78 @@ namespace {
 		}
 	}
 
+	// Elements whose white space is laid out as it came, by the default
+	// style sheet or as the parser reads them.
+	bool keeps_space(GumboTag tag)
+	{
+		switch (tag) {
+		case GUMBO_TAG_PRE:
+		case GUMBO_TAG_LISTING:
+		case GUMBO_TAG_XMP:
+		case GUMBO_TAG_PLAINTEXT:
+		case GUMBO_TAG_TEXTAREA:
+			return true;
+		default:
+			return false;
+		}
+	}
+
+	// The parts of a table: text directly inside them makes no box when it
+	// is only white space (the parser moves other text out of the table).
+	bool is_table_part(GumboTag tag)
+	{
+		switch (tag) {
+		case GUMBO_TAG_TABLE:
+		case GUMBO_TAG_THEAD:
+		case GUMBO_TAG_TBODY:
+		case GUMBO_TAG_TFOOT:
+		case GUMBO_TAG_TR:
+		case GUMBO_TAG_COLGROUP:
+			return true;
+		default:
+			return false;
+		}
+	}
+
+	// Whether some element of the page may keep its white space: a
+	// white-space declaration anywhere whose value is not one that
+	// collapses it (normal, nowrap) or inherits it. The engine makes an
+	// element of every white-space character; where runs collapse, one is
+	// as good as many.
+	bool may_keep_space(const std::string& text)
+	{
+		static const char kName[] = "white-space";
+		const size_t nameLength = sizeof(kName) - 1;
+		static const char* const kCollapsing[] = {"normal", "nowrap", "inherit", "initial",
+			"unset"};
+		for (size_t at = 0; at + nameLength <= text.size(); at++) {
+			if ((text[at] | 0x20) != 'w' || strncasecmp(text.c_str() + at, kName, nameLength) != 0)
+				continue;
+			size_t value = at + nameLength;
+			// A longhand (white-space-collapse) may keep it.
+			if (value < text.size() && text[value] == '-')
+				return true;
+			while (value < text.size() && is_space(text[value]))
+				value++;
+			if (value >= text.size() || text[value] != ':')
+				continue; // not a declaration
+			value++;
+			while (value < text.size() && is_space(text[value]))
+				value++;
+			bool collapsing = false;
+			for (const char* keyword : kCollapsing) {
+				size_t length = strlen(keyword);
+				if (strncasecmp(text.c_str() + value, keyword, length) == 0
+					&& (value + length >= text.size() || !is_letter(text[value + length]))
+					&& text[value + length] != '-')
+					collapsing = true;
+			}
+			if (!collapsing)
+				return true;
+		}
+		return false;
+	}
+
 	void append_escaped(const char* text, bool attribute, std::string* out)
 	{
 		for (const char* p = text; *p != '\0'; p++) {
@@ -270,8 +343,8 @@ namespace {
 	// engine's parser reads back into the same tree.
 	class Walk {
 	public:
-		Walk(uint64 maxWork, uint64 maxBytes, std::string* out)
-			: fMaxWork(maxWork), fMaxBytes(maxBytes), fOut(out)
+		Walk(uint64 maxWork, uint64 maxBytes, bool collapse, std::string* out)
+			: fMaxWork(maxWork), fMaxBytes(maxBytes), fCollapse(collapse), fOut(out)
 		{
 		}
 
@@ -399,6 +472,16 @@ namespace {
 				append_escaped(text, false, fOut);
 				return;
 			}
+			std::string collapsed;
+			if (html && fCollapse && fKeepingSpace == 0) {
+				// Only white space directly inside a table's parts is no
+				// box; elsewhere a run of it is laid out as its first
+				// character.
+				if (is_table_part(parent->tag) && only_space(text))
+					return;
+				if (Collapse(text, &collapsed))
+					text = collapsed.c_str();
+			}
 			size_t length = strlen(text);
 			Spending spending = {Weight(), budget(fRules.Count(), fMaxWork), &fWork, fMaxBytes,
 				&fBytes};
@@ -409,6 +492,35 @@ namespace {
 			}
 			fLimit = PageBudget::kTooMuchWork;
 			append_escaped(std::string(text, cut - text).c_str(), false, fOut);
+		}
+
+		static bool only_space(const char* text)
+		{
+			for (const char* c = text; *c != '\0'; c++) {
+				if (!is_space(*c))
+					return false;
+			}
+			return true;
+		}
+
+		// The text with each run of white space cut to its first
+		// character; false (and nothing made) when it has no such run.
+		static bool Collapse(const char* text, std::string* out)
+		{
+			const char* c = text;
+			while (*c != '\0' && !(is_space(c[0]) && is_space(c[1])))
+				c++;
+			if (*c == '\0')
+				return false;
+			out->assign(text, c - text);
+			bool white = false;
+			for (; *c != '\0'; c++) {
+				bool space = is_space(*c);
+				if (!(space && white))
+					out->push_back(*c);
+				white = space;
+			}
+			return true;
 		}
 
 		void Name(const GumboElement& element, std::string* name) const
@@ -524,9 +636,12 @@ namespace {
 					fColumned++;
 				}
 			}
+			bool keeping = html && keeps_space(element.tag);
+			fKeepingSpace += keeping;
 			fDepth++;
 			Children(element.children, &element);
 			fDepth--;
+			fKeepingSpace -= keeping;
 			if (table) {
 				if (fTables.back().columned)
 					fColumned--;
@@ -542,6 +657,8 @@ namespace {
 
 		uint64 fMaxWork;
 		uint64 fMaxBytes;
+		bool fCollapse; // no element of the page keeps its white space
+		int32 fKeepingSpace = 0; // elements open that keep theirs
 		std::string* fOut;
 		PageBudget::Limit fLimit = PageBudget::kWhole;
 		Rules fRules;
@@ -569,7 +686,8 @@ namespace {
 	// The prefix parsed and walked: false when the parser ran out of
 	// memory.
 	bool fit_prefix(const std::string& text, size_t length, uint64 maxWork, uint64 maxBytes,
-		std::string* fitted, PageBudget::Limit* limit, bool* rulesDropped, double* spent)
+		bool collapse, std::string* fitted, PageBudget::Limit* limit, bool* rulesDropped,
+		double* spent)
 	{
 		// The parser takes some 20 to 40 times the page's bytes.
 		size_t most = PageBudget::kParseBytes
@@ -589,7 +707,7 @@ namespace {
 		try {
 			fitted->clear();
 			fitted->reserve(length);
-			Walk walk(maxWork, maxBytes, fitted);
+			Walk walk(maxWork, maxBytes, collapse, fitted);
 			walk.Document(output->document->v.document);
 			*limit = walk.Limit();
 			*rulesDropped = walk.RulesDropped();
@@ -610,13 +728,14 @@ PageBudget::Limit PageBudget::Fit(std::string* text, uint64 maxWork, uint64 maxT
 	Limit limit = kWhole;
 	bool rulesDropped = false;
 	size_t length = text->size() < kFirstPrefix ? text->size() : kFirstPrefix;
+	bool collapse = !may_keep_space(*text);
 	for (;;) {
 		// A prefix ends at a character's start.
 		while (length < text->size() && ((unsigned char)(*text)[length] & 0xc0) == 0x80)
 			length++;
 		double spent = 0;
-		if (!fit_prefix(*text, length, maxWork, maxTreeBytes, &fitted, &limit, &rulesDropped,
-				&spent)) {
+		if (!fit_prefix(*text, length, maxWork, maxTreeBytes, collapse, &fitted, &limit,
+				&rulesDropped, &spent)) {
 			std::string().swap(*text);
 			return kNoMemory;
 		}

@@ -8,7 +8,11 @@
 // not for a guess of it; the tree is walked in document order and cut
 // before the first node past a bound, the style rules past theirs are left
 // out, and the rest is written back as HTML (comments left out) that the
-// engine's parser reads into the same tree.
+// engine's parser reads into the same tree, but for white space that is
+// laid out as less of it: the engine makes an element of each white-space
+// character, so unless some element of the page may keep its white space,
+// a run of it is written as its first character, and none is written
+// directly inside a table's parts.
 #ifndef KIT_BROWSER_PAGE_BUDGET_H
 #define KIT_BROWSER_PAGE_BUDGET_H
 
