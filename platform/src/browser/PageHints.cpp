@@ -5,9 +5,51 @@
 #include <string.h>
 #include <strings.h>
 
+#include <memory>
+#include <string>
+#include <unordered_map>
+
 namespace kit {
 
 namespace {
+
+	// The styles of hints, each parsed once: a page of tables gives every
+	// cell the same "border: 1px inset gray" and padding, and the engine's
+	// shorthand parse of a border is most of the time the hints take. A
+	// parsed hint added to an element's style is what adding its text gives
+	// (the engine's parse only adds properties, each as it would to the
+	// element's), unless it names a variable, which none of ours do.
+	class HintStyles {
+	public:
+		const litehtml::style& Of(const char* name, const char* value,
+			const litehtml::element* element)
+		{
+			std::string key = std::string(name) + ':' + value;
+			auto found = fStyles.find(key);
+			if (found != fStyles.end())
+				return *found->second;
+			// Pages of many colours are many hints: a bounded cache.
+			if (fStyles.size() >= kMaxStyles)
+				fStyles.clear();
+			std::unique_ptr<litehtml::style> parsed(new litehtml::style);
+			parsed->add_property(name, value, NULL, false, element);
+			return *(fStyles[key] = std::move(parsed));
+		}
+
+	private:
+		static const size_t kMaxStyles = 256;
+		std::unordered_map<std::string, std::unique_ptr<litehtml::style>> fStyles;
+	};
+
+	void add_hint(litehtml::style* style, const char* name, const char* value,
+		const litehtml::element* element)
+	{
+		static thread_local HintStyles hints;
+		if (strchr(value, '(') != NULL)
+			style->add_property(name, value, NULL, false, element);
+		else
+			style->combine(hints.Of(name, value, element));
+	}
 
 	bool is_tag(const litehtml::element* element, const char* name)
 	{
@@ -73,9 +115,7 @@ namespace {
 
 void PageHints::AddAttributeHints(litehtml::element* element, litehtml::style* style)
 {
-	auto hint = [&](const char* name, const char* value) {
-		style->add_property(name, value, NULL, false, element);
-	};
+	auto hint = [&](const char* name, const char* value) { add_hint(style, name, value, element); };
 	if (const char* bgcolor = element->get_attr("bgcolor")) {
 		std::string color = LegacyColor(bgcolor);
 		hint("background-color", color.empty() ? "transparent" : color.c_str());
