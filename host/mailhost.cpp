@@ -21,6 +21,7 @@
 
 #include <Errors.h>
 #include <Path.h>
+#include <kit/Observe.h>
 #include <kit/PrivateFiles.h>
 
 #include "host/desktop.h"
@@ -200,6 +201,10 @@ bool read_message(const OrvetImageFunctions& image, const Options& options,
 
 int run(const Options& options)
 {
+	// A window on the screen is to come: the display opens while the
+	// message is read and laid out.
+	if (options.png.empty() && !options.list)
+		kit_screen_prepare();
 	mailbox::Mailbox box;
 	if (!box.Open(kProgram, options.part, kPartLimit))
 		return 1;

@@ -483,6 +483,18 @@ TEST_P(DisplayTest, WindowKeptInMemoryStaysOffTheScreen)
 	EXPECT_EQ(kit_window_keep_in_memory(scene.window), B_NOT_ALLOWED);
 }
 
+// A display opened in the background before the first window is the one
+// that window takes; preparing twice is preparing once.
+TEST_P(DisplayTest, APreparedDisplayTakesTheFirstWindow)
+{
+	kit_screen_prepare();
+	kit_screen_prepare();
+	Scene scene("prepared");
+	unsigned long id = Appear(scene, "prepared");
+	ASSERT_NE(id, 0u);
+	ExpectScreenShowsFrameBuffer(fServer, id, scene.window);
+}
+
 // Text copied while a window is on the screen is what other programs paste,
 // from the clipboard and from the primary selection, until the program
 // copies other text; without a window on the screen nothing is copied.
@@ -511,6 +523,7 @@ TEST(DisplayAbsent, WindowsStayInMemory)
 	for (const char* display : displays) {
 		if (display != NULL)
 			setenv("DISPLAY", display, 1);
+		kit_screen_prepare(); // tries the display in the background
 		Scene scene("nowhere");
 		EXPECT_FALSE(kit_window_on_screen(scene.window)) << (display ? display : "unset");
 		EXPECT_EQ(kit_window_flush_screen(scene.window), B_NO_INIT);

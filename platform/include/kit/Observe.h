@@ -81,6 +81,12 @@ status_t kit_window_write_png(BWindow* window, const char* path);
 // Keeps the window off the screen; call before its first Show().
 // B_NOT_ALLOWED once it was shown.
 status_t kit_window_keep_in_memory(BWindow* window);
+// The program will show a window on the screen soon: an X display is opened
+// in the background meanwhile (its libraries loaded, its connection made),
+// so that the first window shown need not wait for it. (SDL's road opens
+// with the first window: its opening waits on the libraries the program
+// loads meanwhile and hides nothing.)
+void kit_screen_prepare();
 // Whether the window has a window on the screen.
 bool kit_window_on_screen(BWindow* window);
 // Runs the window's pending updates, sends what changed (the whole frame

@@ -27,6 +27,14 @@ namespace {
 
 } // namespace
 
+void ScreenWindow::Prepare()
+{
+	// SDL's opening does not hide behind the page so (it waits on the
+	// libraries the program loads meanwhile): it is left to the window.
+	if (x_road())
+		XDisplay::Prepare();
+}
+
 ScreenWindow* ScreenWindow::Open(BWindow* window, const char* title, BRect frame, window_type type,
 	uint32 flags)
 {

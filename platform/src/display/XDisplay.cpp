@@ -30,6 +30,7 @@ namespace kit {
 std::mutex XDisplay::sLock;
 XDisplay* XDisplay::sDisplay = NULL;
 int XDisplay::sUsers = 0;
+bool XDisplay::sPrepared = false;
 std::string XDisplay::sFailedFor;
 
 namespace {
@@ -72,6 +73,18 @@ XDisplay::~XDisplay()
 		close(fWakeFd);
 }
 
+void XDisplay::Prepare()
+{
+	std::lock_guard<std::mutex> guard(sLock);
+	const char* name = display_name();
+	if (sDisplay != NULL || name == NULL || sFailedFor == name)
+		return;
+	sDisplay = new XDisplay;
+	sDisplay->Start();
+	sUsers = 1;
+	sPrepared = true;
+}
+
 XDisplay* XDisplay::Acquire()
 {
 	std::lock_guard<std::mutex> guard(sLock);
@@ -90,17 +103,21 @@ XDisplay* XDisplay::Acquire()
 		sFailedFor = name != NULL ? name : "";
 		sDisplay = NULL;
 		sUsers = 0;
+		sPrepared = false;
 		delete display;
 		return NULL;
 	}
-	sUsers++;
+	if (sPrepared)
+		sPrepared = false; // the preparation's hold is this caller's now
+	else
+		sUsers++;
 	return display;
 }
 
 XDisplay* XDisplay::AcquireOpen()
 {
 	std::lock_guard<std::mutex> guard(sLock);
-	if (sDisplay == NULL
+	if (sDisplay == NULL || sPrepared
 		|| sDisplay->fOpened.wait_for(std::chrono::seconds(0)) != std::future_status::ready
 		|| !sDisplay->fOpened.get())
 		return NULL;

@@ -3,8 +3,8 @@
 // libraries where SDL (Display.h) costs some forty. One thread per process
 // owns the connection, makes and ends the windows there, puts frames on the
 // screen, serves the selections and turns the user's input into messages
-// for the windows. It is opened by the first window that is shown and closed
-// when the last one leaves.
+// for the windows. It may be opened before the first window, in the
+// background, and is closed when the last window leaves.
 #ifndef KIT_DISPLAY_X_DISPLAY_H
 #define KIT_DISPLAY_X_DISPLAY_H
 
@@ -68,6 +68,9 @@ struct XWindowState {
 
 class XDisplay {
 public:
+	// The program will show a window: the connection is opened in the
+	// background, and the first Acquire() takes it.
+	static void Prepare();
 	// The process's X display, opened when needed; NULL when there is none.
 	// Every successful call is matched by Release().
 	static XDisplay* Acquire();
@@ -174,6 +177,7 @@ private:
 	static std::mutex sLock;
 	static XDisplay* sDisplay;
 	static int sUsers;
+	static bool sPrepared; // sDisplay is held for the first Acquire()
 	static std::string sFailedFor; // the display name that could not be opened
 };
 

@@ -101,6 +101,11 @@ status_t kit_window_flush_screen(BWindow* window, bool wholeFrame)
 	return kit::window_post_and_wait(window, &message);
 }
 
+void kit_screen_prepare()
+{
+	kit::ScreenWindow::Prepare();
+}
+
 int64 kit_window_screen_pixels(BWindow* window)
 {
 	if (window == NULL)

@@ -28,6 +28,10 @@ public:
 	// by the display backend.
 	static ScreenWindow* Open(BWindow* window, const char* title, BRect frame, window_type type,
 		uint32 flags);
+	// The program will show a window soon: the display is opened in the
+	// background meanwhile, for the first Open() to take. Defined by the
+	// display backend.
+	static void Prepare();
 	// Text for other programs to paste: the desktop's clipboard or, with
 	// primary, X11's primary selection (the middle button), held while the
 	// program runs. False when no display is open (a window in memory): no
