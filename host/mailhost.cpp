@@ -17,9 +17,12 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include <Errors.h>
+#include <Font.h>
 #include <Path.h>
 #include <kit/Observe.h>
 #include <kit/PrivateFiles.h>
@@ -199,6 +202,35 @@ bool read_message(const OrvetImageFunctions& image, const Options& options,
 	return true;
 }
 
+// The fonts' first use costs milliseconds (fontconfig's caches read, the
+// faces opened, the hinter's first look at each), all of it before the
+// page's first line can be measured: it is started on a thread of its own
+// while the image is loaded and the part read. The kit's font cache is
+// shared and locked, so the window's thread takes what this one made, or
+// waits for it.
+class FontWarmUp {
+public:
+	FontWarmUp()
+	{
+		try {
+			fThread = std::thread([] {
+				be_plain_font->StringWidth("a");
+				be_bold_font->StringWidth("a");
+			});
+		} catch (const std::system_error&) {
+			// No thread: the window's thread opens the fonts as it did.
+		}
+	}
+	~FontWarmUp()
+	{
+		if (fThread.joinable())
+			fThread.join();
+	}
+
+private:
+	std::thread fThread;
+};
+
 int run(const Options& options)
 {
 	// A window on the screen is to come: the display opens while the
@@ -210,6 +242,7 @@ int run(const Options& options)
 		return 1;
 	if (options.list)
 		return box.List(stdout) ? 0 : 1;
+	FontWarmUp fonts;
 	bool fromMailbox = box.IsFolderOrMbox() || options.message != 0;
 	std::vector<char> input;
 	size_t number = options.message != 0 ? options.message : 1;
