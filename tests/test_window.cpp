@@ -262,18 +262,25 @@ public:
 
 TEST(Window, ThePulseTimerDrivesPulses)
 {
-	TestWindow* window = new TestWindow(BRect(0, 0, 99, 99));
-	WindowCloser closer{window};
-	window->SetPulseRate(1000);
-	CountingView* view = new CountingView(B_PULSE_NEEDED);
-	CountingView* quiet = new CountingView(0);
-	window->AddChild(view);
-	window->AddChild(quiet);
-	window->Show();
-	ASSERT_TRUE(view->fPulsed.WaitFor(3)) << "the window does not pulse";
-	EXPECT_EQ(view->fThread, window->Thread());
-	EXPECT_GE(kit_view_pulse_count(view), 3);
-	EXPECT_EQ(kit_view_pulse_count(quiet), 0);
+	// The rate set before the window is shown, or first set above zero
+	// once it runs (the pulses' thread starts only then).
+	for (bool afterShow : {false, true}) {
+		SCOPED_TRACE(afterShow ? "rate set once shown" : "rate set before shown");
+		TestWindow* window = new TestWindow(BRect(0, 0, 99, 99));
+		WindowCloser closer{window};
+		window->SetPulseRate(afterShow ? 0 : 1000);
+		CountingView* view = new CountingView(B_PULSE_NEEDED);
+		CountingView* quiet = new CountingView(0);
+		window->AddChild(view);
+		window->AddChild(quiet);
+		window->Show();
+		if (afterShow)
+			window->SetPulseRate(1000);
+		ASSERT_TRUE(view->fPulsed.WaitFor(3)) << "the window does not pulse";
+		EXPECT_EQ(view->fThread, window->Thread());
+		EXPECT_GE(kit_view_pulse_count(view), 3);
+		EXPECT_EQ(kit_view_pulse_count(quiet), 0);
+	}
 }
 
 TEST(Window, FrameEventsOnlyForViewsWithTheFlag)

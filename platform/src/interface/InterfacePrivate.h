@@ -153,6 +153,8 @@ public:
 	std::condition_variable pulseChanged;
 	bigtime_t pulseRate = 500000;
 	bool pulseStop = false;
+	// Shown: the pulses may start, once the rate is above zero.
+	bool pulseShown = false;
 	std::thread pulseThread;
 	std::atomic<bool> pulsePending{false};
 

@@ -224,9 +224,12 @@ void BWindowData::DeleteViews()
 	invalid.MakeEmpty();
 }
 
+// The pulses' thread starts with the first rate above zero once the window
+// is shown: a window that never pulses (a picture written out) has none.
 void BWindowData::StartPulses()
 {
-	if (pulseThread.joinable())
+	std::lock_guard<std::mutex> started(pulseLock);
+	if (pulseThread.joinable() || !pulseShown || pulseStop || pulseRate <= 0)
 		return;
 	pulseThread = std::thread([this]() {
 		std::unique_lock<std::mutex> guard(pulseLock);
@@ -255,13 +258,17 @@ void BWindowData::StartPulses()
 
 void BWindowData::StopPulses()
 {
+	// Taken under the lock: a rate set from another thread may be starting it.
+	std::thread stopped;
 	{
 		std::lock_guard<std::mutex> guard(pulseLock);
 		pulseStop = true;
+		if (pulseThread.joinable() && pulseThread.get_id() != std::this_thread::get_id())
+			stopped.swap(pulseThread);
 	}
 	pulseChanged.notify_all();
-	if (pulseThread.joinable() && pulseThread.get_id() != std::this_thread::get_id())
-		pulseThread.join();
+	if (stopped.joinable())
+		stopped.join();
 }
 
 std::shared_ptr<kit::Waiter> BWindowData::NewWaiter(int64* id)
@@ -529,6 +536,10 @@ void BWindow::Show()
 			data->screen = kit::ScreenWindow::Open(this, data->title.c_str(), data->frame,
 				data->type, data->flags);
 		data->InvalidatePixels(data->buffer.Frame());
+		{
+			std::lock_guard<std::mutex> guard(data->pulseLock);
+			data->pulseShown = true;
+		}
 		data->StartPulses();
 		Run();
 		return;
@@ -599,6 +610,7 @@ void BWindow::SetPulseRate(bigtime_t rate)
 		data->pulseRate = rate < 0 ? 0 : rate;
 	}
 	data->pulseChanged.notify_all();
+	data->StartPulses();
 }
 
 bigtime_t BWindow::PulseRate() const
