@@ -328,6 +328,8 @@ TEST(PageBudget, BoundsTheBytesOfTheEngineTree)
 		{"words", "<p>" + repeat("w ", 5000), "w", paragraph, 2 * 502},
 		{"white space kept", "<pre>" + repeat("w         ", 1000), "w", paragraph, 10 * 502},
 		{"divs", "<p>" + repeat("<div></div>", 3000), "<div>", paragraph, 2100},
+		{"styled divs", "<p>" + repeat("<div style='color:red'></div>", 3000), "<div", paragraph,
+			2100 + 2 * (5 + 9 + 4) + 20 * 9},
 		{"rows of two cells", "<table>" + repeat("<tr><td></td><td></td></tr>", 500), "<tr>", table,
 			4100 + 2 * 5300},
 	};

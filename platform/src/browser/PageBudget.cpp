@@ -148,14 +148,17 @@ namespace {
 	}
 
 	// The engine's own bytes for what it makes of the tree (PageBudget's
-	// kMaxTreeBytes): an element, more for a table, its rows and cells; a
-	// word or a white-space character, and twice its text (kept as it came
-	// and as transformed).
+	// kMaxTreeBytes): an element, more for a table, its rows and cells and
+	// for its style attribute; a word or a white-space character, and twice
+	// its text (kept as it came and as transformed).
 	const uint64 kElementBytes = 2100;
 	const uint64 kTableBytes = 2000;
 	const uint64 kRowBytes = 2000;
 	const uint64 kCellBytes = 3200;
 	const uint64 kRunBytes = 500;
+	// A byte of a style attribute: its declarations become the element's
+	// properties, a shorthand several of them.
+	const uint64 kStyleBytes = 20;
 
 	// What a text may spend: work units of the given weight against their
 	// budget, and the tree's bytes against theirs.
@@ -558,10 +561,13 @@ namespace {
 				fLimit = PageBudget::kTooMuchWork;
 				return;
 			}
-			size_t attributeBytes = 0;
+			size_t attributeBytes = 0, styleBytes = 0;
 			for (unsigned i = 0; i < element.attributes.length; i++) {
 				const GumboAttribute* attribute = (const GumboAttribute*)element.attributes.data[i];
-				attributeBytes += strlen(attribute->name) + strlen(attribute->value) + 4;
+				size_t value = strlen(attribute->value);
+				attributeBytes += strlen(attribute->name) + value + 4;
+				if (strcmp(attribute->name, "style") == 0)
+					styleBytes += value;
 			}
 			uint64 cost = (kTagUnits + (uint64)attributeBytes / 64) * Weight();
 			// A table's rows cost more the more rows it has: the engine's
@@ -569,7 +575,7 @@ namespace {
 			if (html && element.tag == GUMBO_TAG_TR && !fTables.empty())
 				cost = cost * (kRowsScale + fTables.back().rows) / kRowsScale;
 			fWork += cost;
-			fBytes += kElementBytes + 2 * (uint64)attributeBytes;
+			fBytes += kElementBytes + 2 * (uint64)attributeBytes + kStyleBytes * (uint64)styleBytes;
 			if (table)
 				fBytes += kTableBytes;
 			else if (html && element.tag == GUMBO_TAG_TR)
