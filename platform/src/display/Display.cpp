@@ -65,6 +65,10 @@ namespace {
 		sdl().SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 		sdl().SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
 		sdl().SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+		// SDL drops a click that comes within 10 ms of the window's focus;
+		// on a busy machine that is the click which focused it, and the
+		// reader's click is lost.
+		sdl().SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
 		const char* drivers[2] = {env("DISPLAY") != NULL ? "x11" : NULL,
 			env("WAYLAND_DISPLAY") != NULL ? "wayland" : NULL};
 		for (const char* driver : drivers) {
