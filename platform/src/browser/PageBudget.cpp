@@ -16,6 +16,8 @@ namespace {
 
 	const uint64 kRowsScale = 2048;
 	const uint64 kRulesScale = 512;
+	// The n-th float of a page costs n / kFloatsScale units.
+	const uint64 kFloatsScale = 5;
 	const uint64 kUnit = 256;
 	// An element costs as much as this many words: it is styled, and it is
 	// a box of its own.
@@ -315,6 +317,26 @@ namespace {
 		return false;
 	}
 
+	// Whether a style attribute floats its element (float: left or right);
+	// floats that style rules make are not seen.
+	bool floats(const char* style)
+	{
+		for (const char* at = strcasestr(style, "float"); at != NULL;
+			 at = strcasestr(at + 1, "float")) {
+			const char* value = at + 5;
+			while (is_space(*value))
+				value++;
+			if (*value != ':')
+				continue;
+			value++;
+			while (is_space(*value))
+				value++;
+			if (strncasecmp(value, "left", 4) == 0 || strncasecmp(value, "right", 5) == 0)
+				return true;
+		}
+		return false;
+	}
+
 	void append_escaped(const char* text, bool attribute, std::string* out)
 	{
 		for (const char* p = text; *p != '\0'; p++) {
@@ -562,14 +584,24 @@ namespace {
 				return;
 			}
 			size_t attributeBytes = 0, styleBytes = 0;
+			bool floated = false;
 			for (unsigned i = 0; i < element.attributes.length; i++) {
 				const GumboAttribute* attribute = (const GumboAttribute*)element.attributes.data[i];
 				size_t value = strlen(attribute->value);
 				attributeBytes += strlen(attribute->name) + value + 4;
-				if (strcmp(attribute->name, "style") == 0)
+				if (strcmp(attribute->name, "style") == 0) {
 					styleBytes += value;
+					floated = floated || floats(attribute->value);
+				} else if (strcmp(attribute->name, "align") == 0 && html
+					&& (element.tag == GUMBO_TAG_IMG || element.tag == GUMBO_TAG_TABLE)) {
+					floated = floated || strcasecmp(attribute->value, "left") == 0
+						|| strcasecmp(attribute->value, "right") == 0;
+				}
 			}
 			uint64 cost = (kTagUnits + (uint64)attributeBytes / 64) * Weight();
+			// The engine places each float against every one before it.
+			if (floated)
+				cost += (uint64)fFloats++ * kUnit / kFloatsScale;
 			// A table's rows cost more the more rows it has: the engine's
 			// table layout is worse than linear in them.
 			if (html && element.tag == GUMBO_TAG_TR && !fTables.empty())
@@ -673,6 +705,7 @@ namespace {
 		int32 fDepth = 0;
 		std::vector<Table> fTables; // one per open table
 		int32 fColumned = 0;
+		uint64 fFloats = 0;
 		bool fPlainText = false;
 	};
 
