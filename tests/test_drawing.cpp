@@ -344,6 +344,45 @@ TEST(Drawing, AWindowsPixelsAreBoundedBySideAndArea)
 	}
 }
 
+// Small buffers and large ones (mapped on huge pages where the kernel
+// has them) alike: a resize keeps what lies inside both sizes, and every
+// new pixel is white.
+TEST(Drawing, AResizeKeepsTheCommonPartAndWhitensTheRest)
+{
+	using kit::FrameBuffer;
+	const struct {
+		int32 width, height;
+	} sizes[] = {{10, 10}, {800, 600}, {1000, 700}, {30, 20}, {0, 5}, {40, 40}, {2000, 1200}};
+	FrameBuffer pixels;
+	int32 width = 0, height = 0;
+	for (const auto& size : sizes) {
+		SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+		// Every pixel so far carries its place.
+		for (int32 y = 0; y < height; y++) {
+			for (int32 x = 0; x < width; x++) {
+				uint8* p = pixels.PixelAt(x, y);
+				p[0] = (uint8)x;
+				p[1] = (uint8)y;
+				p[2] = 7;
+			}
+		}
+		pixels.Resize(size.width, size.height);
+		ASSERT_EQ(pixels.Width(), size.width);
+		ASSERT_EQ(pixels.Height(), size.height);
+		int32 wrong = 0;
+		for (int32 y = 0; y < size.height; y++) {
+			for (int32 x = 0; x < size.width; x++) {
+				rgb_color kept = make_color((uint8)x, (uint8)y, 7, 255);
+				rgb_color expected = x < width && y < height ? kept : kWhite;
+				wrong += pixels.Pixel(x, y) != expected;
+			}
+		}
+		EXPECT_EQ(wrong, 0);
+		width = size.width;
+		height = size.height;
+	}
+}
+
 TEST(Drawing, PngIsWrittenAndReadsBack)
 {
 	Canvas canvas(39, 19);

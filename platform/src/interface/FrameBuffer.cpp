@@ -11,6 +11,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +19,82 @@
 #include <vector>
 
 namespace kit {
+
+// Under AddressSanitizer the pixels are allocated, so that it sees their
+// bounds (a mapping's rounding would hide an overrun).
+#if defined(__SANITIZE_ADDRESS__)
+#define KIT_PIXELS_ALLOCATED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KIT_PIXELS_ALLOCATED 1
+#endif
+#endif
+
+PixelMemory::~PixelMemory()
+{
+#ifdef KIT_PIXELS_ALLOCATED
+	free(fData);
+#else
+	if (fData != NULL)
+		munmap(fData, fMapped);
+#endif
+}
+
+bool PixelMemory::Assign(size_t size, uint8 value)
+{
+	PixelMemory fresh;
+#ifdef KIT_PIXELS_ALLOCATED
+	if (size > 0) {
+		fresh.fData = static_cast<uint8*>(malloc(size));
+		if (fresh.fData == NULL)
+			return false;
+		fresh.fSize = fresh.fMapped = size;
+		memset(fresh.fData, value, size);
+	}
+#else
+	const size_t kHugePage = 2 << 20;
+	const size_t kHugeFrom = 1 << 20;
+	if (size > 0) {
+		size_t page = (size_t)sysconf(_SC_PAGESIZE);
+		bool huge = size >= kHugeFrom;
+		size_t mapped = huge ? (size + kHugePage - 1) & ~(kHugePage - 1)
+							 : (size + page - 1) & ~(page - 1);
+		// A huge page starts on its own boundary: room to find one, and
+		// what lies around it given back.
+		size_t asked = huge ? mapped + kHugePage : mapped;
+		void* at = mmap(NULL, asked, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+		if (at == MAP_FAILED)
+			return false;
+		uint8* start = static_cast<uint8*>(at);
+		if (huge) {
+			uint8* aligned = reinterpret_cast<uint8*>(
+				((uintptr_t)start + kHugePage - 1) & ~(uintptr_t)(kHugePage - 1));
+			if (aligned > start)
+				munmap(start, aligned - start);
+			if (start + asked > aligned + mapped)
+				munmap(aligned + mapped, start + asked - (aligned + mapped));
+			start = aligned;
+			// Only a wish: without transparent huge pages it is 4 KiB pages.
+			madvise(start, mapped, MADV_HUGEPAGE);
+		}
+		fresh.fData = start;
+		fresh.fSize = size;
+		fresh.fMapped = mapped;
+		// Fresh pages are zeros: only another value is written.
+		if (value != 0)
+			memset(start, value, size);
+	}
+#endif
+	Swap(fresh);
+	return true;
+}
+
+void PixelMemory::Swap(PixelMemory& other)
+{
+	std::swap(fData, other.fData);
+	std::swap(fSize, other.fSize);
+	std::swap(fMapped, other.fMapped);
+}
 
 void FrameBuffer::Resize(int32 width, int32 height)
 {
@@ -27,20 +104,19 @@ void FrameBuffer::Resize(int32 width, int32 height)
 		height = (int32)(kMaxPixels / width);
 	if (width == fWidth && height == fHeight)
 		return;
-	std::vector<uint8> pixels;
-	try {
-		pixels.assign((size_t)width * height * 4, 255);
-	} catch (const std::bad_alloc&) {
+	PixelMemory pixels;
+	if (!pixels.Assign((size_t)width * height * 4, 255)) {
 		// No memory for the new size: the window keeps no pixels rather
-		// than throwing out of the kit.
+		// than failing in the kit.
 		width = 0;
 		height = 0;
 	}
 	int32 keepWidth = width < fWidth ? width : fWidth;
 	int32 keepHeight = height < fHeight ? height : fHeight;
-	for (int32 y = 0; y < keepHeight; y++)
-		memcpy(&pixels[(size_t)y * width * 4], &fPixels[(size_t)y * fWidth * 4], keepWidth * 4);
-	fPixels.swap(pixels);
+	for (int32 y = 0; y < keepHeight && keepWidth > 0; y++)
+		memcpy(pixels.Data() + (size_t)y * width * 4, fPixels.Data() + (size_t)y * fWidth * 4,
+			keepWidth * 4);
+	fPixels.Swap(pixels);
 	fWidth = width;
 	fHeight = height;
 }
@@ -49,7 +125,7 @@ rgb_color FrameBuffer::Pixel(int32 x, int32 y) const
 {
 	if (x < 0 || y < 0 || x >= fWidth || y >= fHeight)
 		return make_color(0, 0, 0, 0);
-	const uint8* p = &fPixels[((size_t)y * fWidth + x) * 4];
+	const uint8* p = fPixels.Data() + ((size_t)y * fWidth + x) * 4;
 	return make_color(p[0], p[1], p[2], p[3]);
 }
 

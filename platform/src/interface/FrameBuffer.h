@@ -12,6 +12,30 @@
 
 namespace kit {
 
+// Pixel memory of its own, mapped from the kernel: a window's pixels are
+// megabytes, and a buffer of 1 MiB or more asks for huge pages, so that
+// filling it first costs a fault or two, not one for each 4 KiB.
+class PixelMemory {
+public:
+	PixelMemory() = default;
+	PixelMemory(const PixelMemory&) = delete;
+	PixelMemory& operator=(const PixelMemory&) = delete;
+	~PixelMemory();
+
+	// Bytes of the given value; false (and empty) when the memory cannot be
+	// had.
+	bool Assign(size_t size, uint8 value);
+	void Swap(PixelMemory& other);
+	uint8* Data() const { return fData; }
+	bool Empty() const { return fSize == 0; }
+
+private:
+	uint8* fData = NULL;
+	size_t fSize = 0;
+	// What is mapped, from fData: the size rounded up to whole pages.
+	size_t fMapped = 0;
+};
+
 class FrameBuffer {
 public:
 	FrameBuffer() : fWidth(0), fHeight(0) {}
@@ -27,8 +51,8 @@ public:
 	int32 Height() const { return fHeight; }
 	int32 BytesPerRow() const { return fWidth * 4; }
 	IntRect Frame() const { return IntRect(0, 0, fWidth - 1, fHeight - 1); }
-	const uint8* Bits() const { return fPixels.empty() ? NULL : fPixels.data(); }
-	uint8* PixelAt(int32 x, int32 y) { return &fPixels[((size_t)y * fWidth + x) * 4]; }
+	const uint8* Bits() const { return fPixels.Empty() ? NULL : fPixels.Data(); }
+	uint8* PixelAt(int32 x, int32 y) { return fPixels.Data() + ((size_t)y * fWidth + x) * 4; }
 	rgb_color Pixel(int32 x, int32 y) const;
 
 	status_t WritePNG(const char* path) const;
@@ -36,7 +60,7 @@ public:
 private:
 	int32 fWidth;
 	int32 fHeight;
-	std::vector<uint8> fPixels;
+	PixelMemory fPixels;
 };
 
 // How a shape is put on the pixels: the pattern picks the high or the low

@@ -327,7 +327,7 @@ status_t FrameBuffer::WritePNG(const char* path) const
 	std::vector<Band> bands;
 	std::vector<std::thread> threads;
 	try {
-		copies = find_copies(fPixels.data(), fHeight, rowBytes);
+		copies = find_copies(fPixels.Data(), fHeight, rowBytes);
 		size_t compressed = 0;
 		for (uint8 copy : copies)
 			compressed += copy ? 0 : rowBytes + 1;
@@ -352,7 +352,7 @@ status_t FrameBuffer::WritePNG(const char* path) const
 					end++;
 				}
 			}
-			bands[i].pixels = fPixels.data() + (size_t)first * rowBytes;
+			bands[i].pixels = fPixels.Data() + (size_t)first * rowBytes;
 			bands[i].copies = copies.data() + first;
 			bands[i].rowBytes = rowBytes;
 			bands[i].rows = end - first;
