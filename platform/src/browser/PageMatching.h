@@ -130,7 +130,7 @@ public:
 	void init_font() override
 	{
 		if constexpr (kOwnLookup)
-			fMatching->Memo()->Seal(fFrame, this);
+			fMatching->Memo()->Seal(fFrame, this, this->m_style);
 		Base::init_font();
 	}
 
@@ -139,11 +139,13 @@ public:
 	{
 		if constexpr (kOwnLookup) {
 			PageStyleMemo* memo = fMatching->Memo();
-			if (inherited && name != NULL && memo->Usable(fFrame, this)) {
+			if (name != NULL && memo->Usable(fFrame, this)) {
+				if (!inherited)
+					return Lookup(name, false, def);
 				// What the engine's walk finds, NULL for nothing.
 				const char* found;
 				if (!memo->Find(fFrame, name, &found)) {
-					found = Base::get_style_property(name, true, NULL);
+					found = Lookup(name, true, NULL);
 					memo->Store(fFrame, name, found);
 				}
 				return found != NULL ? found : def;
@@ -220,6 +222,22 @@ private:
 		&& std::is_same<decltype(&Base::get_style_property),
 			const litehtml::tchar_t* (litehtml::html_tag::*)(const litehtml::tchar_t*, bool,
 				const litehtml::tchar_t*) const>::value;
+
+	// html_tag::get_style_property, the element's own values read from its
+	// frame: its own value, unless that is "inherit" (in ASCII case) or
+	// there is none and the property is inherited, when it is the parent's.
+	const litehtml::tchar_t* Lookup(const litehtml::tchar_t* name, bool inherited,
+		const litehtml::tchar_t* def) const
+	{
+		const litehtml::tchar_t* own = fMatching->Memo()->OwnValue(fFrame, name);
+		if (own != NULL ? !PageStyleMemo::IsInherit(own) : !inherited)
+			return own != NULL ? own : def;
+		litehtml::element::ptr parent = this->parent();
+		if (parent == NULL)
+			return own != NULL ? own : def;
+		const litehtml::tchar_t* found = parent->get_style_property(name, inherited, def);
+		return found != NULL ? found : def;
+	}
 
 	// The index lives while the root applies a sheet, however that ends.
 	class Indexing {

@@ -11,9 +11,13 @@
 // engine does before it sets up its font), and the ancestors' styles do not
 // change while their descendants are parsed, so every value remembered is
 // the one the engine's walk would find. Names are matched by their text
-// (a pointer is only the hash), as the engine's are.
+// (a pointer is only the hash), as the engine's are. A frame also holds its
+// element's own properties in a table of their names' hashes, read in place
+// of the engine's map for the seventy lookups of each element's parse.
 #ifndef KIT_BROWSER_PAGE_STYLE_MEMO_H
 #define KIT_BROWSER_PAGE_STYLE_MEMO_H
+
+#include <litehtml.h>
 
 #include <stdint.h>
 #include <string.h>
@@ -23,6 +27,35 @@
 #include <SupportDefs.h>
 
 namespace kit {
+
+namespace memo_private {
+
+	// litehtml 0.6 keeps a style's properties in a private map it has no
+	// accessor for; an explicit instantiation may name a private member, and
+	// this one hands the map's member pointer to Properties() below.
+	struct StyleMap {
+		typedef litehtml::props_map litehtml::style::*type;
+		friend type style_map(StyleMap);
+	};
+	template <class Tag, typename Tag::type Member> struct Reach {
+		friend typename Tag::type style_map(Tag) { return Member; }
+	};
+	template struct Reach<StyleMap, &litehtml::style::m_properties>;
+
+	inline const litehtml::props_map& Properties(const litehtml::style& style)
+	{
+		return style.*style_map(StyleMap());
+	}
+
+	inline size_t hash_of(const char* name)
+	{
+		uint64 hash = 14695981039346656037ull;
+		for (; *name != '\0'; name++)
+			hash = (hash ^ (uint8)*name) * 1099511628211ull;
+		return (size_t)hash;
+	}
+
+} // namespace memo_private
 
 class PageStyleMemo {
 public:
@@ -46,11 +79,42 @@ public:
 		int32* fIndex;
 	};
 
-	// The element's own style is whole: its frame may remember values.
-	void Seal(int32 index, const void* element)
+	// The element's own style is whole: its frame may remember values, and
+	// holds its own properties in a table faster to search than the
+	// engine's map (whose key is a string made anew for each lookup).
+	void Seal(int32 index, const void* element, const litehtml::style& style)
 	{
-		if (Holds(index, element))
-			fFrames[index].sealed = true;
+		if (!Holds(index, element))
+			return;
+		FrameData& frame = fFrames[index];
+		frame.sealed = true;
+		const litehtml::props_map& properties = memo_private::Properties(style);
+		size_t size = 16;
+		while (size < properties.size() * 2)
+			size *= 2;
+		frame.own.assign(size, Own());
+		for (const auto& property : properties) {
+			size_t hash = memo_private::hash_of(property.first.c_str());
+			size_t at = hash & (size - 1);
+			while (frame.own[at].name != NULL)
+				at = (at + 1) & (size - 1);
+			frame.own[at] = Own{hash, &property.first, property.second.m_value.c_str()};
+		}
+	}
+
+	// The element's own value for the name (NULL for none), as the engine's
+	// map has it; the frame must be usable.
+	const char* OwnValue(int32 index, const char* name) const
+	{
+		const std::vector<Own>& own = fFrames[index].own;
+		size_t hash = memo_private::hash_of(name);
+		for (size_t at = hash & (own.size() - 1);; at = (at + 1) & (own.size() - 1)) {
+			const Own& entry = own[at];
+			if (entry.name == NULL)
+				return NULL;
+			if (entry.hash == hash && *entry.name == name)
+				return entry.value;
+		}
 	}
 
 	// Whether the element's frame remembers values.
@@ -73,6 +137,21 @@ public:
 			}
 		}
 		return false;
+	}
+
+	// Whether a value is "inherit", compared as the engine compares it (in
+	// ASCII case alone, whatever the locale).
+	static bool IsInherit(const char* value)
+	{
+		static const char kInherit[] = "inherit";
+		for (size_t i = 0; i < sizeof(kInherit); i++) {
+			char c = value[i];
+			if (c >= 'A' && c <= 'Z')
+				c = (char)(c + ('a' - 'A'));
+			if (c != kInherit[i])
+				return false;
+		}
+		return true;
 	}
 
 	void Store(int32 index, const char* name, const char* value)
@@ -105,11 +184,17 @@ private:
 		uint32 stamp = 0;
 		char key[kKeyLength];
 	};
+	struct Own {
+		size_t hash = 0;
+		const std::string* name = NULL; // the map's key: NULL for an empty slot
+		const char* value = NULL;
+	};
 	struct FrameData {
 		const void* element = NULL;
 		uint32 stamp = 0;
 		bool sealed = false;
 		Entry entries[kSlots];
+		std::vector<Own> own; // open addressing, a power of two long
 	};
 
 	bool Holds(int32 index, const void* element) const
