@@ -47,12 +47,16 @@ namespace memo_private {
 		return style.*style_map(StyleMap());
 	}
 
-	inline size_t hash_of(const char* name)
+	// A property name's hash from its length and four of its bytes: cheap,
+	// and names that share it are told apart by their whole text.
+	inline size_t hash_of(const char* name, size_t length)
 	{
-		uint64 hash = 14695981039346656037ull;
-		for (; *name != '\0'; name++)
-			hash = (hash ^ (uint8)*name) * 1099511628211ull;
-		return (size_t)hash;
+		if (length == 0)
+			return 0;
+		uint64 mix = ((uint64)length << 32) | ((uint64)(uint8)name[0] << 24)
+			| ((uint64)(uint8)name[length - 1] << 16) | ((uint64)(uint8)name[length / 2] << 8)
+			| (uint8)name[length / 3];
+		return (size_t)((mix * 0x9e3779b97f4a7c15ull) >> 32);
 	}
 
 } // namespace memo_private
@@ -94,7 +98,7 @@ public:
 			size *= 2;
 		frame.own.assign(size, Own());
 		for (const auto& property : properties) {
-			size_t hash = memo_private::hash_of(property.first.c_str());
+			size_t hash = memo_private::hash_of(property.first.data(), property.first.size());
 			size_t at = hash & (size - 1);
 			while (frame.own[at].name != NULL)
 				at = (at + 1) & (size - 1);
@@ -107,12 +111,14 @@ public:
 	const char* OwnValue(int32 index, const char* name) const
 	{
 		const std::vector<Own>& own = fFrames[index].own;
-		size_t hash = memo_private::hash_of(name);
+		size_t length = strlen(name);
+		size_t hash = memo_private::hash_of(name, length);
 		for (size_t at = hash & (own.size() - 1);; at = (at + 1) & (own.size() - 1)) {
 			const Own& entry = own[at];
 			if (entry.name == NULL)
 				return NULL;
-			if (entry.hash == hash && *entry.name == name)
+			if (entry.hash == hash && entry.name->size() == length
+				&& memcmp(entry.name->data(), name, length) == 0)
 				return entry.value;
 		}
 	}
