@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <png.h>
+#include <string.h>
+
 #include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <Message.h>
@@ -12,6 +16,7 @@
 #include <Window.h>
 #include <kit/Observe.h>
 
+#include "interface/FrameBuffer.h"
 #include "tests/support/event.h"
 #include "tests/support/test_env.h"
 
@@ -616,3 +621,46 @@ TEST(Window, TreeOfTheWindow)
 }
 
 } // namespace
+
+// Windows write their pictures at once from their own threads: the
+// compressing threads the pictures share give each its own bands back.
+TEST(Window, PicturesWrittenAtOnceEachReadBackWhole)
+{
+	const int kPictures = 3;
+	std::vector<kit::FrameBuffer> pixels(kPictures);
+	for (int i = 0; i < kPictures; i++) {
+		// Noise in every row, so that each picture is cut into bands.
+		pixels[i].Resize(1000, 400);
+		uint32 seed = (uint32)i + 1;
+		for (int32 y = 0; y < 400; y++) {
+			for (int32 x = 0; x < 1000; x++) {
+				seed = seed * 1103515245 + 12345;
+				uint8* p = pixels[i].PixelAt(x, y);
+				p[0] = (uint8)(seed >> 16);
+				p[1] = (uint8)i;
+			}
+		}
+	}
+	for (int round = 0; round < 2; round++) {
+		std::vector<std::string> paths;
+		std::vector<status_t> written(kPictures, B_ERROR);
+		std::vector<std::thread> writers;
+		for (int i = 0; i < kPictures; i++)
+			paths.push_back(testenv::Path("at-once-" + std::to_string(i) + ".png"));
+		for (int i = 0; i < kPictures; i++)
+			writers.emplace_back([&, i] { written[i] = pixels[i].WritePNG(paths[i].c_str()); });
+		for (std::thread& writer : writers)
+			writer.join();
+		for (int i = 0; i < kPictures; i++) {
+			SCOPED_TRACE("picture " + std::to_string(i) + ", round " + std::to_string(round));
+			ASSERT_EQ(written[i], B_OK);
+			png_image image = {};
+			image.version = PNG_IMAGE_VERSION;
+			ASSERT_TRUE(png_image_begin_read_from_file(&image, paths[i].c_str()));
+			image.format = PNG_FORMAT_RGBA;
+			std::vector<uint8> read(PNG_IMAGE_SIZE(image));
+			ASSERT_TRUE(png_image_finish_read(&image, NULL, read.data(), 0, NULL));
+			EXPECT_EQ(memcmp(read.data(), pixels[i].Bits(), read.size()), 0);
+		}
+	}
+}

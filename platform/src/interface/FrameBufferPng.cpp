@@ -9,9 +9,13 @@
 
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -196,7 +200,10 @@ namespace {
 	// into one, the last one closing it. What it takes is summed too. A row
 	// marked as a copy repeats the row above it, which may lie in the band
 	// before: the joined stream holds it.
+	struct Batch;
+
 	struct Band {
+		Batch* batch = NULL;
 		const uint8* pixels = NULL;
 		const uint8* copies = NULL;
 		size_t rowBytes = 0;
@@ -281,6 +288,91 @@ namespace {
 		}
 	};
 
+	// The bands of one picture given to the workers: the picture waits
+	// until none is left.
+	struct Batch {
+		std::mutex lock;
+		std::condition_variable done;
+		unsigned left = 0;
+
+		void Finished()
+		{
+			std::lock_guard<std::mutex> guard(lock);
+			if (--left == 0)
+				done.notify_all();
+		}
+		void Wait()
+		{
+			std::unique_lock<std::mutex> guard(lock);
+			done.wait(guard, [this] { return left == 0; });
+		}
+	};
+
+	// Threads that compress bands, started as pictures need them and kept
+	// while the process runs: a thread's end costs the allocator the
+	// cleanup of its heap, and a picture waited for that in the join. Never
+	// destroyed, as its threads outlive the statics. A process made by fork
+	// has none of the threads: it starts its own.
+	class BandWorkers {
+	public:
+		static BandWorkers& Shared()
+		{
+			static BandWorkers* workers = new BandWorkers;
+			return *workers;
+		}
+
+		// Has a worker compress the band, then tell its batch; false when
+		// no thread can be started (the caller compresses it).
+		bool Give(Band* band)
+		{
+			std::lock_guard<std::mutex> guard(fLock);
+			if (fProcess != getpid()) {
+				fProcess = getpid();
+				fWaiting = 0;
+				fQueue.clear();
+			}
+			try {
+				fQueue.push_back(band);
+			} catch (const std::bad_alloc&) {
+				return false;
+			}
+			if (fWaiting >= fQueue.size()) {
+				fWake.notify_one();
+				return true;
+			}
+			try {
+				std::thread(&BandWorkers::Work, this).detach();
+			} catch (const std::system_error&) {
+				fQueue.pop_back();
+				return false;
+			}
+			return true;
+		}
+
+	private:
+		void Work()
+		{
+			std::unique_lock<std::mutex> guard(fLock);
+			while (true) {
+				fWaiting++;
+				fWake.wait(guard, [this] { return !fQueue.empty(); });
+				fWaiting--;
+				Band* band = fQueue.front();
+				fQueue.pop_front();
+				guard.unlock();
+				band->Compress();
+				band->batch->Finished();
+				guard.lock();
+			}
+		}
+
+		std::mutex fLock;
+		std::condition_variable fWake;
+		std::deque<Band*> fQueue;
+		size_t fWaiting = 0;
+		pid_t fProcess = getpid();
+	};
+
 	// A run of rows equal to the one above is written as copies once it is
 	// this long: a shorter one costs zlib less than the flush around it.
 	const size_t kLeastCopied = 8 << 10;
@@ -325,7 +417,6 @@ status_t FrameBuffer::WritePNG(const char* path) const
 	size_t rowBytes = (size_t)fWidth * 4;
 	std::vector<uint8> copies;
 	std::vector<Band> bands;
-	std::vector<std::thread> threads;
 	try {
 		copies = find_copies(fPixels.Data(), fHeight, rowBytes);
 		size_t compressed = 0;
@@ -335,7 +426,6 @@ status_t FrameBuffer::WritePNG(const char* path) const
 		unsigned count = (unsigned)std::max<size_t>(1,
 			std::min<size_t>(std::min(cores, kMaxBands), compressed / kBandBytes));
 		bands.resize(count);
-		threads.reserve(count);
 		// Cut where each band has its share of the rows zlib is given.
 		int32 first = 0;
 		size_t taken = 0;
@@ -363,17 +453,26 @@ status_t FrameBuffer::WritePNG(const char* path) const
 		return B_NO_MEMORY;
 	}
 	unsigned count = (unsigned)bands.size();
-	try {
-		for (unsigned i = 1; i < count; i++)
-			threads.emplace_back(&Band::Compress, &bands[i]);
-	} catch (const std::system_error&) {
-		// No thread to be had: the rest is compressed here.
+	Batch batch;
+	Band* here[kMaxBands];
+	unsigned hereCount = 0;
+	for (unsigned i = 1; i < count; i++) {
+		bands[i].batch = &batch;
+		{
+			std::lock_guard<std::mutex> guard(batch.lock);
+			batch.left++;
+		}
+		if (!BandWorkers::Shared().Give(&bands[i])) {
+			// No thread to be had: the band is compressed here.
+			std::lock_guard<std::mutex> guard(batch.lock);
+			batch.left--;
+			here[hereCount++] = &bands[i];
+		}
 	}
 	bands[0].Compress();
-	for (std::thread& thread : threads)
-		thread.join();
-	for (unsigned i = 1 + (unsigned)threads.size(); i < count; i++)
-		bands[i].Compress();
+	for (unsigned i = 0; i < hereCount; i++)
+		here[i]->Compress();
+	batch.Wait();
 
 	std::vector<unsigned char> out;
 	try {
