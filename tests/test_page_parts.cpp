@@ -336,7 +336,7 @@ TEST(PageBudget, BoundsTheBytesOfTheEngineTree)
 		{"styled divs", "<p>" + repeat("<div style='color:red'></div>", 3000), "<div", paragraph,
 			2100 + 2 * (5 + 9 + 4) + 20 * 9},
 		{"rows of two cells", "<table>" + repeat("<tr><td></td><td></td></tr>", 500), "<tr>", table,
-			4100 + 2 * 5300},
+			3600 + 2 * 4000},
 	};
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.name);

@@ -155,8 +155,8 @@ namespace {
 	// its text (kept as it came and as transformed).
 	const uint64 kElementBytes = 2100;
 	const uint64 kTableBytes = 2000;
-	const uint64 kRowBytes = 2000;
-	const uint64 kCellBytes = 3200;
+	const uint64 kRowBytes = 1500;
+	const uint64 kCellBytes = 1900;
 	const uint64 kRunBytes = 500;
 	// A byte of a style attribute: its declarations become the element's
 	// properties, a shorthand several of them.

@@ -43,8 +43,8 @@ public:
 	static const int32 kMaxStyleRules = 2048;
 	// The engine's tree in bytes, as its own objects take them: an element
 	// some 2 KiB with its styles (and 20 bytes for each byte of its style
-	// attribute, whose declarations it keeps), a table's row 4 KiB and a
-	// cell 5 KiB (their grid, hints and layouts), each word and each
+	// attribute, whose declarations it keeps), a table's row 3.5 KiB and a
+	// cell 4 KiB (their grid, hints and layouts), each word and each
 	// white-space character 500 bytes (the engine makes an element of
 	// each). Past it the tree is cut as past kMaxWork: a page's peak, tree,
 	// boxes and all, stays under 100 MiB however long the page.
