@@ -9,6 +9,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "browser/PageStyleMap.h"
+
 namespace kit {
 
 namespace {
@@ -48,7 +50,7 @@ namespace {
 		if (strchr(value, '(') != NULL)
 			style->add_property(name, value, NULL, false, element);
 		else
-			style->combine(hints.Of(name, value, element));
+			page_style_combine(style, hints.Of(name, value, element));
 	}
 
 	bool is_tag(const litehtml::element* element, const char* name)

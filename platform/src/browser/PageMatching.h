@@ -27,6 +27,7 @@
 #include <SupportDefs.h>
 
 #include "browser/PageRules.h"
+#include "browser/PageStyleMap.h"
 #include "browser/PageStyleMemo.h"
 
 namespace kit {
@@ -317,7 +318,7 @@ private:
 		if constexpr (kOwnAddStyle)
 			parsed = fMatching->Rules()->Declarations(index, this);
 		if (parsed != NULL)
-			this->m_style.combine(*parsed);
+			page_style_combine(&this->m_style, *parsed);
 		else
 			this->add_style(selector.m_style, selector.m_baseurl);
 	}

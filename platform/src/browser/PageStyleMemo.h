@@ -26,40 +26,9 @@
 
 #include <SupportDefs.h>
 
+#include "browser/PageStyleMap.h"
+
 namespace kit {
-
-namespace memo_private {
-
-	// litehtml 0.6 keeps a style's properties in a private map it has no
-	// accessor for; an explicit instantiation may name a private member, and
-	// this one hands the map's member pointer to Properties() below.
-	struct StyleMap {
-		typedef litehtml::props_map litehtml::style::*type;
-		friend type style_map(StyleMap);
-	};
-	template <class Tag, typename Tag::type Member> struct Reach {
-		friend typename Tag::type style_map(Tag) { return Member; }
-	};
-	template struct Reach<StyleMap, &litehtml::style::m_properties>;
-
-	inline const litehtml::props_map& Properties(const litehtml::style& style)
-	{
-		return style.*style_map(StyleMap());
-	}
-
-	// A property name's hash from its length and four of its bytes: cheap,
-	// and names that share it are told apart by their whole text.
-	inline size_t hash_of(const char* name, size_t length)
-	{
-		if (length == 0)
-			return 0;
-		uint64 mix = ((uint64)length << 32) | ((uint64)(uint8)name[0] << 24)
-			| ((uint64)(uint8)name[length - 1] << 16) | ((uint64)(uint8)name[length / 2] << 8)
-			| (uint8)name[length / 3];
-		return (size_t)((mix * 0x9e3779b97f4a7c15ull) >> 32);
-	}
-
-} // namespace memo_private
 
 class PageStyleMemo {
 public:
@@ -92,13 +61,13 @@ public:
 			return;
 		FrameData& frame = fFrames[index];
 		frame.sealed = true;
-		const litehtml::props_map& properties = memo_private::Properties(style);
+		const litehtml::props_map& properties = page_style_map(style);
 		size_t size = 16;
 		while (size < properties.size() * 2)
 			size *= 2;
 		frame.own.assign(size, Own());
 		for (const auto& property : properties) {
-			size_t hash = memo_private::hash_of(property.first.data(), property.first.size());
+			size_t hash = page_name_hash(property.first.data(), property.first.size());
 			size_t at = hash & (size - 1);
 			while (frame.own[at].name != NULL)
 				at = (at + 1) & (size - 1);
@@ -112,7 +81,7 @@ public:
 	{
 		const std::vector<Own>& own = fFrames[index].own;
 		size_t length = strlen(name);
-		size_t hash = memo_private::hash_of(name, length);
+		size_t hash = page_name_hash(name, length);
 		for (size_t at = hash & (own.size() - 1);; at = (at + 1) & (own.size() - 1)) {
 			const Own& entry = own[at];
 			if (entry.name == NULL)
