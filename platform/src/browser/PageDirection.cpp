@@ -1,12 +1,13 @@
 #include "browser/PageDirection.h"
 
-#include <fribidi.h>
 #include <string.h>
 #include <strings.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
+
+#include "browser/PageLibraries.h"
 
 namespace kit {
 
@@ -30,13 +31,16 @@ namespace {
 			}
 			return number ? kNumber : kNeutral;
 		}
+		const FriBidiWordLibrary* bidi = fribidi_word_library();
+		if (bidi == NULL)
+			return kLeft;
 		// Words are short; a longer one is judged by its start.
 		FriBidiChar codes[64];
-		FriBidiStrIndex count = fribidi_charset_to_unicode(FRIBIDI_CHAR_SET_UTF8, text.c_str(),
-			(FriBidiStrIndex)std::min<size_t>(text.size(), 64), codes);
+		FriBidiStrIndex count = bidi->fribidi_charset_to_unicode(FRIBIDI_CHAR_SET_UTF8,
+			text.c_str(), (FriBidiStrIndex)std::min<size_t>(text.size(), 64), codes);
 		bool number = false;
 		for (FriBidiStrIndex i = 0; i < count; i++) {
-			FriBidiCharType type = fribidi_get_bidi_type(codes[i]);
+			FriBidiCharType type = bidi->fribidi_get_bidi_type(codes[i]);
 			if (FRIBIDI_IS_LETTER(type))
 				return FRIBIDI_IS_RTL(type) ? kRight : kLeft;
 			number = number || FRIBIDI_IS_NUMBER(type);

@@ -12,6 +12,7 @@ static_assert(PNG_LIBPNG_VER_SONUM == 16, "libpng's library name");
 static_assert(JPEG_LIB_VERSION == 62, "libjpeg's library name");
 static_assert(GIFLIB_MAJOR == 5, "giflib's library name");
 static_assert(PSL_VERSION_MAJOR == 0, "libpsl's library name");
+static_assert(FRIBIDI_MAJOR_VERSION == 1, "FriBidi's library name");
 
 namespace kit {
 
@@ -53,6 +54,7 @@ namespace {
 	KIT_LIBRARY_LOADER(JpegLibrary, KIT_JPEG_FUNCTIONS, "libjpeg.so.62")
 	KIT_LIBRARY_LOADER(GifLibrary, KIT_GIF_FUNCTIONS, "libgif.so.7")
 	KIT_LIBRARY_LOADER(PslLibrary, KIT_PSL_FUNCTIONS, "libpsl.so.5")
+	KIT_LIBRARY_LOADER(FriBidiWordLibrary, KIT_FRIBIDI_WORD_FUNCTIONS, "libfribidi.so.0")
 
 #undef KIT_LIBRARY_LOADER
 #undef KIT_LIBRARY_BIND
@@ -72,6 +74,7 @@ KIT_LIBRARY_GETTER(PngLibrary, png_library)
 KIT_LIBRARY_GETTER(JpegLibrary, jpeg_library)
 KIT_LIBRARY_GETTER(GifLibrary, gif_library)
 KIT_LIBRARY_GETTER(PslLibrary, psl_library)
+KIT_LIBRARY_GETTER(FriBidiWordLibrary, fribidi_word_library)
 
 #undef KIT_LIBRARY_GETTER
 

@@ -1,8 +1,9 @@
-// The picture decoders (libpng, libjpeg, giflib) and the public suffix list
-// (libpsl, with libidn2 and libunistring behind it) are loaded at their
-// first use, not with the kit: most mail has no picture the page decodes
-// and no link whose site is checked, and loading the six libraries costs
-// every page at start. PageImage and PageLink call them through these
+// The picture decoders (libpng, libjpeg, giflib), the public suffix list
+// (libpsl, with libidn2 and libunistring behind it) and FriBidi are loaded
+// at their first use, not with the kit: most mail has no picture the page
+// decodes, no link whose site is checked and no word outside ASCII whose
+// direction is asked, and loading the seven libraries costs every page at
+// start. PageImage, PageLink and PageDirection call them through these
 // tables only.
 #ifndef KIT_BROWSER_PAGE_LIBRARIES_H
 #define KIT_BROWSER_PAGE_LIBRARIES_H
@@ -10,6 +11,7 @@
 // jpeglib.h takes FILE from here.
 #include <stdio.h>
 
+#include <fribidi.h>
 #include <gif_lib.h>
 #include <jpeglib.h>
 #include <libpsl.h>
@@ -42,6 +44,10 @@ namespace kit {
 	X(DGifGetRecordType) \
 	X(DGifOpen)
 
+#define KIT_FRIBIDI_WORD_FUNCTIONS(X) \
+	X(fribidi_charset_to_unicode) \
+	X(fribidi_get_bidi_type)
+
 #define KIT_PSL_FUNCTIONS(X) \
 	X(psl_builtin) \
 	X(psl_is_public_suffix2) \
@@ -62,6 +68,10 @@ struct GifLibrary {
 	KIT_GIF_FUNCTIONS(KIT_LIBRARY_POINTER)
 };
 
+struct FriBidiWordLibrary {
+	KIT_FRIBIDI_WORD_FUNCTIONS(KIT_LIBRARY_POINTER)
+};
+
 struct PslLibrary {
 	KIT_PSL_FUNCTIONS(KIT_LIBRARY_POINTER)
 };
@@ -75,6 +85,8 @@ const PngLibrary* png_library();
 const JpegLibrary* jpeg_library();
 const GifLibrary* gif_library();
 const PslLibrary* psl_library();
+// The direction of a word not in ASCII (PageDirection).
+const FriBidiWordLibrary* fribidi_word_library();
 
 } // namespace kit
 

@@ -5,9 +5,10 @@
 
 #include FT_OUTLINE_H
 #include FT_SIZES_H
-#include <hb-ft.h>
 
 #include <algorithm>
+
+#include "interface/TextLibraries.h"
 
 namespace kit {
 
@@ -154,8 +155,9 @@ FontFace::FontFace(FT_Face face, bool embolden)
 
 FontFace::~FontFace()
 {
+	// A shaper was made by the library, which stays loaded.
 	if (fShaper != NULL)
-		hb_font_destroy(fShaper);
+		harfbuzz_library()->hb_font_destroy(fShaper);
 	fStrikes.clear();
 	FT_Done_Face(fFace);
 }
@@ -470,26 +472,29 @@ void FontFace::Shape(float size, const uint32* codes, size_t total, size_t start
 		return;
 	}
 
+	const HarfBuzzLibrary* hb = harfbuzz_library();
+	if (hb == NULL)
+		return;
 	if (fShaper == NULL) {
-		hb_face_t* face = hb_ft_face_create_referenced(fFace);
-		fShaper = hb_font_create(face);
-		hb_face_destroy(face);
+		hb_face_t* face = hb->hb_ft_face_create_referenced(fFace);
+		fShaper = hb->hb_font_create(face);
+		hb->hb_face_destroy(face);
 	}
-	hb_font_set_scale(fShaper, key, key);
+	hb->hb_font_set_scale(fShaper, key, key);
 	// One buffer per thread, kept: shaping runs word by word.
 	static thread_local struct Buffer {
-		hb_buffer_t* buffer = hb_buffer_create();
-		~Buffer() { hb_buffer_destroy(buffer); }
+		hb_buffer_t* buffer = harfbuzz_library()->hb_buffer_create();
+		~Buffer() { harfbuzz_library()->hb_buffer_destroy(buffer); }
 	} kept;
 	hb_buffer_t* buffer = kept.buffer;
-	hb_buffer_reset(buffer);
-	hb_buffer_add_utf32(buffer, codes, (int)total, (unsigned)start, (int)count);
-	hb_buffer_set_direction(buffer, rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
-	hb_buffer_guess_segment_properties(buffer);
-	hb_shape(fShaper, buffer, NULL, 0);
+	hb->hb_buffer_reset(buffer);
+	hb->hb_buffer_add_utf32(buffer, codes, (int)total, (unsigned)start, (int)count);
+	hb->hb_buffer_set_direction(buffer, rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+	hb->hb_buffer_guess_segment_properties(buffer);
+	hb->hb_shape(fShaper, buffer, NULL, 0);
 	unsigned int n = 0;
-	const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &n);
-	const hb_glyph_position_t* position = hb_buffer_get_glyph_positions(buffer, &n);
+	const hb_glyph_info_t* info = hb->hb_buffer_get_glyph_infos(buffer, &n);
+	const hb_glyph_position_t* position = hb->hb_buffer_get_glyph_positions(buffer, &n);
 	std::vector<ShapedGlyph> shaped;
 	shaped.reserve(n);
 	for (unsigned int i = 0; i < n; i++) {

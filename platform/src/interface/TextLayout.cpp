@@ -1,13 +1,12 @@
 #include "interface/TextLayout.h"
 
-#include <fribidi.h>
-#include <hb.h>
 #include <math.h>
 #include <string.h>
 
 #include <algorithm>
 
 #include "interface/FontCache.h"
+#include "interface/TextLibraries.h"
 
 namespace kit {
 
@@ -41,11 +40,13 @@ namespace {
 
 	// Marks, joiners, selectors and emoji modifiers belong with the
 	// character before them, in its face.
-	bool extends(hb_unicode_funcs_t* unicode, uint32 code)
+	bool extends(const HarfBuzzLibrary* hb, hb_unicode_funcs_t* unicode, uint32 code)
 	{
 		if ((code >= 0x1F3FB && code <= 0x1F3FF) || (code >= 0xE0020 && code <= 0xE007F))
 			return true;
-		switch (hb_unicode_general_category(unicode, code)) {
+		if (hb == NULL)
+			return false;
+		switch (hb->hb_unicode_general_category(unicode, code)) {
 		case HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK:
 		case HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK:
 		case HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK:
@@ -56,9 +57,11 @@ namespace {
 		}
 	}
 
-	bool invisible(hb_unicode_funcs_t* unicode, uint32 code)
+	bool invisible(const HarfBuzzLibrary* hb, hb_unicode_funcs_t* unicode, uint32 code)
 	{
-		return hb_unicode_general_category(unicode, code) == HB_UNICODE_GENERAL_CATEGORY_FORMAT
+		return (hb != NULL
+				   && hb->hb_unicode_general_category(unicode, code)
+					   == HB_UNICODE_GENERAL_CATEGORY_FORMAT)
 			|| (code >= 0xFE00 && code <= 0xFE0F) || (code >= 0xE0000 && code <= 0xE0FFF);
 	}
 
@@ -132,8 +135,11 @@ namespace {
 	{
 		size_t n = s.codes.size();
 		s.levels.assign(n, 0);
+		const FriBidiLibrary* bidi = fribidi_library();
+		if (bidi == NULL)
+			return;
 		s.types.resize(n);
-		fribidi_get_bidi_types(s.codes.data(), (FriBidiStrIndex)n, s.types.data());
+		bidi->fribidi_get_bidi_types(s.codes.data(), (FriBidiStrIndex)n, s.types.data());
 		bool rtl = false;
 		for (FriBidiCharType type : s.types) {
 			if (FRIBIDI_IS_RTL(type) || FRIBIDI_IS_ISOLATE(type) || FRIBIDI_IS_EXPLICIT(type)) {
@@ -144,10 +150,10 @@ namespace {
 		if (!rtl)
 			return;
 		s.brackets.resize(n);
-		fribidi_get_bracket_types(s.codes.data(), (FriBidiStrIndex)n, s.types.data(),
+		bidi->fribidi_get_bracket_types(s.codes.data(), (FriBidiStrIndex)n, s.types.data(),
 			s.brackets.data());
 		FriBidiParType direction = FRIBIDI_PAR_ON;
-		if (fribidi_get_par_embedding_levels_ex(s.types.data(), s.brackets.data(),
+		if (bidi->fribidi_get_par_embedding_levels_ex(s.types.data(), s.brackets.data(),
 				(FriBidiStrIndex)n, &direction, s.levels.data())
 			== 0) {
 			s.levels.assign(n, 0);
@@ -166,19 +172,21 @@ namespace {
 
 	void cut_runs(FontFace* primary, Scratch& s)
 	{
-		hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
+		const HarfBuzzLibrary* hb = harfbuzz_library();
+		hb_unicode_funcs_t* unicode = hb != NULL ? hb->hb_unicode_funcs_get_default() : NULL;
 		size_t n = s.codes.size();
 		s.runs.clear();
 		for (size_t i = 0; i < n; i++) {
 			uint32 code = s.codes[i];
 			FontFace* face;
-			if (!s.runs.empty() && extends(unicode, code)
-				&& (invisible(unicode, code) || s.runs.back().face->HasChar(code)))
+			if (!s.runs.empty() && extends(hb, unicode, code)
+				&& (invisible(hb, unicode, code) || s.runs.back().face->HasChar(code)))
 				face = s.runs.back().face;
 			else
 				face = face_for(primary, code,
 					emoji_presentation(code) || (i + 1 < n && s.codes[i + 1] == 0xFE0F));
-			hb_script_t script = hb_unicode_script(unicode, code);
+			hb_script_t script = hb != NULL ? hb->hb_unicode_script(unicode, code)
+											: HB_SCRIPT_COMMON;
 			bool real = real_script(script);
 			if (!s.runs.empty()) {
 				Run& last = s.runs.back();
