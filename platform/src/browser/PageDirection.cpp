@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "browser/PageLibraries.h"
+#include "interface/TextLibraries.h"
 
 namespace kit {
 
@@ -31,7 +31,7 @@ namespace {
 			}
 			return number ? kNumber : kNeutral;
 		}
-		const FriBidiWordLibrary* bidi = fribidi_word_library();
+		const FriBidiLibrary* bidi = fribidi_library();
 		if (bidi == NULL)
 			return kLeft;
 		// Words are short; a longer one is judged by its start.

@@ -1,21 +1,21 @@
-// The picture decoders (libpng, libjpeg, giflib), the public suffix list
-// (libpsl, with libidn2 and libunistring behind it) and FriBidi are loaded
-// at their first use, not with the kit: most mail has no picture the page
-// decodes, no link whose site is checked and no word outside ASCII whose
-// direction is asked, and loading the seven libraries costs every page at
-// start. PageImage, PageLink and PageDirection call them through these
-// tables only.
+// The picture decoders (libpng, libjpeg, giflib) and the public suffix
+// list (libpsl, with libidn2 and libunistring behind it) are loaded at
+// their first use, not with the kit: most mail has no picture the page
+// decodes and no link whose site is checked, and loading the six libraries
+// costs every page at start. PageImage and PageLink call them through these
+// tables only (PageDirection asks FriBidi through interface/TextLibraries.h).
 #ifndef KIT_BROWSER_PAGE_LIBRARIES_H
 #define KIT_BROWSER_PAGE_LIBRARIES_H
 
 // jpeglib.h takes FILE from here.
 #include <stdio.h>
 
-#include <fribidi.h>
 #include <gif_lib.h>
 #include <jpeglib.h>
 #include <libpsl.h>
 #include <png.h>
+
+#include "support/LibraryTables.h"
 
 namespace kit {
 
@@ -44,17 +44,11 @@ namespace kit {
 	X(DGifGetRecordType) \
 	X(DGifOpen)
 
-#define KIT_FRIBIDI_WORD_FUNCTIONS(X) \
-	X(fribidi_charset_to_unicode) \
-	X(fribidi_get_bidi_type)
-
 #define KIT_PSL_FUNCTIONS(X) \
 	X(psl_builtin) \
 	X(psl_is_public_suffix2) \
 	X(psl_latest) \
 	X(psl_registrable_domain)
-
-#define KIT_LIBRARY_POINTER(name) decltype(&::name) name = NULL;
 
 struct PngLibrary {
 	KIT_PNG_FUNCTIONS(KIT_LIBRARY_POINTER)
@@ -68,15 +62,9 @@ struct GifLibrary {
 	KIT_GIF_FUNCTIONS(KIT_LIBRARY_POINTER)
 };
 
-struct FriBidiWordLibrary {
-	KIT_FRIBIDI_WORD_FUNCTIONS(KIT_LIBRARY_POINTER)
-};
-
 struct PslLibrary {
 	KIT_PSL_FUNCTIONS(KIT_LIBRARY_POINTER)
 };
-
-#undef KIT_LIBRARY_POINTER
 
 // Each library, loaded on the first call (from any thread); NULL when it
 // cannot be, the reason on standard error once: then no picture of that
@@ -85,8 +73,6 @@ const PngLibrary* png_library();
 const JpegLibrary* jpeg_library();
 const GifLibrary* gif_library();
 const PslLibrary* psl_library();
-// The direction of a word not in ASCII (PageDirection).
-const FriBidiWordLibrary* fribidi_word_library();
 
 } // namespace kit
 

@@ -11,6 +11,8 @@
 #include <hb-ft.h>
 #include <hb.h>
 
+#include "support/LibraryTables.h"
+
 namespace kit {
 
 #define KIT_HARFBUZZ_FUNCTIONS(X) \
@@ -32,22 +34,21 @@ namespace kit {
 	X(hb_unicode_general_category) \
 	X(hb_unicode_script)
 
+// Also the direction of a page's word not in ASCII (PageDirection).
 #define KIT_FRIBIDI_FUNCTIONS(X) \
+	X(fribidi_charset_to_unicode) \
+	X(fribidi_get_bidi_type) \
 	X(fribidi_get_bidi_types) \
 	X(fribidi_get_bracket_types) \
 	X(fribidi_get_par_embedding_levels_ex)
 
-#define KIT_TEXT_POINTER(name) decltype(&::name) name = NULL;
-
 struct HarfBuzzLibrary {
-	KIT_HARFBUZZ_FUNCTIONS(KIT_TEXT_POINTER)
+	KIT_HARFBUZZ_FUNCTIONS(KIT_LIBRARY_POINTER)
 };
 
 struct FriBidiLibrary {
-	KIT_FRIBIDI_FUNCTIONS(KIT_TEXT_POINTER)
+	KIT_FRIBIDI_FUNCTIONS(KIT_LIBRARY_POINTER)
 };
-
-#undef KIT_TEXT_POINTER
 
 // Each library, loaded on the first call (from any thread); NULL when it
 // cannot be, the reason on standard error once: then text that needs
