@@ -7,7 +7,6 @@
 #include <errno.h>
 #include <poll.h>
 #include <stdio.h>
-#include <sys/eventfd.h>
 #include <unistd.h>
 #include <stdlib.h>
 #include <string.h>
@@ -114,15 +113,9 @@ namespace {
 
 } // namespace
 
-Display::Display() : fWakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
-{
-}
+Display::Display() = default;
 
-Display::~Display()
-{
-	if (fWakeFd >= 0)
-		close(fWakeFd);
-}
+Display::~Display() = default;
 
 Display* Display::Acquire()
 {
@@ -180,64 +173,6 @@ bool Display::Start()
 		return true;
 	fThread.join();
 	return false;
-}
-
-void Display::Stop()
-{
-	{
-		std::lock_guard<std::mutex> guard(fWorkLock);
-		fStopping = true;
-	}
-	Wake();
-	fThread.join();
-}
-
-void Display::Wake()
-{
-	uint64_t one = 1;
-	while (write(fWakeFd, &one, sizeof(one)) < 0 && errno == EINTR) {}
-}
-
-void Display::Run(const std::function<void()>& work)
-{
-	if (fThread.get_id() == std::this_thread::get_id()) {
-		work();
-		return;
-	}
-	std::mutex doneLock;
-	std::condition_variable doneChanged;
-	bool done = false;
-	Post([&]() {
-		work();
-		std::lock_guard<std::mutex> guard(doneLock);
-		done = true;
-		doneChanged.notify_all();
-	});
-	std::unique_lock<std::mutex> guard(doneLock);
-	doneChanged.wait(guard, [&]() { return done; });
-}
-
-void Display::Post(std::function<void()> work)
-{
-	{
-		std::lock_guard<std::mutex> guard(fWorkLock);
-		fWork.push_back(std::move(work));
-	}
-	Wake();
-}
-
-bool Display::RunWork()
-{
-	std::vector<std::function<void()>> work;
-	bool stopping;
-	{
-		std::lock_guard<std::mutex> guard(fWorkLock);
-		work.swap(fWork);
-		stopping = fStopping;
-	}
-	for (auto& item : work)
-		item();
-	return !stopping;
 }
 
 void Display::ThreadMain(std::promise<bool>* opened)

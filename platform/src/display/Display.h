@@ -20,37 +20,23 @@
 
 #include <Messenger.h>
 
+#include "display/DisplayThread.h"
+#include "display/WindowShare.h"
+
 namespace kit {
 
 // What a window on the screen shares between its window's thread and the
 // display's thread.
-struct ScreenWindowState {
-	BMessenger target; // the window
+struct ScreenWindowState : WindowShare {
 	SDL_Window* window = NULL; // set and cleared in the display's thread
 	uint32 id = 0;
 
-	std::mutex lock; // guards what follows
-	std::condition_variable sent; // the pending rectangles reached the screen
+	// Guarded by the lock.
 	SDL_Surface* surface = NULL; // the screen's copy of the window
-	int32 width = 0; // of the surface
-	int32 height = 0;
-	bool needsWhole = true; // the surface does not hold a whole frame
 	std::vector<SDL_Rect> pending; // copied into the surface, not yet shown
-	bool updatePosted = false;
-	int64 pixelsSent = 0;
-	// The window asked the screen for this size and has no answer yet; the
-	// answer is not taken for the user's doing.
-	bool resizeAsked = false;
-	int32 askedWidth = -1;
-	int32 askedHeight = -1;
-
-	// Display thread only: the same for the place.
-	int32 askedX = -1;
-	int32 askedY = -1;
-	bool askedPlace = false;
 };
 
-class Display {
+class Display : public DisplayThread {
 public:
 	// The process's display, opened when needed; NULL when there is none.
 	// Every successful call is matched by Release().
@@ -58,11 +44,6 @@ public:
 	// The same when the display is open already, else NULL.
 	static Display* AcquireOpen();
 	void Release();
-
-	// Runs the work in the display's thread and waits for it.
-	void Run(const std::function<void()>& work);
-	// Runs the work in the display's thread soon.
-	void Post(std::function<void()> work);
 
 	// In the display's thread: the window's input goes to its state.
 	void Add(const std::shared_ptr<ScreenWindowState>& state);
@@ -78,10 +59,7 @@ private:
 	~Display();
 
 	bool Start();
-	void Stop();
 	void ThreadMain(std::promise<bool>* opened);
-	bool RunWork(); // false once the display is to close
-	void Wake();
 	void Handle(const SDL_Event& event);
 	void HandleWindowEvent(ScreenWindowState* state, const SDL_WindowEvent& event);
 	void HandleKey(ScreenWindowState* state, const SDL_KeyboardEvent& event);
@@ -89,13 +67,7 @@ private:
 	void FinishKey();
 	ScreenWindowState* Find(uint32 id) const;
 
-	std::thread fThread;
-	int fWakeFd; // an eventfd: work was posted
 	int fServerFd = -1; // the display's connection, once a window tells it
-
-	std::mutex fWorkLock;
-	std::vector<std::function<void()>> fWork;
-	bool fStopping = false;
 
 	// Display thread only.
 	std::map<uint32, std::shared_ptr<ScreenWindowState>> fWindows;

@@ -2,12 +2,12 @@
 #include "display/SdlLibrary.h"
 
 #include <algorithm>
-#include <chrono>
 
 #include <Window.h>
 
 #include "display/Display.h"
 #include "display/PixelRows.h"
+#include "display/WindowShare.h"
 
 namespace kit {
 
@@ -151,15 +151,7 @@ void DisplayWindow::ResizeTo(int32 width, int32 height)
 
 bool DisplayWindow::Settle()
 {
-	ScreenWindowState* state = fState.get();
-	// Everything posted before runs first: a resize asked for is then known.
-	fDisplay->Run([]() {});
-	std::unique_lock<std::mutex> guard(state->lock);
-	// A window manager may never answer; the frame then goes at the size
-	// the screen has.
-	state->sent.wait_for(guard, std::chrono::seconds(2),
-		[&]() { return !state->resizeAsked || state->window == NULL; });
-	return state->needsWhole;
+	return settle_window(fDisplay, fState.get());
 }
 
 void DisplayWindow::Present(const FrameBuffer& buffer, const Region& changed)
@@ -168,11 +160,9 @@ void DisplayWindow::Present(const FrameBuffer& buffer, const Region& changed)
 	std::lock_guard<std::mutex> guard(state->lock);
 	if (state->surface == NULL || buffer.Bits() == NULL)
 		return; // the display asks for a whole frame once it has a surface
-	IntRect limit(0, 0, std::min(buffer.Width(), state->width) - 1,
-		std::min(buffer.Height(), state->height) - 1);
-	Region whole(limit);
-	const Region& send = state->needsWhole ? whole : changed;
-	state->needsWhole = false;
+	IntRect limit;
+	Region whole;
+	const Region& send = area_to_send(state, buffer, changed, &limit, &whole);
 	SDL_Surface* surface = state->surface;
 	bool locked = SDL_MUSTLOCK(surface) && sdl().SDL_LockSurface(surface) == 0;
 	for (const IntRect& rect : send.Rects()) {
@@ -201,15 +191,12 @@ void DisplayWindow::Present(const FrameBuffer& buffer, const Region& changed)
 
 void DisplayWindow::Flush()
 {
-	ScreenWindowState* state = fState.get();
-	std::unique_lock<std::mutex> guard(state->lock);
-	state->sent.wait(guard, [&]() { return state->pending.empty() || state->window == NULL; });
+	flush_window(fState.get());
 }
 
 int64 DisplayWindow::PixelsSent() const
 {
-	std::lock_guard<std::mutex> guard(fState->lock);
-	return fState->pixelsSent;
+	return pixels_sent(fState.get());
 }
 
 } // namespace kit

@@ -6,7 +6,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/eventfd.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <unistd.h>
@@ -62,16 +61,11 @@ namespace {
 
 } // namespace
 
-XDisplay::XDisplay()
-	: fOpened(fOpenedPromise.get_future().share()), fWakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+XDisplay::XDisplay() : fOpened(fOpenedPromise.get_future().share())
 {
 }
 
-XDisplay::~XDisplay()
-{
-	if (fWakeFd >= 0)
-		close(fWakeFd);
-}
+XDisplay::~XDisplay() = default;
 
 void XDisplay::Prepare()
 {
@@ -144,64 +138,6 @@ void XDisplay::Start()
 		return;
 	}
 	fThread = std::thread(&XDisplay::ThreadMain, this);
-}
-
-void XDisplay::Stop()
-{
-	{
-		std::lock_guard<std::mutex> guard(fWorkLock);
-		fStopping = true;
-	}
-	Wake();
-	fThread.join();
-}
-
-void XDisplay::Wake()
-{
-	uint64_t one = 1;
-	while (write(fWakeFd, &one, sizeof(one)) < 0 && errno == EINTR) {}
-}
-
-void XDisplay::Run(const std::function<void()>& work)
-{
-	if (fThread.get_id() == std::this_thread::get_id()) {
-		work();
-		return;
-	}
-	std::mutex doneLock;
-	std::condition_variable doneChanged;
-	bool done = false;
-	Post([&]() {
-		work();
-		std::lock_guard<std::mutex> guard(doneLock);
-		done = true;
-		doneChanged.notify_all();
-	});
-	std::unique_lock<std::mutex> guard(doneLock);
-	doneChanged.wait(guard, [&]() { return done; });
-}
-
-void XDisplay::Post(std::function<void()> work)
-{
-	{
-		std::lock_guard<std::mutex> guard(fWorkLock);
-		fWork.push_back(std::move(work));
-	}
-	Wake();
-}
-
-bool XDisplay::RunWork()
-{
-	std::vector<std::function<void()>> work;
-	bool stopping;
-	{
-		std::lock_guard<std::mutex> guard(fWorkLock);
-		work.swap(fWork);
-		stopping = fStopping;
-	}
-	for (auto& item : work)
-		item();
-	return !stopping;
 }
 
 bool XDisplay::Open()

@@ -8,6 +8,8 @@
 #ifndef KIT_DISPLAY_X_DISPLAY_H
 #define KIT_DISPLAY_X_DISPLAY_H
 
+#include "display/DisplayThread.h"
+#include "display/WindowShare.h"
 #include "display/XLibrary.h"
 
 #include <condition_variable>
@@ -28,36 +30,21 @@ namespace kit {
 
 // What a window on the X server shares between its window's thread and the
 // display's thread.
-struct XWindowState {
+struct XWindowState : WindowShare {
 	struct Area {
 		int32 x, y, width, height;
 	};
 
-	BMessenger target; // the window
 	::Window window = 0; // set and cleared in the display's thread
 
-	std::mutex lock; // guards what follows
-	std::condition_variable sent; // the pending areas reached the screen
+	// Guarded by the lock.
 	XImage* image = NULL; // the screen's copy of the window
 	XShmSegmentInfo segment = {}; // the image's memory, shared with the server
 	bool shared = false;
 	bool swapRedBlue = true; // the image holds blue, green, red
-	int32 width = 0; // of the image
-	int32 height = 0;
-	bool needsWhole = true; // the image does not hold a whole frame
 	std::vector<Area> pending; // copied into the image, not yet shown
-	bool updatePosted = false;
-	int64 pixelsSent = 0;
-	// The window asked the screen for this size and has no answer yet; the
-	// answer is not taken for the user's doing.
-	bool resizeAsked = false;
-	int32 askedWidth = -1;
-	int32 askedHeight = -1;
 
 	// Display thread only.
-	int32 askedX = -1;
-	int32 askedY = -1;
-	bool askedPlace = false;
 	int32 shownX = 0; // the place and size the server last told
 	int32 shownY = 0;
 	int32 shownWidth = 0;
@@ -66,7 +53,7 @@ struct XWindowState {
 	XIC input = NULL; // the input method's context, once it is open
 };
 
-class XDisplay {
+class XDisplay : public DisplayThread {
 public:
 	// The program will show a window: the connection is opened in the
 	// background, and the first Acquire() takes it.
@@ -77,11 +64,6 @@ public:
 	// The same when the display is open already, else NULL.
 	static XDisplay* AcquireOpen();
 	void Release();
-
-	// Runs the work in the display's thread and waits for it.
-	void Run(const std::function<void()>& work);
-	// Runs the work in the display's thread soon.
-	void Post(std::function<void()> work);
 
 	// In the display's thread.
 	bool MakeWindow(const std::shared_ptr<XWindowState>& state, const char* title, BRect frame,
@@ -101,11 +83,8 @@ private:
 	~XDisplay();
 
 	void Start();
-	void Stop();
 	bool Open();
 	void ThreadMain();
-	bool RunWork(); // false once the display is to close
-	void Wake();
 
 	// Takes an image of the window's current size and asks the window for a
 	// whole frame.
@@ -141,14 +120,8 @@ private:
 		kAtomCount
 	};
 
-	std::thread fThread;
 	std::promise<bool> fOpenedPromise;
 	std::shared_future<bool> fOpened;
-	int fWakeFd; // an eventfd: work was posted
-
-	std::mutex fWorkLock;
-	std::vector<std::function<void()>> fWork;
-	bool fStopping = false;
 
 	// Display thread only.
 	::Display* fX = NULL;

@@ -1,11 +1,11 @@
 #include "display/XDisplayWindow.h"
 
 #include <algorithm>
-#include <chrono>
 
 #include <Window.h>
 
 #include "display/PixelRows.h"
+#include "display/WindowShare.h"
 #include "display/XDisplay.h"
 
 namespace kit {
@@ -86,15 +86,7 @@ void XDisplayWindow::ResizeTo(int32 width, int32 height)
 
 bool XDisplayWindow::Settle()
 {
-	XWindowState* state = fState.get();
-	// Everything posted before runs first: a resize asked for is then known.
-	fDisplay->Run([]() {});
-	std::unique_lock<std::mutex> guard(state->lock);
-	// A window manager may never answer; the frame then goes at the size
-	// the screen has.
-	state->sent.wait_for(guard, std::chrono::seconds(2),
-		[&]() { return !state->resizeAsked || state->window == 0; });
-	return state->needsWhole;
+	return settle_window(fDisplay, fState.get());
 }
 
 void XDisplayWindow::Present(const FrameBuffer& buffer, const Region& changed)
@@ -103,11 +95,9 @@ void XDisplayWindow::Present(const FrameBuffer& buffer, const Region& changed)
 	std::lock_guard<std::mutex> guard(state->lock);
 	if (state->image == NULL || buffer.Bits() == NULL)
 		return; // the display asks for a whole frame once it has an image
-	IntRect limit(0, 0, std::min(buffer.Width(), state->width) - 1,
-		std::min(buffer.Height(), state->height) - 1);
-	Region whole(limit);
-	const Region& send = state->needsWhole ? whole : changed;
-	state->needsWhole = false;
+	IntRect limit;
+	Region whole;
+	const Region& send = area_to_send(state, buffer, changed, &limit, &whole);
 	XImage* image = state->image;
 	for (const IntRect& rect : send.Rects()) {
 		IntRect r = rect & limit;
@@ -134,15 +124,12 @@ void XDisplayWindow::Present(const FrameBuffer& buffer, const Region& changed)
 
 void XDisplayWindow::Flush()
 {
-	XWindowState* state = fState.get();
-	std::unique_lock<std::mutex> guard(state->lock);
-	state->sent.wait(guard, [&]() { return state->pending.empty() || state->window == 0; });
+	flush_window(fState.get());
 }
 
 int64 XDisplayWindow::PixelsSent() const
 {
-	std::lock_guard<std::mutex> guard(fState->lock);
-	return fState->pixelsSent;
+	return pixels_sent(fState.get());
 }
 
 } // namespace kit
