@@ -46,8 +46,10 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://orvet.example/htmlview")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-# dlopen()ed, so the libraries' own scan cannot see them.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-2.0-0, libx11-6, libxext6")
+# dlopen()ed at first use, so the libraries' own scan cannot see them
+# (tests/package_test.sh checks each one the kit opens is named here).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+	"libsdl2-2.0-0, libx11-6, libxext6, libharfbuzz0b, libfribidi0, libpng16-16, libjpeg62-turbo, libgif7, libpsl5")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xdg-utils")
 # The language file is the one file in /etc: a configuration file that an
 # upgrade keeps when the administrator changed it; the kit is a shared

@@ -24,6 +24,16 @@ cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/cpack.lo
 deb=$(echo "$work"/out/*.deb)
 [ -f "$deb" ] || fail "no package in $work/out"
 package=$(dpkg-deb -f "$deb" Package)
+# The libraries the kit opens at first use (every soname its sources
+# dlopen, but those only looked for among the loaded ones) are the
+# package's dependencies: no scan of the programs finds them.
+depends=$(dpkg-deb -f "$deb" Depends)
+for soname in $(grep -rhE '"lib[A-Za-z0-9_.+-]+\.so(\.[0-9]+)+"' "$source/platform/src" | grep -v RTLD_NOLOAD \
+	| grep -oE '"lib[^"]+"' | tr -d '"' | sort -u); do
+	owner=$(dpkg -S "*/$soname" 2>/dev/null | head -1 | cut -d: -f1) || true
+	[ -n "$owner" ] || continue # not installed here: nothing to name
+	grep -qE "(^|, )$owner( |,|$)" <<<"$depends" || fail "Depends lacks $owner (for $soname): $depends"
+done
 if command -v lintian >/dev/null; then
 	lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 || fail "lintian: $(cat "$work/lintian.log")"
 fi
